@@ -1,0 +1,1 @@
+namespace game {}  // keeps the game library non-empty while subsystems grow

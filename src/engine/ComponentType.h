@@ -1,0 +1,49 @@
+#pragma once
+// What the engine knows about a component type: its name, which per-step hooks it
+// overrides (only those are dispatched), its hook order and how to make one.
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class Entity;
+
+enum HookBits : unsigned {
+  kHookFrame = 1u << 0,
+  kHookPhysicsStep = 1u << 1,
+  kHookAfterFrame = 1u << 2,
+};
+
+struct ComponentType {
+  std::string name;     // the type name scene files use
+  unsigned hooks = 0;   // HookBits the type overrides
+  int order = 0;        // lower runs first within a hook; ties run in creation order
+  Component* (*create)(Entity&) = nullptr;
+  // Filled in by the data layer's registration: field loading, copying and dumping.
+  void* reflection = nullptr;
+};
+
+namespace detail {
+std::string ShortTypeName(const std::type_info& info);
+}
+
+// Registry of the component types that scene files may name.
+class ComponentRegistry {
+ public:
+  static void Register(ComponentType* type);
+  static const ComponentType* Find(std::string_view name);
+  static const std::vector<ComponentType*>& All();
+};
+
+template <class T>
+ComponentType& ComponentTypeOf();
+
+}  // namespace engine
