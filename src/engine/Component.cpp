@@ -1,6 +1,6 @@
 #include "engine/Component.h"
 
-#include <cassert>
+#include "core/Misuse.h"
 
 #include "engine/Entity.h"
 #include "engine/Scene.h"
@@ -44,7 +44,7 @@ RoutineHandle Component::StartRoutine(Routine routine) { return StartRoutine({},
 
 RoutineHandle Component::StartRoutine(std::string name, Routine routine) {
   if (destroyed_ || !entity_->activeInHierarchy()) {
-    assert(!"StartRoutine on a component that is destroyed or inactive");
+    core::ReportMisuse("StartRoutine on a component that is destroyed or inactive");
     return {};
   }
   return scene().routines().Start(*this, std::move(routine), std::move(name));

@@ -1,6 +1,6 @@
 #include "engine/Entity.h"
 
-#include <cassert>
+#include "core/Misuse.h"
 
 #include "core/Log.h"
 #include "engine/Scene.h"
@@ -16,8 +16,7 @@ Entity::~Entity() {
 
 void Entity::SetLayer(int layer) {
   if (layer < 0 || layer > 31) {
-    assert(!"layer out of range");
-    core::Log::Error("Layer must be between 0 and 31");
+    core::ReportMisuse("layer must be between 0 and 31");
     return;
   }
   if (layer_ == layer) return;
@@ -63,7 +62,7 @@ Component* Entity::AddComponent(const ComponentType& type) {
 }
 
 Component& Entity::Attach(std::unique_ptr<Component> component, const ComponentType& type) {
-  assert(!destroying_ && "AddComponent on an entity being destroyed");
+  if (destroying_) core::ReportMisuse("AddComponent on an entity being destroyed");
   Component& c = *component;
   c.entity_ = this;
   c.type_ = &type;

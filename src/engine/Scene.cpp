@@ -1,7 +1,7 @@
 #include "engine/Scene.h"
 
 #include <algorithm>
-#include <cassert>
+#include "core/Misuse.h"
 
 #include "core/Log.h"
 
@@ -129,7 +129,10 @@ void Scene::CompactList(HookList& list) {
 void Scene::BeginConstruction() { ++constructionDepth_; }
 
 void Scene::EndConstruction() {
-  assert(constructionDepth_ > 0);
+  if (constructionDepth_ == 0) {
+    core::ReportMisuse("EndConstruction without BeginConstruction");
+    return;
+  }
   if (--constructionDepth_ > 0) return;
   std::vector<Component*> batch;
   batch.swap(pendingCreate_);
@@ -182,7 +185,7 @@ void Scene::RunHook(HookList& list, void (Component::*hook)()) {
 
 void Scene::SetTimeScale(float scale) {
   if (scale < 0.0f) {
-    assert(!"time scale must not be negative");
+    core::ReportMisuse("time scale must not be negative");
     scale = 0.0f;
   }
   clock_.timeScale = scale;

@@ -1,7 +1,7 @@
 #include "engine/Transform.h"
 
 #include <algorithm>
-#include <cassert>
+#include "core/Misuse.h"
 #include <cmath>
 
 #include "engine/Entity.h"
@@ -32,7 +32,7 @@ void Transform::DetachFromParent() {
 void Transform::SetParent(Transform* newParent, bool keepWorld) {
   if (newParent == parent_) return;
   if (newParent != nullptr && newParent->IsChildOf(*this)) {
-    assert(!"SetParent would make a cycle");
+    core::ReportMisuse("SetParent would make a cycle");
     return;
   }
   const Vec3 worldPos = position();
