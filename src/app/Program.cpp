@@ -1,0 +1,105 @@
+#include "app/Program.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "core/Log.h"
+#include "core/RunReport.h"
+#include "engine/Scene.h"
+
+namespace app {
+namespace {
+
+// Headless runs with no limit of their own stop here, so a stuck event cannot run forever.
+constexpr double kDefaultHeadlessTimeLimit = 1200.0;
+
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// Scenes the program builds in code; data scenes come from the scene list.
+bool LoadFirstScene(engine::Scene& scene, const std::string& name) {
+  if (name.empty() || name == "Empty") {
+    scene.BeginLoad("Empty");
+    return true;
+  }
+  core::Log::Error("Unknown scene \"" + name + "\"");
+  return false;
+}
+
+struct ReportSink {
+  std::ofstream file;
+  std::unique_ptr<core::RunReport> report;
+};
+
+bool OpenReport(const std::string& target, ReportSink& sink) {
+  if (target.empty()) return true;
+  if (target == "-") {
+    sink.report = std::make_unique<core::RunReport>(std::cout);
+    return true;
+  }
+  sink.file.open(target, std::ios::out | std::ios::trunc);
+  if (!sink.file) {
+    core::Log::Error("Cannot write the report file " + target);
+    return false;
+  }
+  sink.report = std::make_unique<core::RunReport>(sink.file);
+  return true;
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options) {
+  bool headless = options.headless;
+  if (!headless && !DisplayAvailable()) {
+    core::Log::Info("No display found; running headless");
+    headless = true;
+  }
+  if (!headless) {
+    core::Log::Info("The window backend is not available in this build; running headless");
+    headless = true;
+  }
+
+  ReportSink sink;
+  if (!OpenReport(options.report, sink)) return 2;
+
+  engine::Scene scene;
+  scene.MakeCurrent();
+  if (!LoadFirstScene(scene, options.scene)) return 2;
+
+  const double timeLimit = options.timeLimit.value_or(options.frames ? 0.0 : kDefaultHeadlessTimeLimit);
+  const auto wallStart = std::chrono::steady_clock::now();
+  bool hitTimeLimit = false;
+  long long frames = 0;
+  // Headless: every frame is exactly one physics step of simulated time.
+  const float dt = scene.clock().fixedDeltaTime;
+  while (!scene.quitRequested()) {
+    if (options.frames && frames >= *options.frames) break;
+    // Scene time sums float steps; allow for their rounding when comparing with the limit.
+    if (timeLimit > 0.0 && scene.clock().timeSinceLoad >= timeLimit - 1e-6) {
+      hitTimeLimit = true;
+      break;
+    }
+    scene.Frame(dt);
+    ++frames;
+    if (sink.report && sink.report->eventEnded()) break;
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const bool ended = sink.report && sink.report->eventEnded();
+  if (sink.report) {
+    sink.report->Emit("summary", {{"sim_seconds", scene.clock().timeSinceLoad},
+                                  {"wall_seconds", wall},
+                                  {"physics_steps", scene.clock().physicsStepCount},
+                                  {"frames", frames},
+                                  {"ended", ended}});
+  }
+  return hitTimeLimit && !ended ? 3 : 0;
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#include "core/RunReport.h"
+
+#include <cmath>
+
+#include "engine/Scene.h"
+
+namespace core {
+namespace {
+RunReport* g_report = nullptr;
+
+// Times are printed at a fixed resolution so the same run prints the same text everywhere.
+double Quantize(double t) { return std::round(t * 10000.0) / 10000.0; }
+}  // namespace
+
+RunReport::RunReport(std::ostream& out) : out_(out), previous_(g_report) { g_report = this; }
+RunReport::~RunReport() {
+  out_.flush();
+  g_report = previous_;
+}
+
+RunReport* RunReport::Current() { return g_report; }
+
+void RunReport::Emit(std::string_view event, const nlohmann::json& fields) {
+  const engine::Scene* scene = engine::Scene::Current();
+  EmitAt(scene != nullptr ? scene->clock().timeSinceLoad : 0.0, event, fields);
+}
+
+void RunReport::EmitAt(double t, std::string_view event, const nlohmann::json& fields) {
+  nlohmann::ordered_json line;
+  line["t"] = Quantize(t);
+  line["event"] = event;
+  if (fields.is_object()) {
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      line[it.key()] = it.value().is_number_float() ? nlohmann::json(Quantize(it.value().get<double>())) : it.value();
+    }
+  }
+  out_ << line.dump() << '\n';
+  out_.flush();
+}
+
+void Report(std::string_view event, const nlohmann::json& fields) {
+  if (g_report != nullptr) g_report->Emit(event, fields);
+}
+
+void ReportEventEnded() {
+  if (g_report != nullptr) g_report->MarkEventEnded();
+}
+
+}  // namespace core

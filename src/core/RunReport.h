@@ -1,0 +1,42 @@
+#pragma once
+// The headless runner's event report: one JSON object per line, each with "t" (simulated
+// seconds since the scene loaded) and "event". Game code calls core::Report(...); with no
+// report open the call does nothing.
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+#include <string_view>
+
+namespace core {
+
+class RunReport {
+ public:
+  // Lines go to `out`, which must outlive the report. Becomes the current report.
+  explicit RunReport(std::ostream& out);
+  ~RunReport();
+  RunReport(const RunReport&) = delete;
+  RunReport& operator=(const RunReport&) = delete;
+
+  static RunReport* Current();
+
+  // Writes {"t": <scene time>, "event": event, ...fields}.
+  void Emit(std::string_view event, const nlohmann::json& fields);
+  // Writes a line with an explicit time (the summary uses it).
+  void EmitAt(double t, std::string_view event, const nlohmann::json& fields);
+
+  // The event (race, derby) says it is over; the runner stops after this frame.
+  void MarkEventEnded() { ended_ = true; }
+  bool eventEnded() const { return ended_; }
+
+ private:
+  std::ostream& out_;
+  RunReport* previous_ = nullptr;
+  bool ended_ = false;
+};
+
+// Emits to the current report, if any.
+void Report(std::string_view event, const nlohmann::json& fields = nlohmann::json::object());
+// Tells the current report, if any, that the event ended.
+void ReportEventEnded();
+
+}  // namespace core
