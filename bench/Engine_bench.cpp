@@ -33,7 +33,7 @@ void Frame_Components(benchmark::State& state) {
       static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(Frame_Components)->Name("Frame/Components/10000")->Arg(10000);
+BENCHMARK(Frame_Components)->Name("Frame/Components")->Arg(10000);
 
 void Routines(benchmark::State& state) {
   engine::TestWorld world;
@@ -49,6 +49,6 @@ void Routines(benchmark::State& state) {
       static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(Routines)->Name("Routines/10000")->Arg(10000);
+BENCHMARK(Routines)->Name("Routines")->Arg(10000);
 
 }  // namespace
