@@ -322,8 +322,9 @@ void Scene::TearDown(Entity& e) {
 
 void Scene::DestroyNow(Entity& entity) {
   if (entity.destroying_) return;
+  // Memory stays in the graveyard until the end of the frame: the caller may be a hook of
+  // the very object being destroyed.
   TearDown(entity);
-  if (dispatching_ == 0 && constructionDepth_ == 0) Compact();
 }
 
 void Scene::DestroyNow(Component& component) {
