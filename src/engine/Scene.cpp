@@ -234,12 +234,16 @@ void Scene::Frame(float realDeltaSeconds) {
   clock_.time += clock_.deltaTime;
   clock_.timeSinceLoad += clock_.deltaTime;
 
+  ++dispatching_;
   for (auto& s : systems_) s->PollInput();
+  --dispatching_;
   RunPendingBegins();
   RunHook(frameHooks_, &Component::OnFrame);
   routines_.Resume(WaitKind::NextFrame);
   RunHook(afterFrameHooks_, &Component::OnAfterFrame);
+  ++dispatching_;
   for (auto& s : systems_) s->Render();
+  --dispatching_;
   routines_.Resume(WaitKind::EndOfFrame);
   ProcessDestroyQueue();
   Compact();
@@ -361,7 +365,8 @@ void Scene::BeginLoad(std::string sceneName) {
   destroyAtEndOfFrame_.clear();
   destroyLater_.clear();
   clock_.timeSinceLoad = 0.0;
-  Compact();
+  // The torn-down entities are freed at the end of the frame: the load may have been asked
+  // for by one of them.
 }
 
 void Scene::Quit() {
