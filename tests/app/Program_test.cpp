@@ -1,0 +1,58 @@
+// The program as a user runs it: options, exit codes and the report.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  std::string out;
+};
+
+Run Varokett(const std::string& args) {
+  Run r;
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VAROKETT_BINARY) + " " + args + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  std::array<char, 4096> buffer{};
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(Program, OptionErrorsExitWithTwo) {
+  const char* bad[] = {"--no-such-option", "--headless --laps 0", "--headless --race-type 9",
+                       "--headless --time-limit abc", "--headless --scene NoSuchScene", "--at 3"};
+  for (const char* args : bad) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Varokett(args).exitCode, 2);
+  }
+}
+
+TEST(Program, HeadlessFramesWriteTheSummary) {
+  const Run r = Varokett("--headless --frames 25 --report -");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("\"event\":\"summary\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"physics_steps\":25"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"ended\":false"), std::string::npos) << r.out;
+}
+
+TEST(Program, TimeLimitBeforeTheEventEndsExitsWithThree) {
+  const Run r = Varokett("--headless --time-limit 2 --report -");
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.out.find("\"sim_seconds\":2.0"), std::string::npos) << r.out;
+}
+
+TEST(Program, NoDisplayRunsHeadless) {
+  const Run r = Varokett("--frames 3 --report - ");
+  // DISPLAY is cleared for the child so the check does not depend on the test machine.
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+}  // namespace
