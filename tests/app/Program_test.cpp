@@ -8,13 +8,13 @@
 
 namespace {
 
-struct Run {
+struct RunResult {
   int exitCode = -1;
   std::string out;
 };
 
-Run Varokett(const std::string& args) {
-  Run r;
+RunResult Varokett(const std::string& args) {
+  RunResult r;
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VAROKETT_BINARY) + " " + args + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
@@ -36,7 +36,7 @@ TEST(Program, OptionErrorsExitWithTwo) {
 }
 
 TEST(Program, HeadlessFramesWriteTheSummary) {
-  const Run r = Varokett("--headless --frames 25 --report -");
+  const RunResult r = Varokett("--headless --frames 25 --report -");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("\"event\":\"summary\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"physics_steps\":25"), std::string::npos) << r.out;
@@ -44,13 +44,13 @@ TEST(Program, HeadlessFramesWriteTheSummary) {
 }
 
 TEST(Program, TimeLimitBeforeTheEventEndsExitsWithThree) {
-  const Run r = Varokett("--headless --time-limit 2 --report -");
+  const RunResult r = Varokett("--headless --time-limit 2 --report -");
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_NE(r.out.find("\"sim_seconds\":2.0"), std::string::npos) << r.out;
 }
 
 TEST(Program, NoDisplayRunsHeadless) {
-  const Run r = Varokett("--frames 3 --report - ");
+  const RunResult r = Varokett("--frames 3 --report - ");
   // DISPLAY is cleared for the child so the check does not depend on the test machine.
   EXPECT_EQ(r.exitCode, 0);
 }
