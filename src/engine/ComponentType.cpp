@@ -15,6 +15,13 @@ std::string ShortTypeName(const std::type_info& info) {
   return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
+bool IsEngineType(const std::type_info& info) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status),
+                                                   std::free);
+  return status == 0 && demangled && std::string_view(demangled.get()).starts_with("engine::");
+}
+
 }  // namespace detail
 
 namespace {

@@ -27,12 +27,16 @@ struct ComponentType {
   unsigned hooks = 0;   // HookBits the type overrides
   int order = 0;        // lower runs first within a hook; ties run in creation order
   Component* (*create)(Entity&) = nullptr;
+  // Game behaviour rather than an engine part (rigid body, collider, renderer, sound...):
+  // what a replay or a ghost strips from a car.
+  bool script = true;
   // Filled in by the data layer's registration: field loading, copying and dumping.
   void* reflection = nullptr;
 };
 
 namespace detail {
 std::string ShortTypeName(const std::type_info& info);
+bool IsEngineType(const std::type_info& info);
 }
 
 // Registry of the component types that scene files may name.

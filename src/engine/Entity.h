@@ -157,6 +157,7 @@ ComponentType& ComponentTypeOf() {
       t.name = detail::ShortTypeName(typeid(T));
     }
     t.hooks = detail::HookMaskOf<T>();
+    t.script = !detail::IsEngineType(typeid(T));
     if constexpr (requires { T::kHookOrder; }) t.order = T::kHookOrder;
     if constexpr (std::is_default_constructible_v<T>) {
       t.create = [](Entity& e) -> Component* { return &e.AddComponent<T>(); };
