@@ -1,0 +1,153 @@
+#include "data/Serialization.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "core/Log.h"
+#include "data/Calendar.h"
+#include "data/SaveKeys.h"
+#include "engine/SavedSettings.h"
+
+namespace game {
+namespace {
+
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+
+bool ParseField(std::string_view text, int min, int max, int& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc{} && ptr == end && out >= min && out <= max;
+}
+
+bool NotSaved(std::string_view key) {
+  core::Log::Error(fmt::format("Saved settings: no store is open; \"{}\" was not saved", key));
+  return false;
+}
+
+}  // namespace
+
+std::optional<DailyRewardRecord> DailyRewardRecord::Parse(std::string_view text) {
+  const std::size_t first = text.find('_');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = text.find('_', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  DailyRewardRecord record;
+  if (!ParseField(text.substr(0, first), 0, 31, record.day) ||
+      !ParseField(text.substr(first + 1, second - first - 1), 0, 1, record.freeTaken) ||
+      !ParseField(text.substr(second + 1), 0, kMaxInt, record.adCount)) {
+    return std::nullopt;
+  }
+  return record;
+}
+
+std::string DailyRewardRecord::ToString() const { return fmt::format("{}_{}_{}", day, freeTaken, adCount); }
+
+// --- plain access -----------------------------------------------------------------------
+
+int Serialization::GetInt(std::string_view key, int defaultValue) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store ? store->GetInt(key, defaultValue) : defaultValue;
+}
+
+float Serialization::GetFloat(std::string_view key, float defaultValue) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store ? store->GetFloat(key, defaultValue) : defaultValue;
+}
+
+std::string Serialization::GetString(std::string_view key, std::string_view defaultValue) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store ? store->GetString(key, defaultValue) : std::string(defaultValue);
+}
+
+bool Serialization::HasKey(std::string_view key) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store && store->HasKey(key);
+}
+
+bool Serialization::SetInt(std::string_view key, int value) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store ? store->SetInt(key, value) : NotSaved(key);
+}
+
+bool Serialization::SetFloat(std::string_view key, float value) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store ? store->SetFloat(key, value) : NotSaved(key);
+}
+
+bool Serialization::SetString(std::string_view key, std::string_view value) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store ? store->SetString(key, value) : NotSaved(key);
+}
+
+bool Serialization::DeleteKey(std::string_view key) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store ? store->DeleteKey(key) : NotSaved(key);
+}
+
+// --- coins ------------------------------------------------------------------------------
+
+int Serialization::GetCoins() { return GetInt(SaveKeys::kCoins, SaveKeys::kDefaultCoins); }
+
+bool Serialization::SetCoins(std::int64_t coins) {
+  return SetInt(SaveKeys::kCoins, static_cast<int>(std::clamp<std::int64_t>(coins, 0, kMaxInt)));
+}
+
+// --- daily reward record ----------------------------------------------------------------
+
+// Empty when the key was never written or its value is not a record. A bad value is
+// answered as "never written" (the next claim replaces it) rather than trusted.
+std::optional<DailyRewardRecord> Serialization::ReadDailyRecord() {
+  if (!HasKey(SaveKeys::kFreeMoney)) return std::nullopt;
+  const std::string text = GetString(SaveKeys::kFreeMoney, "");
+  std::optional<DailyRewardRecord> record = DailyRewardRecord::Parse(text);
+  if (!record) {
+    core::Log::Warning(fmt::format("Saved \"FreeMoney\" value \"{}\" is not a daily reward record; treating it as absent",
+                                   text));
+  }
+  return record;
+}
+
+bool Serialization::DidUseFreeMoneyToday() {
+  const std::optional<DailyRewardRecord> record = ReadDailyRecord();
+  return record && record->day == Calendar::DayOfMonth() && record->freeTaken == 1;
+}
+
+int Serialization::UsedAmountAdMoneyToday() {
+  const std::optional<DailyRewardRecord> record = ReadDailyRecord();
+  return record && record->day == Calendar::DayOfMonth() ? record->adCount : 0;
+}
+
+bool Serialization::UsedFreeMoneyToday() {
+  const DailyRewardRecord old = ReadDailyRecord().value_or(DailyRewardRecord{});
+  const int today = Calendar::DayOfMonth();
+  const DailyRewardRecord next{today, 1, old.day == today ? old.adCount : 0};
+  return SetString(SaveKeys::kFreeMoney, next.ToString());
+}
+
+bool Serialization::UsedAdMoneyToday() {
+  const DailyRewardRecord old = ReadDailyRecord().value_or(DailyRewardRecord{});
+  const int today = Calendar::DayOfMonth();
+  const bool current = old.day == today;
+  // The count saturates rather than wrapping to a negative number.
+  const int ads = current ? (old.adCount == kMaxInt ? kMaxInt : old.adCount + 1) : 1;
+  const DailyRewardRecord next{today, current ? old.freeTaken : 0, ads};
+  return SetString(SaveKeys::kFreeMoney, next.ToString());
+}
+
+bool Serialization::UsedFreeMoneyShare() { return SetInt(SaveKeys::kFreeMoneyShare, 1); }
+
+// --- unlocks and toggles ----------------------------------------------------------------
+
+bool Serialization::ColorLocked(int i) { return GetInt(SaveKeys::ColorLocked(i), 0) == 0; }
+bool Serialization::ColorUnlock(int i) { return SetInt(SaveKeys::ColorLocked(i), 1); }
+bool Serialization::WheelLocked(int i) { return GetInt(SaveKeys::WheelLocked(i), 0) == 0; }
+bool Serialization::WheelUnlock(int i) { return SetInt(SaveKeys::WheelLocked(i), 1); }
+
+bool Serialization::GetSounds() { return GetInt(SaveKeys::kSound, SaveKeys::kDefaultSound) == 1; }
+bool Serialization::GetMusic() { return GetInt(SaveKeys::kMusic, SaveKeys::kDefaultMusic) == 1; }
+
+}  // namespace game

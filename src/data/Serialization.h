@@ -1,0 +1,60 @@
+#pragma once
+// The player's saved progress and preferences, read and written straight through the
+// program's saved-settings store (engine::SavedSettings::Current()); keys in SaveKeys.h.
+// With no store open, reads give their defaults and writes log an error and return false.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace game {
+
+// The daily reward record, saved as the string "D_F_A".
+struct DailyRewardRecord {
+  int day = 0;        // day of the month the record was last written (1 … 31; 0 = never)
+  int freeTaken = 0;  // 1 when the daily free coins were taken on `day`, else 0
+  int adCount = 0;    // rewarded coin videos watched on `day`
+
+  // Three decimal integers joined by "_", each in its range; anything else is empty.
+  static std::optional<DailyRewardRecord> Parse(std::string_view text);
+  std::string ToString() const;
+  bool operator==(const DailyRewardRecord&) const = default;
+};
+
+class Serialization {
+ public:
+  Serialization() = delete;
+
+  static int GetCoins();
+  // Takes a wide value so a sum that overflowed an int still clamps to 0 … 2^31 − 1.
+  static bool SetCoins(std::int64_t coins);
+
+  static bool DidUseFreeMoneyToday();
+  static bool UsedFreeMoneyToday();
+  static int UsedAmountAdMoneyToday();
+  static bool UsedAdMoneyToday();
+  static bool UsedFreeMoneyShare();
+
+  static bool ColorLocked(int i);
+  static bool ColorUnlock(int i);
+  static bool WheelLocked(int i);
+  static bool WheelUnlock(int i);
+
+  static bool GetSounds();
+  static bool GetMusic();
+
+  // Plain access to any other key of the table, for the parts that own them.
+  static int GetInt(std::string_view key, int defaultValue = 0);
+  static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+  static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+  static bool HasKey(std::string_view key);
+  static bool SetInt(std::string_view key, int value);
+  static bool SetFloat(std::string_view key, float value);
+  static bool SetString(std::string_view key, std::string_view value);
+  static bool DeleteKey(std::string_view key);
+
+ private:
+  static std::optional<DailyRewardRecord> ReadDailyRecord();
+};
+
+}  // namespace game

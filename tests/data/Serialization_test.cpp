@@ -1,0 +1,311 @@
+#include "data/Serialization.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "core/Log.h"
+#include "data/Calendar.h"
+#include "data/SaveKeys.h"
+#include "data/UtilityData.h"
+#include "support/TempStore.h"
+
+namespace game {
+namespace {
+
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+
+class SerializationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Calendar::SetToday({2026, 3, 14}); }
+  void TearDown() override { Calendar::UseDeviceClock(); }
+
+  std::string Record() { return store_->GetString(SaveKeys::kFreeMoney, "<absent>"); }
+
+  testsupport::TempStore store_;
+};
+
+TEST_F(SerializationTest, FreshInstall) {
+  EXPECT_EQ(Serialization::GetCoins(), 2000);
+  EXPECT_TRUE(Serialization::GetSounds());
+  EXPECT_TRUE(Serialization::GetMusic());
+  EXPECT_TRUE(Serialization::ColorLocked(4));
+  EXPECT_TRUE(Serialization::WheelLocked(0));
+  EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
+  EXPECT_FALSE(store_->HasKey(SaveKeys::kFreeMoney));  // reading writes nothing
+}
+
+TEST_F(SerializationTest, SetCoinsClampsToTheIntRange) {
+  struct Case {
+    std::int64_t coins;
+    int stored;
+  };
+  const Case cases[] = {{-5, 0},
+                        {0, 0},
+                        {150, 150},
+                        {kMaxInt, kMaxInt},
+                        {std::int64_t{kMaxInt} + 1, kMaxInt},
+                        {std::int64_t{kMaxInt} * 2, kMaxInt},
+                        {std::numeric_limits<std::int64_t>::min(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coins);
+    ASSERT_TRUE(Serialization::SetCoins(c.coins));
+    EXPECT_EQ(store_->GetInt("Coins", -1), c.stored);
+    EXPECT_EQ(Serialization::GetCoins(), c.stored);
+  }
+}
+
+TEST_F(SerializationTest, ColourAndWheelUnlocks) {
+  ASSERT_TRUE(Serialization::ColorUnlock(4));
+  EXPECT_FALSE(Serialization::ColorLocked(4));
+  EXPECT_TRUE(Serialization::ColorLocked(3));
+  EXPECT_EQ(store_->GetInt("ColorLocked4", -1), 1);
+
+  ASSERT_TRUE(Serialization::WheelUnlock(12));
+  EXPECT_FALSE(Serialization::WheelLocked(12));
+  EXPECT_TRUE(Serialization::WheelLocked(1));
+  EXPECT_EQ(store_->GetInt("WheelLocked12", -1), 1);
+
+  ASSERT_TRUE(store_->SetInt("ColorLocked5", 0));
+  EXPECT_TRUE(Serialization::ColorLocked(5));
+}
+
+TEST_F(SerializationTest, SoundAndMusicAreOnOnlyForOne) {
+  struct Case {
+    int saved;
+    bool on;
+  };
+  const Case cases[] = {{1, true}, {0, false}, {2, false}, {-1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    ASSERT_TRUE(store_->SetInt("Sound", c.saved));
+    ASSERT_TRUE(store_->SetInt("Music", c.saved));
+    EXPECT_EQ(Serialization::GetSounds(), c.on);
+    EXPECT_EQ(Serialization::GetMusic(), c.on);
+  }
+  ASSERT_TRUE(store_->SetInt("music", 0));  // the audio component's own key is another key
+  ASSERT_TRUE(store_->SetInt("Music", 1));
+  EXPECT_TRUE(Serialization::GetMusic());
+}
+
+TEST_F(SerializationTest, ShareRewardIsSaved) {
+  ASSERT_TRUE(Serialization::UsedFreeMoneyShare());
+  EXPECT_EQ(store_->GetInt("FreeMoneyShare"), 1);
+}
+
+// The worked example: on the 14th, then on the 15th.
+TEST_F(SerializationTest, DailyRecordThroughTwoDays) {
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
+  ASSERT_TRUE(Serialization::UsedAdMoneyToday());
+  EXPECT_EQ(Record(), "14_0_1");
+  ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
+  EXPECT_EQ(Record(), "14_1_1");
+  EXPECT_TRUE(Serialization::DidUseFreeMoneyToday());
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 1);
+
+  Calendar::SetToday({2026, 3, 15});
+  EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
+  ASSERT_TRUE(Serialization::UsedAdMoneyToday());
+  EXPECT_EQ(Record(), "15_0_1");
+}
+
+TEST_F(SerializationTest, DailyRecordAcrossAMonth) {
+  ASSERT_TRUE(store_->SetString("FreeMoney", "14_1_3"));
+  EXPECT_TRUE(Serialization::DidUseFreeMoneyToday());
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 3);
+  ASSERT_TRUE(Serialization::UsedAdMoneyToday());
+  EXPECT_EQ(Record(), "14_1_4");
+
+  Calendar::SetToday({2026, 4, 2});
+  EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
+  ASSERT_TRUE(Serialization::UsedAdMoneyToday());
+  EXPECT_EQ(Record(), "2_0_1");
+
+  // Only the day of the month is compared: the 2nd of a later month counts as today.
+  Calendar::SetToday({2026, 5, 2});
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 1);
+  // Claiming the free coins on a new day starts the ad count again.
+  Calendar::SetToday({2026, 5, 3});
+  ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
+  EXPECT_EQ(Record(), "3_1_0");
+  // Year end rolls over like any other day.
+  ASSERT_TRUE(store_->SetString("FreeMoney", "31_1_2"));
+  Calendar::SetToday({2026, 12, 31});
+  EXPECT_TRUE(Serialization::DidUseFreeMoneyToday());
+  Calendar::SetToday({2027, 1, 1});
+  EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
+  ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
+  EXPECT_EQ(Record(), "1_1_0");
+}
+
+TEST_F(SerializationTest, AdCountSaturatesInsteadOfWrapping) {
+  ASSERT_TRUE(store_->SetString("FreeMoney", "14_0_2147483647"));
+  ASSERT_TRUE(Serialization::UsedAdMoneyToday());
+  EXPECT_EQ(Record(), "14_0_2147483647");
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), kMaxInt);
+}
+
+// A saved record that is not D_F_A (damaged or edited) reads as never written, with a
+// warning, and the next claim replaces it with a good one.
+TEST_F(SerializationTest, MalformedDailyRecordReadsAsAbsent) {
+  const char* cases[] = {
+      "",           "1_2",          "a_b_c",         "1_2_3_4",      "14_1_3_",  "_14_1_3", "14__3",
+      "14_1",       "99999999999_1_3", "14_1_99999999999", "-1_0_0", "14_-1_0", "14_0_-3", "14_2_0",
+      "32_1_3",     " 14_1_3",      "14_1_3 ",       "+14_1_3",      "14.0_1_3", "0x0E_1_3", "14_1_3\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    ASSERT_TRUE(store_->SetString("FreeMoney", text));
+    const std::string warning = std::string("Saved \"FreeMoney\" value \"") + text +
+                                "\" is not a daily reward record; treating it as absent";
+    core::LogCapture log;
+    EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
+    EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
+    EXPECT_EQ(log.Count(warning), 2);
+    EXPECT_TRUE(log.Contains(core::LogLevel::Warning, warning));
+
+    ASSERT_TRUE(Serialization::UsedAdMoneyToday());
+    EXPECT_EQ(Record(), "14_0_1");
+    log.Clear();
+    EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 1);
+    EXPECT_TRUE(log.Lines().empty());
+
+    ASSERT_TRUE(store_->SetString("FreeMoney", text));
+    ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
+    EXPECT_EQ(Record(), "14_1_0");
+  }
+}
+
+TEST_F(SerializationTest, DailyRecordOfAnotherTypeReadsAsAbsent) {
+  ASSERT_TRUE(store_->SetInt("FreeMoney", 14));
+  core::LogCapture log;
+  EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
+  EXPECT_EQ(log.Lines().size(), 1u);
+  ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
+  EXPECT_EQ(Record(), "14_1_0");
+}
+
+TEST(DailyRewardRecord, ParsesEveryWellFormedRecord) {
+  struct Case {
+    const char* text;
+    DailyRewardRecord record;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"0_0_0", {0, 0, 0}, "0_0_0"},
+      {"14_1_3", {14, 1, 3}, "14_1_3"},
+      {"31_0_2147483647", {31, 0, kMaxInt}, "31_0_2147483647"},
+      {"014_01_003", {14, 1, 3}, "14_1_3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = DailyRewardRecord::Parse(c.text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, c.record);
+    EXPECT_EQ(parsed->ToString(), c.written);
+  }
+}
+
+TEST(Serialization, WithNoStoreReadsGiveDefaultsAndWritesFailLoudly) {
+  engine::SavedSettings* previous = engine::SavedSettings::Current();
+  engine::SavedSettings::SetCurrent(nullptr);
+  core::LogCapture log;
+  EXPECT_EQ(Serialization::GetCoins(), 2000);
+  EXPECT_TRUE(Serialization::GetSounds());
+  EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
+  EXPECT_FALSE(Serialization::SetCoins(10));
+  EXPECT_FALSE(Serialization::UsedFreeMoneyToday());
+  EXPECT_TRUE(log.Contains(core::LogLevel::Error, "Saved settings: no store is open; \"Coins\" was not saved"));
+  EXPECT_TRUE(log.Contains(core::LogLevel::Error, "Saved settings: no store is open; \"FreeMoney\" was not saved"));
+  engine::SavedSettings::SetCurrent(previous);
+}
+
+TEST(SaveKeys, NamesAndDefaults) {
+  struct Case {
+    std::string key;
+    const char* expected;
+  };
+  const Case keys[] = {
+      {std::string(SaveKeys::kCoins), "Coins"},
+      {std::string(SaveKeys::kFreeMoney), "FreeMoney"},
+      {std::string(SaveKeys::kFreeMoneyShare), "FreeMoneyShare"},
+      {SaveKeys::ColorLocked(3), "ColorLocked3"},
+      {SaveKeys::WheelLocked(10), "WheelLocked10"},
+      {std::string(SaveKeys::kSound), "Sound"},
+      {std::string(SaveKeys::kMusic), "Music"},
+      {std::string(SaveKeys::kGraphics), "Graphics"},
+      {std::string(SaveKeys::kSteering), "Steering"},
+      {SaveKeys::TrackBought("Race", 3), "Race_3"},
+      {SaveKeys::TrackBought("Demo", 2), "Demo_2"},
+      {std::string(SaveKeys::kPlayerName), "PlayerName"},
+      {SaveKeys::CarLocked(7), "CarLocked7"},
+      {std::string(SaveKeys::kSelectedCarID), "SelectedCarID"},
+      {SaveKeys::CarBodyColor(7), "Car_7_BodyColor"},
+      {SaveKeys::CarWindowColor(7), "Car_7_WindowColor"},
+      {SaveKeys::CarDecalColor(7), "Car_7_DecalColor"},
+      {SaveKeys::CarSkidColor(7), "Car_7_SkidColor"},
+      {SaveKeys::CarWheels(7), "Car_7_Wheels"},
+      {SaveKeys::CarUpgradeLevel(7), "Car_7_UpgradeLevel"},
+      {SaveKeys::CarUpgradeLevelBought(7, 2), "Car_7_UpgradeLevel2"},
+      {SaveKeys::CarNitro(7), "Car_Nitro7"},
+      {std::string(SaveKeys::kPlayerDigits), "Player_Digits"},
+      {std::string(SaveKeys::kPlayerRank), "PlayerRank"},
+      {std::string(SaveKeys::kLang), "lang"},
+      {std::string(SaveKeys::kMusicToggle), "music"},
+      {std::string(SaveKeys::kPrivacy), "Privacy"},
+  };
+  for (const Case& c : keys) EXPECT_EQ(c.key, c.expected);
+
+  EXPECT_EQ(SaveKeys::kDefaultCoins, 2000);
+  EXPECT_EQ(SaveKeys::kDefaultFreeMoney, "0_0_0");
+  EXPECT_EQ(SaveKeys::kDefaultSound, 1);
+  EXPECT_EQ(SaveKeys::kDefaultMusic, 1);
+  EXPECT_EQ(SaveKeys::kDefaultGraphics, 1);
+  EXPECT_EQ(SaveKeys::kDefaultSteering, 0);
+  EXPECT_EQ(SaveKeys::kDefaultSelectedCarID, 0);
+  EXPECT_EQ(SaveKeys::kDefaultPlayerNameRace, "");
+  EXPECT_EQ(SaveKeys::kDefaultPlayerNameDemolition, "你");
+  EXPECT_EQ(SaveKeys::kDefaultPlayerNameScreen, "玩家");
+  EXPECT_EQ(SaveKeys::kDefaultPlayerDigits, "100");
+  EXPECT_EQ(SaveKeys::kDefaultPlayerRank, 0.0f);
+  EXPECT_EQ(SaveKeys::kLangChinese, "zh");
+  EXPECT_EQ(SaveKeys::kLangEnglish, "en");
+  EXPECT_EQ(SaveKeys::kDefaultMusicToggle, 1);
+  EXPECT_EQ(SaveKeys::kPrivacyAccepted, "Agreement");
+  EXPECT_EQ(SaveKeys::kGuideShown, "1");
+}
+
+TEST(UtilityData, StartsWithTheMenuDefaults) {
+  UtilityData::raceTrack = 4;
+  UtilityData::laps = 7;
+  UtilityData::raceTrackName = "Harbour";
+  UtilityData::Reset();
+  EXPECT_EQ(UtilityData::raceTrack, 0);
+  EXPECT_EQ(UtilityData::demoTrack, 0);
+  EXPECT_EQ(UtilityData::difficulty, 0);
+  EXPECT_EQ(UtilityData::laps, 1);
+  EXPECT_EQ(UtilityData::raceType, 0);
+  EXPECT_EQ(UtilityData::raceTrackName, "");
+  EXPECT_EQ(UtilityData::demoTrackName, "");
+}
+
+TEST(Calendar, DeviceClockGivesARealDate) {
+  Calendar::UseDeviceClock();
+  const Date today = Calendar::Today();
+  EXPECT_GE(today.year, 2024);
+  EXPECT_GE(today.month, 1);
+  EXPECT_LE(today.month, 12);
+  EXPECT_GE(today.day, 1);
+  EXPECT_LE(today.day, 31);
+  Calendar::SetToday({2030, 2, 28});
+  EXPECT_EQ(Calendar::DayOfMonth(), 28);
+  Calendar::UseDeviceClock();
+  EXPECT_EQ(Calendar::DayOfMonth(), today.day);
+}
+
+}  // namespace
+}  // namespace game
