@@ -8,7 +8,12 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/Random.h"
 #include "core/RunReport.h"
+#include "data/SaveKeys.h"
+#include "data/Serialization.h"
+#include "data/UtilityData.h"
+#include "engine/SavedSettings.h"
 #include "engine/Scene.h"
 
 namespace app {
@@ -53,6 +58,26 @@ bool OpenReport(const std::string& target, ReportSink& sink) {
   return true;
 }
 
+// The race choices a menu would have made travel in UtilityData; the car is saved.
+void ApplyChoices(const ProgramOptions& o) {
+  if (o.track) {
+    game::UtilityData::raceTrack = *o.track;
+    game::UtilityData::demoTrack = *o.track;
+  }
+  if (o.raceType) game::UtilityData::raceType = *o.raceType;
+  if (o.laps) game::UtilityData::laps = *o.laps;
+  if (o.difficulty) game::UtilityData::difficulty = *o.difficulty;
+  if (o.car) game::Serialization::SetInt(game::SaveKeys::kSelectedCarID, *o.car);
+}
+
+std::unique_ptr<engine::SavedSettings> OpenSaves(const ProgramOptions& o) {
+  std::optional<std::filesystem::path> dir;
+  if (!o.dataDir.empty()) dir = o.dataDir;
+  auto store = engine::SavedSettings::Open(engine::SavedSettings::FileIn(engine::SavedSettings::ResolveDataDir(dir)));
+  if (store) engine::SavedSettings::SetCurrent(store.get());
+  return store;
+}
+
 }  // namespace
 
 int RunProgram(const ProgramOptions& options) {
@@ -68,6 +93,11 @@ int RunProgram(const ProgramOptions& options) {
 
   ReportSink sink;
   if (!OpenReport(options.report, sink)) return 2;
+
+  // Without a store the game still runs; progress is simply not kept (the store logged why).
+  const auto saves = OpenSaves(options);
+  core::Random::Seed(options.seed.value_or(0));
+  ApplyChoices(options);
 
   engine::Scene scene;
   scene.MakeCurrent();
