@@ -31,7 +31,9 @@ void RunReport::EmitAt(double t, std::string_view event, const nlohmann::json& f
   line["event"] = event;
   if (fields.is_object()) {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-      line[it.key()] = it.value().is_number_float() ? nlohmann::json(Quantize(it.value().get<double>())) : it.value();
+      // Wall time differs run to run anyway; keep its resolution.
+      const bool quantize = it.value().is_number_float() && it.key() != "wall_seconds";
+      line[it.key()] = quantize ? nlohmann::json(Quantize(it.value().get<double>())) : it.value();
     }
   }
   out_ << line.dump() << '\n';
