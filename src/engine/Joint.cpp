@@ -1,0 +1,40 @@
+#include "engine/Joint.h"
+
+#include "engine/PhysicsDetail.h"
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+
+VAROKETT_COMPONENT(engine::HingeJoint);
+VAROKETT_COMPONENT(engine::FixedJoint);
+
+namespace engine {
+
+Joint::Joint() : impl_(std::make_unique<physics::JointImpl>()) {}
+
+Joint::~Joint() {
+  if (world_ != nullptr && impl_->registered) world_->impl().RemoveJoint(*this);
+}
+
+void Joint::OnEnable() {
+  world_ = &PhysicsWorld::Of(scene());
+  world_->impl().AddJoint(*this);
+}
+
+void Joint::OnDisable() {
+  if (world_ != nullptr) world_->impl().RemoveJoint(*this);
+}
+
+float Joint::appliedForce() const {
+  if (world_ == nullptr) return 0.0f;
+  const float dt = world_->impl().lastDt;
+  return dt > 0.0f ? impl_->lastImpulse / dt : 0.0f;
+}
+
+float HingeJoint::angle() const {
+  auto& c = impl_->constraint;
+  if (!c) return 0.0f;
+  c->calculateTransforms();
+  return btDegrees(c->getAngle(0));
+}
+
+}  // namespace engine

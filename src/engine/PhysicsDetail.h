@@ -1,0 +1,183 @@
+#pragma once
+// Private to the engine's physics sources: the Bullet side of bodies, colliders, joints
+// and the world. Never included by game code or public headers.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/Math.h"
+#include "engine/Collider.h"
+#include "engine/CollisionMatrix.h"
+#include "engine/Contact.h"
+#include "engine/Joint.h"
+#include "engine/PhysicsQueries.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/Rigidbody.h"
+#include "engine/WheelCollider.h"
+
+namespace engine::physics {
+
+inline btVector3 ToBt(core::Vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline core::Vec3 FromBt(const btVector3& v) { return core::Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(core::Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline core::Quat FromBt(const btQuaternion& q) { return core::Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// The user pointer of every collision object we add.
+struct ObjectRec {
+  Rigidbody* body = nullptr;      // owning body (compound, or a trigger riding on it)
+  Collider* collider = nullptr;   // the single collider of a loose (static or trigger) object
+  bool trigger = false;
+};
+
+struct ColliderImpl {
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+  std::vector<float> meshVertices;  // scaled, 3 per vertex
+  std::vector<int> meshIndices;
+  std::unique_ptr<btCollisionObject> object;  // loose collider (static or trigger)
+  ObjectRec rec;
+  Rigidbody* owner = nullptr;  // set when this collider is a child of owner's compound
+  int childIndex = -1;
+  bool registered = false;
+  bool placed = false;         // sits in the world (as a compound child or a loose object)
+  bool inWorld = false;        // the loose object is added to the Bullet world
+  unsigned layerVersion = 0;
+  core::Vec3 shapeScale{1.0f};  // lossy scale the shape was built with
+  float volume = 0.0f;
+};
+
+struct BodyImpl {
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  btEmptyShape empty;
+  ObjectRec rec;
+  std::vector<Collider*> colliders;  // by compound child index
+  std::vector<btTransform> childLocal;  // child placement relative to the entity (no COM shift)
+  btVector3 com{0, 0, 0};          // centre of mass in the entity frame
+  btVector3 inertia{1, 1, 1};      // principal inertia about the centre of mass (kg*m^2)
+  bool comSet = false;
+  bool registered = false;
+  bool inWorld = false;
+  bool dirty = true;               // shape or mass properties need a rebuild
+  unsigned layerVersion = 0;
+  int wheelCount = 0;
+  float dampingDt = 0.0f;          // step the damping factors were converted for
+  // Pose written to the transform after the last step; a difference means game code moved it.
+  core::Vec3 writtenPos{0.0f};
+  core::Quat writtenRot{1.0f, 0.0f, 0.0f, 0.0f};
+  bool written = false;
+  // Entity poses of the last two steps, for drawing between steps.
+  core::Vec3 prevPos{0.0f}, curPos{0.0f};
+  core::Quat prevRot{1.0f, 0.0f, 0.0f, 0.0f}, curRot{1.0f, 0.0f, 0.0f, 0.0f};
+  // Velocities before the step, for contact relative velocities.
+  btVector3 preVel{0, 0, 0}, preAngVel{0, 0, 0}, preCom{0, 0, 0};
+  // Pending kinematic move.
+  bool hasMovePos = false, hasMoveRot = false;
+  core::Vec3 movePos{0.0f};
+  core::Quat moveRot{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct JointImpl {
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  Rigidbody* bodyA = nullptr;
+  Rigidbody* bodyB = nullptr;
+  bool registered = false;
+  bool inWorld = false;
+  float lastImpulse = 0.0f;
+};
+
+// A colliding pair of colliders seen in one step, a (lower id) against b.
+struct PairRec {
+  int idA = 0, idB = 0;
+  Collider* a = nullptr;
+  Collider* b = nullptr;
+  bool trigger = false;
+  int pointStart = 0, pointCount = 0;  // in WorldImpl::points_, seen from a
+  core::Vec3 relVel{0.0f};             // velocity of b relative to a
+};
+
+class WorldImpl {
+ public:
+  WorldImpl(Scene& scene, PhysicsWorld& owner);
+  ~WorldImpl();
+
+  Scene& scene;
+  PhysicsWorld& owner;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::unique_ptr<btOverlapFilterCallback> filter;
+
+  CollisionMatrix matrix;
+  bool matrixChanged = false;
+  std::shared_ptr<PhysicMaterial> defaultMaterial;
+  float lastDt = 0.02f;
+  double lastStepEnd = 0.0;  // fixed time at the end of the last step
+
+  std::vector<Rigidbody*> bodies;
+  std::vector<Collider*> colliders;       // every registered collider
+  std::vector<Collider*> loose;           // static and trigger colliders with their own object
+  std::vector<WheelCollider*> wheels;
+  std::vector<Joint*> joints;
+  bool structureDirty = false;
+
+  // ---- registration (called from the components) ----
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void AddBody(Rigidbody& b);
+  void RemoveBody(Rigidbody& b);
+  void AddWheel(WheelCollider& w);
+  void RemoveWheel(WheelCollider& w);
+  void AddJoint(Joint& j);
+  void RemoveJoint(Joint& j);
+
+  // Brings placement, shapes and filters up to date (before steps and queries).
+  void Sync();
+  void Simulate(float dt);
+  void StepWheels(float dt);
+  void StepBodies(float dt);
+
+  // Filter bits of a collision object on `layer`.
+  int GroupOf(int layer) const { return static_cast<int>(LayerBit(layer)); }
+  int MaskOf(int layer) const { return static_cast<int>(matrix.Mask(layer)); }
+  static Collider* Resolve(const btCollisionObject* object, int childIndex);
+  bool HitsTriggers(QueryTriggers q) const {
+    return q == QueryTriggers::Collide || (q == QueryTriggers::UseWorldSetting && owner.queriesHitTriggers);
+  }
+  // Effective friction material of a collider.
+  const PhysicMaterial& MaterialOf(const Collider& c) const;
+
+  void ApplyBodySettings(Rigidbody& b);
+  void RebuildBody(Rigidbody& b);
+  void ReaddBody(Rigidbody& b);
+  void PlaceLoose(Collider& c);
+  void UnplaceCollider(Collider& c);
+  void PurgePairs(const Collider& c);
+  void PreStep(float dt);
+  void PostStep();
+  void CheckJoints(float dt);
+  void CreateJoint(Joint& j);
+  void DestroyJoint(Joint& j);
+  void CollectContacts();
+  void DeliverContacts();
+  void Deliver(Collider& receiver, const Contact& contact, bool ended);
+  void DeliverTrigger(Collider& receiver, Collider& other, bool entered);
+
+  // Contact bookkeeping; sorted by (idA, idB).
+  std::vector<PairRec> pairs_, current_;
+  std::vector<ContactPoint> points_, flipped_;
+  struct PendingEvent {
+    PairRec pair;
+    bool begin;
+  };
+  std::vector<PendingEvent> events_;
+};
+
+// Nearest enabled Rigidbody at or above the entity (registered with the world).
+Rigidbody* FindOwnerBody(Entity& entity);
+
+}  // namespace engine::physics

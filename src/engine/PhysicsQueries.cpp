@@ -1,0 +1,205 @@
+// The physics world's queries: rays, sphere sweeps and overlaps with layer masks.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Entity.h"
+#include "engine/PhysicsDetail.h"
+
+namespace engine {
+
+using physics::FromBt;
+using physics::ObjectRec;
+using physics::ToBt;
+using physics::WorldImpl;
+
+Entity* RaycastHit::entity() const { return collider != nullptr ? &collider->entity() : nullptr; }
+
+namespace {
+
+constexpr float kLongestRay = 1.0e5f;  // "infinite" rays stop here (m)
+
+bool Accepts(const btBroadphaseProxy* proxy, LayerMask mask, bool hitTriggers) {
+  if ((static_cast<LayerMask>(proxy->m_collisionFilterGroup) & mask) == 0) return false;
+  const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
+  if (rec == nullptr) return false;
+  return hitTriggers || !rec->trigger;
+}
+
+int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
+  // Compound children report their index as the triangle index; meshes their triangle.
+  return info != nullptr ? info->m_triangleIndex : -1;
+}
+
+void Fill(RaycastHit& hit, const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+          const btVector3& point, const btVector3& normal, float distance) {
+  const auto* rec = static_cast<const ObjectRec*>(object->getUserPointer());
+  const bool compound = rec->collider == nullptr;
+  hit.collider = WorldImpl::Resolve(object, compound ? ChildIndex(info) : -1);
+  hit.rigidbody = rec->body;
+  hit.point = FromBt(point);
+  hit.normal = FromBt(normal.length2() > 0 ? normal.normalized() : normal);
+  hit.distance = distance;
+  hit.triangleIndex = compound ? -1 : ChildIndex(info);
+  if (hit.collider != nullptr && hit.collider->impl().rec.trigger) hit.rigidbody = hit.collider->impl().owner;
+}
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+  ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t)
+      : ClosestRayResultCallback(from, to), mask(m), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    info = r.m_localShapeInfo ? *r.m_localShapeInfo : btCollisionWorld::LocalShapeInfo{-1, -1};
+    hasInfo = r.m_localShapeInfo != nullptr;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+  }
+  LayerMask mask;
+  bool triggers;
+  btCollisionWorld::LocalShapeInfo info{-1, -1};
+  bool hasInfo = false;
+};
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+  AllRay(const btVector3& f, const btVector3& t, float len, LayerMask m, bool tr, std::vector<RaycastHit>& o)
+      : from(f), to(t), length(len), mask(m), triggers(tr), out(o) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    const btVector3 normal =
+        normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    RaycastHit hit;
+    Fill(hit, r.m_collisionObject, r.m_localShapeInfo, from.lerp(to, r.m_hitFraction), normal, r.m_hitFraction * length);
+    out.push_back(hit);
+    m_collisionObject = r.m_collisionObject;
+    return m_closestHitFraction;  // keep looking along the whole ray
+  }
+  btVector3 from, to;
+  float length;
+  LayerMask mask;
+  bool triggers;
+  std::vector<RaycastHit>& out;
+};
+
+struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
+  ClosestSweep(const btVector3& from, const btVector3& to, LayerMask m, bool t)
+      : ClosestConvexResultCallback(from, to), mask(m), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    info = r.m_localShapeInfo ? *r.m_localShapeInfo : btCollisionWorld::LocalShapeInfo{-1, -1};
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+  }
+  LayerMask mask;
+  bool triggers;
+  btCollisionWorld::LocalShapeInfo info{-1, -1};
+};
+
+struct Overlap : btCollisionWorld::ContactResultCallback {
+  Overlap(LayerMask m, bool t, std::vector<Collider*>& o) : mask(m), triggers(t), out(o) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    if (cp.getDistance() > 0.0f) return 0;
+    // One side is the query object (no user pointer), the other a collider.
+    const btCollisionObject* o0 = w0->getCollisionObject();
+    const btCollisionObject* o1 = w1->getCollisionObject();
+    Collider* c = o0->getUserPointer() != nullptr ? WorldImpl::Resolve(o0, index0) : WorldImpl::Resolve(o1, index1);
+    if (c != nullptr) out.push_back(c);
+    return 0;
+  }
+  LayerMask mask;
+  bool triggers;
+  std::vector<Collider*>& out;
+};
+
+int FinishOverlap(std::vector<Collider*>& out) {
+  std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->id() < b->id(); });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return static_cast<int>(out.size());
+}
+
+bool Direction(core::Vec3 direction, float maxDistance, btVector3& dir, float& length) {
+  const float len = glm::length(direction);
+  if (!(len > 1e-9f) || !(maxDistance > 0.0f)) return false;
+  dir = ToBt(direction / len);
+  length = std::min(maxDistance, kLongestRay);
+  return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& hit, float maxDistance,
+                           LayerMask layerMask, QueryTriggers triggers) {
+  hit = RaycastHit{};
+  btVector3 dir;
+  float length = 0.0f;
+  if (!Direction(direction, maxDistance, dir, length)) return false;
+  impl_->Sync();
+  const btVector3 from = ToBt(origin), to = from + dir * length;
+  ClosestRay cb(from, to, layerMask, impl_->HitsTriggers(triggers));
+  impl_->world.rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  Fill(hit, cb.m_collisionObject, cb.hasInfo ? &cb.info : nullptr, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+       cb.m_closestHitFraction * length);
+  return hit.collider != nullptr;
+}
+
+int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,
+                             float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
+  hits.clear();
+  btVector3 dir;
+  float length = 0.0f;
+  if (!Direction(direction, maxDistance, dir, length)) return 0;
+  impl_->Sync();
+  const btVector3 from = ToBt(origin), to = from + dir * length;
+  AllRay cb(from, to, length, layerMask, impl_->HitsTriggers(triggers), hits);
+  impl_->world.rayTest(from, to, cb);
+  hits.erase(std::remove_if(hits.begin(), hits.end(), [](const RaycastHit& h) { return h.collider == nullptr; }),
+             hits.end());
+  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return static_cast<int>(hits.size());
+}
+
+bool PhysicsWorld::SphereCast(core::Vec3 origin, float radius, core::Vec3 direction, RaycastHit& hit,
+                              float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
+  hit = RaycastHit{};
+  btVector3 dir;
+  float length = 0.0f;
+  if (!Direction(direction, maxDistance, dir, length) || !(radius > 0.0f)) return false;
+  impl_->Sync();
+  btSphereShape sphere(radius);
+  const btVector3 from = ToBt(origin), to = from + dir * length;
+  ClosestSweep cb(from, to, layerMask, impl_->HitsTriggers(triggers));
+  impl_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                               btTransform(btQuaternion::getIdentity(), to), cb);
+  if (!cb.hasHit()) return false;
+  Fill(hit, cb.m_hitCollisionObject, &cb.info, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * length);
+  return hit.collider != nullptr;
+}
+
+int PhysicsWorld::OverlapSphere(core::Vec3 center, float radius, std::vector<Collider*>& out, LayerMask layerMask,
+                                QueryTriggers triggers) {
+  out.clear();
+  if (!(radius > 0.0f)) return 0;
+  impl_->Sync();
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  Overlap cb(layerMask, impl_->HitsTriggers(triggers), out);
+  impl_->world.contactTest(&probe, cb);
+  return FinishOverlap(out);
+}
+
+int PhysicsWorld::OverlapBox(core::Vec3 center, core::Vec3 halfExtents, core::Quat rotation,
+                             std::vector<Collider*>& out, LayerMask layerMask, QueryTriggers triggers) {
+  out.clear();
+  impl_->Sync();
+  btBoxShape box(ToBt(glm::abs(halfExtents)));
+  btCollisionObject probe;
+  probe.setCollisionShape(&box);
+  probe.setWorldTransform(btTransform(ToBt(rotation), ToBt(center)));
+  Overlap cb(layerMask, impl_->HitsTriggers(triggers), out);
+  impl_->world.contactTest(&probe, cb);
+  return FinishOverlap(out);
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+// The scene's physics server (scene.GetOrAddSystem<PhysicsWorld>()). Each Simulate(dt)
+// is exactly one step of dt:
+//   1. bodies pick up transforms moved by game code, layer changes and kinematic moves
+//   2. wheels cast their rays and apply suspension and tyre forces
+//   3. the rigid-body step (contacts, joints, integration)
+//   4. poses are written back to transforms; broken joints report
+//   5. contact and trigger hooks, in a stable order (by collider creation order)
+// Same scene and same inputs give bit-identical results in one build.
+#include <memory>
+#include <vector>
+
+#include "core/Math.h"
+#include "engine/CollisionMatrix.h"
+#include "engine/PhysicMaterial.h"
+#include "engine/PhysicsQueries.h"
+#include "engine/SceneSystem.h"
+
+namespace engine {
+
+class Scene;
+class Collider;
+namespace physics {
+class WorldImpl;
+}
+
+class PhysicsWorld : public SceneSystem {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+
+  static PhysicsWorld& Of(Scene& scene);
+
+  void Simulate(float dt) override;
+  void OnEntityDestroyed(Entity& entity) override;
+
+  core::Vec3 gravity() const;
+  void SetGravity(core::Vec3 g);  // m/s^2, default (0, -9.81, 0)
+
+  const CollisionMatrix& collisionMatrix() const;
+  // Takes effect on the next step for every body.
+  void SetCollisionMatrix(const CollisionMatrix& matrix);
+  void SetLayerCollision(int a, int b, bool collides);
+
+  // Surface of colliders without a material of their own.
+  const std::shared_ptr<PhysicMaterial>& defaultMaterial() const;
+
+  bool queriesHitTriggers = true;  // what QueryTriggers::UseWorldSetting means
+
+  // ---- queries (see what the last step left in place) ----
+  bool Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& hit, float maxDistance = kInfiniteDistance,
+               LayerMask layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseWorldSetting);
+  // Every hit along the ray, nearest first; returns the count. Clears `hits` first.
+  int RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,
+                 float maxDistance = kInfiniteDistance, LayerMask layerMask = kAllLayers,
+                 QueryTriggers triggers = QueryTriggers::UseWorldSetting);
+  // A sphere of `radius` swept from origin; colliders touching it at the start are not reported.
+  bool SphereCast(core::Vec3 origin, float radius, core::Vec3 direction, RaycastHit& hit,
+                  float maxDistance = kInfiniteDistance, LayerMask layerMask = kAllLayers,
+                  QueryTriggers triggers = QueryTriggers::UseWorldSetting);
+  // Colliders overlapping the volume, in creation order; returns the count. Clears `out` first.
+  int OverlapSphere(core::Vec3 center, float radius, std::vector<Collider*>& out, LayerMask layerMask = kAllLayers,
+                    QueryTriggers triggers = QueryTriggers::UseWorldSetting);
+  int OverlapBox(core::Vec3 center, core::Vec3 halfExtents, core::Quat rotation, std::vector<Collider*>& out,
+                 LayerMask layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseWorldSetting);
+
+  physics::WorldImpl& impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<physics::WorldImpl> impl_;
+};
+
+}  // namespace engine
