@@ -14,8 +14,7 @@ void Curve::SetKeys(std::vector<Keyframe> keys) {
 }
 
 void Curve::SortKeys() {
-  std::stable_sort(keys_.begin(), keys_.end(),
-                   [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+  std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
 int Curve::AddKey(float time, float value) {
@@ -28,8 +27,8 @@ int Curve::AddKey(float time, float value) {
 
 int Curve::AddKey(const Keyframe& key) {
   if (std::isnan(key.time)) return -1;
-  const auto at = std::lower_bound(keys_.begin(), keys_.end(), key.time,
-                                   [](const Keyframe& k, float t) { return k.time < t; });
+  const auto at =
+      std::lower_bound(keys_.begin(), keys_.end(), key.time, [](const Keyframe& k, float t) { return k.time < t; });
   if (at != keys_.end() && at->time == key.time) return -1;
   const int index = static_cast<int>(at - keys_.begin());
   keys_.insert(at, key);
@@ -67,8 +66,8 @@ float Curve::Evaluate(float time) const {
   if (time >= last.time) return last.value;
 
   // First key after `time`; the one before it starts the segment.
-  const auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
-                                     [](float t, const Keyframe& k) { return t < k.time; });
+  const auto next =
+      std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
   const Keyframe& b = *next;
   const Keyframe& a = *(next - 1);
   // An infinite tangent marks a step: hold the value until the next key.

@@ -132,8 +132,7 @@ bool Approximately(float a, float b) {
   return std::abs(b - a) < std::max(1e-6f * scale, std::numeric_limits<float>::min() * 8.0f);
 }
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
-                 float maxSpeed) {
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime, float maxSpeed) {
   return SpringStep(current, target, velocity, smoothTime, deltaTime, maxSpeed);
 }
 
@@ -211,8 +210,7 @@ Vec2 MoveTowards(Vec2 current, Vec2 target, float maxDistance) {
   return current + d * (maxDistance / dist);
 }
 
-Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime,
-                float maxSpeed) {
+Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime, float maxSpeed) {
   return SpringStep(current, target, velocity, smoothTime, deltaTime, maxSpeed);
 }
 
@@ -320,8 +318,8 @@ std::uint8_t Color::Byte(int channel) const {
 }
 
 bool ApproxEqual(Color a, Color b, float tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+         std::abs(a.a - b.a) <= tolerance;
 }
 
 Color operator+(Color a, Color b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }

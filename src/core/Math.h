@@ -3,10 +3,9 @@
 // metres, seconds and degrees at interfaces. Types are GLM's; the conventions are ours.
 // A positive rotation about the up axis turns the forward axis towards the right.
 #include <cstdint>
-#include <limits>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 
 namespace core {
 
@@ -163,8 +162,7 @@ struct Color {
   static constexpr Color Magenta() { return {1.0f, 0.0f, 1.0f, 1.0f}; }
   static constexpr Color Gray() { return {0.5f, 0.5f, 0.5f, 1.0f}; }
   // From 8-bit channels.
-  static constexpr Color FromBytes(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                                   std::uint8_t alpha = 255) {
+  static constexpr Color FromBytes(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 255) {
     return {red / 255.0f, green / 255.0f, blue / 255.0f, alpha / 255.0f};
   }
 

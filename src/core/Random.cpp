@@ -27,8 +27,8 @@ void Rng::Seed(std::uint64_t seed) {
   std::uint64_t x = seed;
   const std::uint64_t a = SplitMix64(x);
   const std::uint64_t b = SplitMix64(x);
-  state_.words = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32),
-                  static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(b >> 32)};
+  state_.words = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>(b),
+                  static_cast<std::uint32_t>(b >> 32)};
   if ((state_.words[0] | state_.words[1] | state_.words[2] | state_.words[3]) == 0) state_.words[0] = 1;
 }
 

@@ -49,9 +49,9 @@ TEST(MathEuler, TurnsAxesAsHandComputed) {
       {{0, 0, 90}, kVecRight, kVecUp},  // roll 90 lifts the right side
       {{0, 180, 0}, kVecForward, kBack},
       // Order: Z then X then Y.
-      {{90, 90, 0}, kVecForward, kDown},    // X: down; Y leaves down alone
-      {{90, 90, 0}, kVecRight, kBack},      // X leaves right; Y: back
-      {{0, 90, 90}, kVecRight, kVecUp},     // Z: up; Y leaves up (Y first would give back)
+      {{90, 90, 0}, kVecForward, kDown},      // X: down; Y leaves down alone
+      {{90, 90, 0}, kVecRight, kBack},        // X leaves right; Y: back
+      {{0, 90, 90}, kVecRight, kVecUp},       // Z: up; Y leaves up (Y first would give back)
       {{90, 0, 90}, kVecRight, kVecForward},  // Z: up; X: forward (X first would give up)
       {{90, 90, 90}, kVecRight, kVecRight},   // Z: up; X: forward; Y: right
       {{90, 90, 90}, kVecForward, kDown},     // Z leaves forward; X: down; Y leaves down
@@ -130,7 +130,7 @@ TEST(MathRotation, FacingLooksAlongTheDirection) {
   EXPECT_TRUE(SameVec(q * kVecForward, dir));
   const Vec3 up = q * kVecUp;
   EXPECT_NEAR(glm::dot(up, dir), 0.0f, 1e-5f);
-  EXPECT_GT(up.y, 0.0f);  // stays as upright as it can
+  EXPECT_GT(up.y, 0.0f);                                      // stays as upright as it can
   EXPECT_NEAR(glm::dot(q * kVecRight, kVecUp), 0.0f, 1e-5f);  // no roll: right stays level
 
   // Rolled: up given as world right.
@@ -158,7 +158,7 @@ TEST(MathRotation, AxisAngleInverseAndAngleBetween) {
 
   EXPECT_NEAR(AngleBetween(Euler({0, 10, 0}), Euler({0, 40, 0})), 30.0f, 1e-3f);
   EXPECT_NEAR(AngleBetween(IdentityQuat(), Euler({0, 190, 0})), 170.0f, 1e-3f);  // the short way
-  EXPECT_NEAR(AngleBetween(q, -q), 0.0f, 1e-3f);  // q and -q are one rotation
+  EXPECT_NEAR(AngleBetween(q, -q), 0.0f, 1e-3f);                                 // q and -q are one rotation
   EXPECT_NEAR(AngleBetween(IdentityQuat(), FromAxisAngle(kVecRight, 0.05f)), 0.05f, 1e-3f);
   EXPECT_NEAR(AngleBetween(Euler({0, 0, 0}), Euler({90, 0, 0})), 90.0f, 1e-3f);
 }
@@ -168,7 +168,7 @@ TEST(MathRotation, SlerpAndNormalizedLerp) {
   const Quat b = Euler({0, 90, 0});
   EXPECT_TRUE(SameRotation(Slerp(a, b, 0.5f), Euler({0, 45, 0})));
   EXPECT_TRUE(SameRotation(Slerp(a, b, 0.25f), Euler({0, 22.5f, 0})));
-  EXPECT_TRUE(SameRotation(Slerp(a, b, 2.0f), b));   // t clamped
+  EXPECT_TRUE(SameRotation(Slerp(a, b, 2.0f), b));  // t clamped
   EXPECT_TRUE(SameRotation(Slerp(a, b, -1.0f), a));
   EXPECT_TRUE(SameRotation(Slerp(a, -b, 0.5f), Euler({0, 45, 0})));  // short way even with -b
   EXPECT_TRUE(SameRotation(Slerp(a, Euler({0, 0.001f, 0}), 0.5f), Euler({0, 0.0005f, 0})));
@@ -287,8 +287,8 @@ TEST(MathScalar, RoundToIntHalvesToEven) {
     float value;
     int expected;
   };
-  const std::vector<RoundCase> cases = {{0.5f, 0},   {1.5f, 2},   {2.5f, 2},   {3.5f, 4},   {-0.5f, 0},
-                                        {-1.5f, -2}, {-2.5f, -2}, {-3.5f, -4}, {2.4f, 2},   {2.6f, 3},
+  const std::vector<RoundCase> cases = {{0.5f, 0},   {1.5f, 2},   {2.5f, 2},        {3.5f, 4},        {-0.5f, 0},
+                                        {-1.5f, -2}, {-2.5f, -2}, {-3.5f, -4},      {2.4f, 2},        {2.6f, 3},
                                         {-2.6f, -3}, {0.0f, 0},   {1e20f, INT_MAX}, {-1e20f, INT_MIN}};
   for (const RoundCase& c : cases) EXPECT_EQ(RoundToInt(c.value), c.expected) << c.value;
   EXPECT_EQ(RoundToInt(std::numeric_limits<float>::quiet_NaN()), 0);
@@ -461,7 +461,7 @@ TEST(MathRect, CornersContainmentAndOverlap) {
   EXPECT_FALSE(r.Contains({5, 30}));
 
   EXPECT_TRUE(r.Overlaps(Rect{35, 55, 10, 10}));
-  EXPECT_TRUE(r.Overlaps(Rect{0, 0, 100, 100}));  // containing
+  EXPECT_TRUE(r.Overlaps(Rect{0, 0, 100, 100}));   // containing
   EXPECT_FALSE(r.Overlaps(Rect{40, 20, 10, 10}));  // only touching
   EXPECT_FALSE(r.Overlaps(Rect{0, 0, 5, 5}));
   EXPECT_TRUE(ApproxEqual(Rect::FromMinMax({1, 2}, {4, 6}).size(), Vec2(3, 4)));
