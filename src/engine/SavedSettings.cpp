@@ -335,11 +335,16 @@ std::unique_ptr<SavedSettings> SavedSettings::Open(const fs::path& file, const S
     }
 
     if (result.check == Check::Valid) {
+      if (sqlite3_db_readonly(impl->db, "main") == 1) {
+        core::Log::Warning(fmt::format("Saved settings: {} is read-only; changes will not be saved", Quoted(file)));
+      }
       core::Log::Info(fmt::format("Saved settings: using {}", Quoted(file)));
       return std::unique_ptr<SavedSettings>(new SavedSettings(std::move(impl), file));
     }
     if (result.check == Check::NotAStore && attempt == 0) {
-      impl.reset();  // close the file before moving it
+      // Close without folding its log into it, so that both are set aside as they were.
+      sqlite3_db_config(impl->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      impl.reset();
       const fs::path aside = SetAside(file);
       if (aside.empty()) {
         outStatus = SaveStatus::IoError;

@@ -8,7 +8,7 @@
 //     key  TEXT PRIMARY KEY NOT NULL,  -- the key exactly as the game spells it
 //     type INTEGER NOT NULL,           -- 1 int, 2 float, 3 string (stable codes)
 //     ival INTEGER,                    -- the value of an int row, else NULL
-//     fval REAL,                       -- the value of a float row (NULL stands for NaN)
+//     fval REAL,                       -- the value of a float row (NULL stands for NaN; -0 reads as 0)
 //     sval TEXT);                      -- the value of a string row (UTF-8), else NULL
 //   PRAGMA user_version = 1;           -- layout version
 //

@@ -379,6 +379,31 @@ TEST(SavedSettings, SecondBadFileGoesToTheNextFreeName) {
   EXPECT_EQ(ReadBytes(file.string() + ".corrupt-2").substr(0, 6), "second");
 }
 
+// The log beside a bad file goes with it; left behind, it would be replayed into the new store.
+TEST(SavedSettings, LogOfABadFileIsSetAsideWithIt) {
+  TempDir dir;
+  const fs::path file = SavedSettings::FileIn(dir.Path());
+  const std::string wal = file.string() + "-wal";
+  {
+    RawConnection other(file);
+    ASSERT_EQ(other.Exec("PRAGMA journal_mode = WAL; CREATE TABLE scores(name TEXT); INSERT INTO scores VALUES('a');"),
+              SQLITE_OK);
+    fs::copy_file(wal, dir / "saved-wal");
+  }
+  fs::copy_file(dir / "saved-wal", wal);  // as if that program had been killed
+
+  auto store = SavedSettings::Open(file);
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(fs::exists(file.string() + ".corrupt-1-wal"));
+  EXPECT_TRUE(store->SetInt("Coins", 6));
+  store.reset();
+  RawConnection raw(file);
+  EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(raw.Text("SELECT count(*) FROM sqlite_schema WHERE name = 'scores'"), "0");
+  RawConnection aside(file.string() + ".corrupt-1");
+  EXPECT_EQ(aside.Text("SELECT name FROM scores"), "a");
+}
+
 TEST(SavedSettings, EmptyFileBecomesAStoreWithoutWarning) {
   TempDir dir;
   const fs::path file = SavedSettings::FileIn(dir.Path());
