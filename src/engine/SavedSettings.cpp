@@ -7,12 +7,10 @@
 
 #include <cassert>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "core/Log.h"
 
