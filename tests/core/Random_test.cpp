@@ -88,6 +88,14 @@ TEST(Random, KnownValuesArePinned) {
   EXPECT_EQ(Random::Shared().NextU32(), 1776835114u);
   Random::Seed(12345);
   EXPECT_EQ(Random::Value(), 0.5388907790184021f);  // (2314518269 >> 8) / (2^24 - 1)
+
+  // One draw of each mapping, exact to the last bit.
+  Rng rng(2024);
+  EXPECT_EQ(rng.Range(0, 1000), 494);
+  EXPECT_EQ(rng.Range(-5.0f, 5.0f), -1.80371737f);
+  EXPECT_EQ(rng.InsideUnitSphere(), Vec3(0.0680875778f, 0.543962598f, -0.443568468f));
+  EXPECT_EQ(rng.OnUnitSphere(), Vec3(0.804582357f, -0.556400061f, 0.207524136f));
+  EXPECT_EQ(rng.InsideUnitCircle(), Vec2(0.749396563f, -0.528290391f));
 }
 
 TEST(Random, IndependentGeneratorsLeaveTheSharedSequenceAlone) {
