@@ -1,0 +1,37 @@
+#include "engine/ProjectSettings.h"
+
+#include <charconv>
+#include <string>
+
+#include "engine/Resources.h"
+
+namespace engine {
+
+void ProjectSettings::Apply(Scene& scene) {
+  std::string whyNot;
+  std::shared_ptr<JsonAsset> settings = Resources::TryLoad<JsonAsset>("ProjectSettings", &whyNot);
+  if (!settings || !settings->document.is_object()) return;
+  const Json& doc = settings->document;
+  if (auto layers = doc.find("layers"); layers != doc.end() && layers->is_object()) {
+    for (auto it = layers->begin(); it != layers->end(); ++it) {
+      int layer = -1;
+      const std::string& key = it.key();
+      const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
+      if (ec != std::errc() || end != key.data() + key.size()) layer = -1;
+      if (layer < 0 || layer > 31 || !it.value().is_string()) {
+        core::Log::Error("ProjectSettings.json: layers/" + it.key() + ": expected a layer number 0..31 and a name");
+        continue;
+      }
+      scene.layers().SetName(layer, it.value().get<std::string>());
+    }
+  }
+  if (auto step = doc.find("fixedDeltaTime"); step != doc.end()) {
+    if (step->is_number() && step->get<float>() > 0.0f) {
+      scene.SetFixedDeltaTime(step->get<float>());
+    } else {
+      core::Log::Error("ProjectSettings.json: fixedDeltaTime: expected a positive number of seconds");
+    }
+  }
+}
+
+}  // namespace engine
