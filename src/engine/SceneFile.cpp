@@ -42,6 +42,8 @@ std::shared_ptr<EntityTemplate> AssetLoader<EntityTemplate>::Load(const std::fil
   std::string name = displayName;
   if (name.size() > 5 && name.ends_with(".json")) name.resize(name.size() - 5);
   if (name.starts_with("Templates/")) name = name.substr(10);
+  // Layer names may have changed since the prototype scene was made (another assets folder).
+  ProjectSettings::Apply(PrototypeScene());
   TreeBuilder builder(PrototypeScene(), displayName, Json::array({std::move(*doc)}));
   builder.Step(INT_MAX);
   if (builder.roots().empty() || !builder.roots().front()) return nullptr;

@@ -1,0 +1,148 @@
+#include "data/Utility.h"
+
+#include <algorithm>
+
+#include "core/Log.h"
+#include "data/Cars.h"
+#include "data/GameSettings.h"
+#include "data/SaveKeys.h"
+#include "data/Serialization.h"
+#include "engine/AudioDevice.h"
+#include "engine/Quality.h"
+#include "engine/SceneFile.h"
+
+VAROKETT_COMPONENT(game::Utility);
+
+namespace game {
+
+namespace {
+constexpr float kBarSpeed = 5.0f;          // fill per second the loading bar moves at most
+constexpr float kBarLead = 0.1f;           // the bar runs this far ahead of the load's progress
+constexpr float kActivateAtFill = 0.9f;    // the new scene comes in once the bar shows this much
+
+engine::Entity* RootOf(engine::Entity& e) { return &e.transform().root().entity(); }
+}  // namespace
+
+Utility* Utility::Existing() {
+  if (Utility* u = instance_.get()) return u;
+  engine::Scene* scene = engine::Scene::Current();
+  if (scene == nullptr) return nullptr;
+  if (Utility* found = scene->FindFirstOfType<Utility>(true)) {
+    instance_ = found;
+    return found;
+  }
+  return nullptr;
+}
+
+Utility* Utility::I() {
+  if (Utility* u = Existing()) {
+    RootOf(u->entity())->KeepOnLoad();
+    return u;
+  }
+  engine::Scene* scene = engine::Scene::Current();
+  if (scene == nullptr) return nullptr;
+  std::shared_ptr<engine::EntityTemplate> shell = engine::Resources::Load<engine::EntityTemplate>(kTemplatePath);
+  if (!shell) return nullptr;
+  engine::Entity* e = engine::Clone(*shell, core::kVecZero, core::IdentityQuat());
+  if (e == nullptr) return nullptr;
+  e->SetName("Utility");
+  e->KeepOnLoad();
+  Utility* u = e->GetComponent<Utility>();
+  if (u == nullptr) {
+    core::Log::Error("Templates/Utility.json has no Utility component");
+    return nullptr;
+  }
+  instance_ = u;
+  return u;
+}
+
+void Utility::OnCreate() {
+  instance_ = this;
+  ShowLoadingScreen(false);
+  sceneLoadedListener_ = engine::SceneLoader::onSceneLoaded().Add([this] { OnSceneLoaded(); });
+}
+
+void Utility::OnBegin() {
+  RootOf(entity())->KeepOnLoad();
+  Init();
+  graphicsQuality = GraphicsQuality::None;
+  ApplyGraphicsQuality();
+}
+
+void Utility::OnDestroy() {
+  engine::SceneLoader::onSceneLoaded().Remove(sceneLoadedListener_);
+  if (instance_.get() == this) instance_.reset();
+}
+
+void Utility::Init() {
+  // Customization options have no type of their own yet: the document is loaded as-is.
+  engine::Resources::Unload(kCustomizationPath);
+  if (engine::Resources::Load<engine::JsonAsset>(kCustomizationPath)) {
+    onQuit.Add([] { engine::Resources::Unload(kCustomizationPath); });
+  }
+  Cars::InitializeFromDefault();
+  GameSettings::InitializeFromDefault();
+}
+
+void Utility::ApplyGraphicsQuality() {
+  const int saved = Serialization::GetInt(SaveKeys::kGraphics, SaveKeys::kDefaultGraphics);
+  const GraphicsQuality choice = static_cast<GraphicsQuality>(std::clamp(saved, 0, 3));
+  if (choice != graphicsQuality) {
+    graphicsQuality = choice;
+    // Every choice selects the engine level named "Low"; the choice only decides whether
+    // the quality is applied again.
+    engine::Quality::SetLevel(std::string_view("Low"));
+  }
+  entity().SetName("Utility");
+}
+
+void Utility::LoadLevel(std::string_view sceneName) {
+  engine::Scene& s = scene();
+  s.SetTimeScale(1.0f);
+  if (auto* audio = s.GetSystem<engine::AudioDevice>()) audio->SetMasterVolume(1.0f);
+  ShowLoadingScreen(true);
+  ApplyGraphicsQuality();
+  async = engine::SceneLoader::LoadSceneAsync(s, sceneName, /*allowActivation=*/false);
+}
+
+void Utility::OnFrame() {
+  if (!async) {
+    loadingBarFill = 0.0f;
+    return;
+  }
+  const float target = async->progress() + kBarLead;
+  const float step = kBarSpeed * clock().deltaTime;
+  loadingBarFill = loadingBarFill + std::clamp(target - loadingBarFill, -step, step);
+  if (loadingBarFill >= kActivateAtFill) async->allowActivation = true;
+  if (async->failed()) {
+    // Nothing was loaded: the old scene stays, so the loading screen must not.
+    async.reset();
+    loadingBarFill = 0.0f;
+    ShowLoadingScreen(false);
+  }
+}
+
+void Utility::OnSceneLoaded() {
+  async.reset();
+  loadingBarFill = 1.0f;
+  if (auto* audio = scene().GetSystem<engine::AudioDevice>()) audio->SetMasterVolume(1.0f);
+  ShowLoadingScreen(false);
+}
+
+void Utility::ShowLoadingScreen(bool shown) {
+  if (engine::Entity* screen = loadingScreen.get()) screen->SetActive(shown);
+}
+
+void Utility::OnQuit() {
+  quitting = true;
+  onQuit.Invoke();
+}
+
+std::string Utility::GetSceneName() {
+  engine::Scene* s = engine::Scene::Current();
+  return s != nullptr ? s->name() : std::string();
+}
+
+int Utility::GetSceneIndex() { return engine::SceneList::IndexOf(GetSceneName()); }
+
+}  // namespace game
