@@ -1,0 +1,458 @@
+#include "race/TrackGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/Log.h"
+#include "core/Random.h"
+#include "engine/BoxCollider.h"
+#include "engine/Material.h"
+#include "engine/Mesh.h"
+#include "engine/MeshCollider.h"
+#include "engine/MeshRenderer.h"
+#include "engine/Reflection.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "race/Checkpoint.h"
+#include "race/WaypointCircuit.h"
+
+namespace game {
+
+VAROKETT_COMPONENT(TrackGenerator);
+
+using core::Vec2;
+using core::Vec3;
+
+// ---- the centre line -------------------------------------------------------------
+
+namespace {
+
+Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  return 0.5f * ((2.0f * p1) + (-p0 + p2) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                 (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
+}
+
+struct DensePoint {
+  Vec3 position;
+  float banking;
+  float width;
+};
+
+std::vector<DensePoint> Densify(const TrackDescription& track) {
+  constexpr int kSteps = 24;
+  const auto& pts = track.points;
+  const size_t n = pts.size();
+  std::vector<DensePoint> dense;
+  dense.reserve(n * kSteps);
+  for (size_t i = 0; i < n; ++i) {
+    const TrackControlPoint& a = pts[i];
+    const TrackControlPoint& b = pts[(i + 1) % n];
+    const float wa = a.width > 0.0f ? a.width : track.width;
+    const float wb = b.width > 0.0f ? b.width : track.width;
+    for (int k = 0; k < kSteps; ++k) {
+      const float t = static_cast<float>(k) / kSteps;
+      dense.push_back({CatmullRom(pts[(i + n - 1) % n].position, a.position, b.position, pts[(i + 2) % n].position, t),
+                       glm::mix(a.banking, b.banking, t), glm::mix(wa, wb, t)});
+    }
+  }
+  return dense;
+}
+
+}  // namespace
+
+TrackLayout LayOutTrack(const TrackDescription& track) {
+  TrackLayout layout;
+  if (track.points.size() < 3) return layout;
+  const std::vector<DensePoint> dense = Densify(track);
+  std::vector<float> along(dense.size() + 1, 0.0f);
+  for (size_t i = 0; i < dense.size(); ++i) {
+    along[i + 1] = along[i] + glm::length(dense[(i + 1) % dense.size()].position - dense[i].position);
+  }
+  layout.length = along.back();
+  const int count = std::max(8, static_cast<int>(std::round(layout.length / std::max(0.5f, track.sampleSpacing))));
+  const float step = layout.length / static_cast<float>(count);
+  layout.samples.resize(static_cast<size_t>(count));
+  size_t seg = 0;
+  for (int s = 0; s < count; ++s) {
+    const float d = step * static_cast<float>(s);
+    while (seg + 1 < dense.size() && along[seg + 1] <= d) ++seg;
+    const float segLen = along[seg + 1] - along[seg];
+    const float t = segLen > 0.0f ? (d - along[seg]) / segLen : 0.0f;
+    const DensePoint& a = dense[seg];
+    const DensePoint& b = dense[(seg + 1) % dense.size()];
+    TrackSample& out = layout.samples[static_cast<size_t>(s)];
+    out.center = glm::mix(a.position, b.position, t);
+    out.halfWidth = 0.5f * glm::mix(a.width, b.width, t);
+    out.distance = d;
+    out.across = Vec3(glm::radians(glm::mix(a.banking, b.banking, t)));  // banking in x until across is known
+  }
+  for (int s = 0; s < count; ++s) {
+    TrackSample& cur = layout.samples[static_cast<size_t>(s)];
+    const Vec3 prev = layout.samples[static_cast<size_t>((s + count - 1) % count)].center;
+    const Vec3 next = layout.samples[static_cast<size_t>((s + 1) % count)].center;
+    cur.forward = glm::normalize(next - prev);
+  }
+  for (int s = 0; s < count; ++s) {
+    TrackSample& cur = layout.samples[static_cast<size_t>(s)];
+    const float bank = cur.across.x;
+    Vec3 flatForward(cur.forward.x, 0.0f, cur.forward.z);
+    flatForward = glm::length(flatForward) > 1e-6f ? glm::normalize(flatForward) : core::kVecForward;
+    const Vec3 right = glm::normalize(glm::cross(core::kVecUp, flatForward));
+    // Positive banking lifts the left edge, so the right side of the road dips.
+    cur.across = glm::normalize(right * std::cos(bank) - core::kVecUp * std::sin(bank));
+    const Vec3 nextForward = layout.samples[static_cast<size_t>((s + 1) % count)].forward;
+    const Vec3 f0(cur.forward.x, 0.0f, cur.forward.z);
+    const Vec3 f1(nextForward.x, 0.0f, nextForward.z);
+    const float turn = std::atan2(f0.z * f1.x - f0.x * f1.z, f0.x * f1.x + f0.z * f1.z);
+    cur.curvature = turn / step;
+  }
+  return layout;
+}
+
+// ---- meshes ----------------------------------------------------------------------
+
+namespace {
+
+struct MeshBuild {
+  std::vector<Vec3> vertices;
+  std::vector<Vec2> uv;
+  std::vector<std::vector<uint32_t>> triangles{1};
+
+  void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int sub = 0) {
+    auto& t = triangles[static_cast<size_t>(sub)];
+    t.insert(t.end(), {a, b, c, a, c, d});
+  }
+  uint32_t Add(Vec3 p, Vec2 texcoord) {
+    vertices.push_back(p);
+    uv.push_back(texcoord);
+    return static_cast<uint32_t>(vertices.size() - 1);
+  }
+  bool empty() const { return vertices.empty(); }
+
+  std::shared_ptr<engine::Mesh> ToMesh(const std::string& name) const {
+    auto mesh = std::make_shared<engine::Mesh>(name);
+    mesh->SetVertices(vertices);
+    mesh->SetUv(uv);
+    mesh->SetSubMeshCount(static_cast<int>(triangles.size()));
+    for (size_t i = 0; i < triangles.size(); ++i) mesh->SetTriangles(triangles[i], static_cast<int>(i));
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
+  }
+  std::vector<int> AllIndices() const {
+    std::vector<int> out;
+    for (const auto& t : triangles) out.insert(out.end(), t.begin(), t.end());
+    return out;
+  }
+};
+
+// A strip between two offsets across the road, from sample to sample; `keep(i)` picks the
+// segments that belong to this strip and `sub(i)` the submesh of each.
+// Offsets are measured outwards from the road edge, negative on the left.
+template <class Keep, class Sub>
+void Ribbon(MeshBuild& m, const TrackLayout& layout, float from, float to, float lift, bool flatOutside, Keep keep,
+            Sub sub) {
+  const size_t n = layout.samples.size();
+  auto point = [&](const TrackSample& s, float offset) {
+    // Offsets beyond the road edge run level, so run-off does not follow the banking.
+    const float side = offset < 0.0f || (offset == 0.0f && from < 0.0f) ? -1.0f : 1.0f;
+    const Vec3 edgePoint = s.center + s.across * (side * s.halfWidth);
+    const float outside = std::abs(offset);
+    Vec3 flatRight = glm::normalize(Vec3(s.across.x, 0.0f, s.across.z));
+    const Vec3 dir = flatOutside ? flatRight : s.across;
+    return edgePoint + dir * (side * outside) + core::kVecUp * lift;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (!keep(i)) continue;
+    const TrackSample& a = layout.samples[i];
+    const TrackSample& b = layout.samples[(i + 1) % n];
+    const float va = a.distance * 0.1f;
+    const float vb = i + 1 == n ? (a.distance + glm::length(b.center - a.center)) * 0.1f : b.distance * 0.1f;
+    const uint32_t a0 = m.Add(point(a, from), {0.0f, va});
+    const uint32_t a1 = m.Add(point(a, to), {1.0f, va});
+    const uint32_t b1 = m.Add(point(b, to), {1.0f, vb});
+    const uint32_t b0 = m.Add(point(b, from), {0.0f, vb});
+    // Wind so the face looks up whichever side of the centre the strip lies.
+    if (to > from) {
+      m.Quad(a0, b0, b1, a1, sub(i));
+    } else {
+      m.Quad(a0, a1, b1, b0, sub(i));
+    }
+  }
+}
+
+std::shared_ptr<engine::Material> Paint(core::Color color) {
+  auto m = std::make_shared<engine::Material>("Standard");
+  m->SetColor(color);
+  return m;
+}
+
+std::shared_ptr<engine::PhysicMaterial> Surface(const std::string& name, float friction) {
+  std::string whyNot;
+  if (auto m = engine::Resources::TryLoad<engine::PhysicMaterial>("PhysicMaterials/" + name, &whyNot)) return m;
+  return engine::PhysicMaterial::Make(name, friction, friction);
+}
+
+engine::Entity& Part(engine::Scene& scene, engine::Entity& parent, const std::string& name, const MeshBuild& build,
+                     const std::vector<std::shared_ptr<engine::Material>>& materials,
+                     std::shared_ptr<engine::PhysicMaterial> surface) {
+  engine::Entity& e = scene.CreateEntity(name, &parent.transform());
+  if (build.empty()) return e;
+  auto& renderer = e.AddComponent<engine::MeshRenderer>();
+  renderer.SetMesh(build.ToMesh(name));
+  renderer.SetMaterials(materials);
+  if (surface) {
+    auto& collider = e.AddComponent<engine::MeshCollider>();
+    collider.SetMesh(build.vertices, build.AllIndices());
+    collider.SetMaterial(std::move(surface));
+  }
+  return e;
+}
+
+engine::Entity& Marker(engine::Scene& scene, engine::Entity& parent, const std::string& name, const TrackSample& s,
+                       float acrossOffset, float lift = 0.0f) {
+  engine::Entity& e = scene.CreateEntity(name, &parent.transform());
+  e.transform().SetPosition(s.center + s.across * acrossOffset + core::kVecUp * lift);
+  e.transform().SetRotation(core::Facing(s.forward, core::kVecUp));
+  return e;
+}
+
+const TrackSample& SampleAt(const TrackLayout& layout, float distance) {
+  float d = std::fmod(distance, layout.length);
+  if (d < 0.0f) d += layout.length;
+  const float step = layout.length / static_cast<float>(layout.samples.size());
+  const size_t i = static_cast<size_t>(d / step) % layout.samples.size();
+  return layout.samples[i];
+}
+
+void AddTrigger(engine::Entity& e, Vec3 size) {
+  auto& box = e.AddComponent<engine::BoxCollider>();
+  box.size = size;
+  box.SetTrigger(true);
+}
+
+void AddBox(MeshBuild& m, Vec3 center, Vec3 half, core::Quat rot, int sub) {
+  static const Vec3 corners[8] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  static const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3}, {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+  for (const auto& f : faces) {
+    uint32_t idx[4];
+    for (int k = 0; k < 4; ++k) idx[k] = m.Add(center + rot * (corners[f[k]] * half), {0.0f, 0.0f});
+    m.Quad(idx[0], idx[1], idx[2], idx[3], sub);
+  }
+}
+
+bool FarFromRoad(const TrackLayout& layout, Vec3 p, float clearance) {
+  for (const TrackSample& s : layout.samples) {
+    const Vec3 d = p - s.center;
+    if (d.x * d.x + d.z * d.z < (s.halfWidth + clearance) * (s.halfWidth + clearance)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- the whole track -------------------------------------------------------------
+
+Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
+  Track record;
+  const TrackLayout layout = LayOutTrack(d);
+  engine::Entity& root = scene.CreateEntity("Track " + std::to_string(index) + " " + d.name);
+  record.parts.emplace_back(root);
+  if (layout.samples.empty()) {
+    core::Log::Error("Track " + d.name + " needs at least 3 control points");
+    return record;
+  }
+  const size_t n = layout.samples.size();
+  auto all = [](size_t) { return true; };
+  auto zero = [](size_t) { return 0; };
+  const float k = d.kerbWidth;
+  const float r = d.runoffWidth;
+  // Sand on the outside of tight corners, grass elsewhere.
+  auto sandLeft = [&](size_t i) { return layout.samples[i].curvature > d.sandCurvature; };
+  auto sandRight = [&](size_t i) { return layout.samples[i].curvature < -d.sandCurvature; };
+
+  MeshBuild road, kerbs, grass, sand, barriers, ground, scenery;
+  kerbs.triangles.resize(2);
+  scenery.triangles.resize(3);
+  {
+    // The road surface spans the full width and follows the banking.
+    for (size_t i = 0; i < n; ++i) {
+      const TrackSample& a = layout.samples[i];
+      const TrackSample& b = layout.samples[(i + 1) % n];
+      const float va = a.distance * 0.1f;
+      const float vb = va + glm::length(b.center - a.center) * 0.1f;
+      const uint32_t a0 = road.Add(a.center - a.across * a.halfWidth, {0, va});
+      const uint32_t a1 = road.Add(a.center + a.across * a.halfWidth, {1, va});
+      const uint32_t b1 = road.Add(b.center + b.across * b.halfWidth, {1, vb});
+      const uint32_t b0 = road.Add(b.center - b.across * b.halfWidth, {0, vb});
+      road.Quad(a0, b0, b1, a1);
+    }
+  }
+  auto stripe = [](size_t i) { return static_cast<int>((i / 2) % 2); };
+  Ribbon(kerbs, layout, -k, 0.0f, 0.03f, false, all, stripe);
+  Ribbon(kerbs, layout, 0.0f, k, 0.03f, false, all, stripe);
+  Ribbon(grass, layout, -(k + r), -k, -0.02f, true, [&](size_t i) { return !sandLeft(i); }, zero);
+  Ribbon(grass, layout, k, k + r, -0.02f, true, [&](size_t i) { return !sandRight(i); }, zero);
+  Ribbon(sand, layout, -(k + r), -k, -0.02f, true, sandLeft, zero);
+  Ribbon(sand, layout, k, k + r, -0.02f, true, sandRight, zero);
+
+  // Barriers: a wall on each side at the outer edge of the run-off.
+  for (float side : {-1.0f, 1.0f}) {
+    for (size_t i = 0; i < n; ++i) {
+      const TrackSample& a = layout.samples[i];
+      const TrackSample& b = layout.samples[(i + 1) % n];
+      auto base = [&](const TrackSample& s) {
+        const Vec3 flat = glm::normalize(Vec3(s.across.x, 0.0f, s.across.z));
+        return s.center + s.across * (side * s.halfWidth) + flat * (side * (k + r)) - core::kVecUp * 0.3f;
+      };
+      const Vec3 pa = base(a), pb = base(b);
+      const Vec3 up = core::kVecUp * (d.barrierHeight + 0.3f);
+      const uint32_t a0 = barriers.Add(pa, {0, 0}), b0 = barriers.Add(pb, {1, 0});
+      const uint32_t b1 = barriers.Add(pb + up, {1, 1}), a1 = barriers.Add(pa + up, {0, 1});
+      // Both faces, so the wall is solid and visible from either side.
+      barriers.Quad(a0, b0, b1, a1);
+      barriers.Quad(a0, a1, b1, b0);
+    }
+  }
+
+  // A wide ground plane below everything, so nothing falls forever.
+  Vec3 lo(1e9f), hi(-1e9f);
+  for (const TrackSample& s : layout.samples) {
+    lo = glm::min(lo, s.center);
+    hi = glm::max(hi, s.center);
+  }
+  const float margin = 120.0f;
+  const float groundY = lo.y - 0.6f;
+  {
+    const uint32_t a = ground.Add({lo.x - margin, groundY, lo.z - margin}, {0, 0});
+    const uint32_t b = ground.Add({lo.x - margin, groundY, hi.z + margin}, {0, 1});
+    const uint32_t c = ground.Add({hi.x + margin, groundY, hi.z + margin}, {1, 1});
+    const uint32_t e = ground.Add({hi.x + margin, groundY, lo.z - margin}, {1, 0});
+    ground.Quad(a, b, c, e);
+  }
+
+  // Scenery: trees outside the barriers and a grandstand by the start, placed by a
+  // generator seeded from the track's name so every build is the same.
+  std::uint64_t seed = 1469598103934665603ull;
+  for (char ch : d.name) seed = (seed ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+  core::Rng rng(seed);
+  for (int t = 0, tries = 0; t < d.trees && tries < d.trees * 20; ++tries) {
+    const TrackSample& s = layout.samples[static_cast<size_t>(rng.Range(0, static_cast<int>(n)))];
+    const float side = rng.Value() < 0.5f ? -1.0f : 1.0f;
+    const float out = s.halfWidth + k + r + 5.0f + rng.Range(0.0f, 45.0f);
+    const Vec3 flat = glm::normalize(Vec3(s.across.x, 0.0f, s.across.z));
+    Vec3 p = s.center + flat * (side * out);
+    p.y = groundY;
+    if (!FarFromRoad(layout, p, k + r + 4.0f)) continue;
+    const float h = rng.Range(3.0f, 7.0f);
+    AddBox(scenery, p + Vec3(0, h * 0.3f, 0), Vec3(0.25f, h * 0.3f, 0.25f), core::IdentityQuat(), 0);
+    AddBox(scenery, p + Vec3(0, h * 0.75f, 0), Vec3(h * 0.28f, h * 0.3f, h * 0.28f),
+           core::Euler({0, rng.Range(0.0f, 90.0f), 0}), 1);
+    ++t;
+  }
+  {
+    const TrackSample& s = layout.samples[0];
+    const Vec3 flat = glm::normalize(Vec3(s.across.x, 0.0f, s.across.z));
+    const Vec3 at = s.center + flat * -(s.halfWidth + k + r + 10.0f);
+    AddBox(scenery, Vec3(at.x, groundY + 3.0f, at.z), Vec3(4.0f, 3.0f, 30.0f), core::Facing(s.forward), 2);
+  }
+
+  const auto asphalt = Surface("Asphalt", 1.0f);
+  Part(scene, root, "Road", road, {Paint({0.22f, 0.22f, 0.24f, 1})}, asphalt);
+  Part(scene, root, "Kerbs", kerbs, {Paint({0.80f, 0.10f, 0.10f, 1}), Paint({0.95f, 0.95f, 0.95f, 1})},
+       Surface("Kerb", 0.9f));
+  const core::Color grassColor{d.groundColor.x, d.groundColor.y, d.groundColor.z, d.groundColor.w};
+  Part(scene, root, "Grass", grass, {Paint(grassColor)}, Surface("Grass", 0.6f));
+  Part(scene, root, "Sand", sand, {Paint({0.84f, 0.74f, 0.52f, 1})}, Surface("Sand", 0.5f));
+  Part(scene, root, "Barriers", barriers, {Paint({0.92f, 0.92f, 0.90f, 1})}, Surface("Barrier", 0.3f));
+  Part(scene, root, "Ground", ground, {Paint(grassColor * 0.85f)}, Surface("Grass", 0.6f));
+  Part(scene, root, "Scenery", scenery,
+       {Paint({0.40f, 0.26f, 0.13f, 1}), Paint({0.16f, 0.40f, 0.16f, 1}), Paint({0.55f, 0.57f, 0.62f, 1})}, nullptr);
+
+  // The start/finish line.
+  const TrackSample& start = layout.samples[0];
+  engine::Entity& finish = Marker(scene, root, "FinishLine", start, 0.0f, 1.0f);
+  finish.SetTag("FinishLine");
+  AddTrigger(finish, {2.0f * (start.halfWidth + k) + 2.0f, 4.0f, 1.0f});
+  {
+    MeshBuild line;
+    line.triangles.resize(2);
+    const int squares = 12;
+    for (int q = 0; q < squares; ++q) {
+      for (int row = 0; row < 2; ++row) {
+        const float x0 = -start.halfWidth + 2.0f * start.halfWidth * static_cast<float>(q) / squares;
+        const float x1 = -start.halfWidth + 2.0f * start.halfWidth * static_cast<float>(q + 1) / squares;
+        const float z0 = static_cast<float>(row) * 0.8f - 0.8f;
+        auto P = [&](float x, float z) { return start.center + start.across * x + start.forward * z + core::kVecUp * 0.02f; };
+        const uint32_t a = line.Add(P(x0, z0), {0, 0}), b = line.Add(P(x0, z0 + 0.8f), {0, 1});
+        const uint32_t c = line.Add(P(x1, z0 + 0.8f), {1, 1}), e = line.Add(P(x1, z0), {1, 0});
+        line.Quad(a, b, c, e, (q + row) % 2);
+      }
+    }
+    Part(scene, root, "StartLinePaint", line, {Paint({0.05f, 0.05f, 0.05f, 1}), Paint({0.97f, 0.97f, 0.97f, 1})},
+         nullptr);
+  }
+
+  // The route: waypoints along the centre line, starting at the finish line.
+  engine::Entity& route = scene.CreateEntity("Route", &root.transform());
+  const int waypoints = std::max(4, static_cast<int>(layout.length / std::max(2.0f, d.waypointSpacing)));
+  for (int w = 0; w < waypoints; ++w) {
+    const float dist = layout.length * static_cast<float>(w) / static_cast<float>(waypoints);
+    Marker(scene, route, "Waypoint " + std::to_string(w), SampleAt(layout, dist), 0.0f, 0.5f);
+  }
+  route.AddComponent<WaypointCircuit>();
+  record.pathContainer = engine::Ref<engine::Entity>(route);
+
+  // The grid: two staggered columns behind the line.
+  engine::Entity& grid = scene.CreateEntity("Grid", &root.transform());
+  for (int g = 0; g < d.gridSlots; ++g) {
+    const int row = g / 2;
+    const float back = 10.0f + static_cast<float>(row) * 9.0f + (g % 2 == 1 ? 4.5f : 0.0f);
+    const TrackSample& s = SampleAt(layout, layout.length - back);
+    const float lateral = (g % 2 == 0 ? -1.0f : 1.0f) * s.halfWidth * 0.45f;
+    Marker(scene, grid, "Slot " + std::to_string(g + 1), s, lateral, 0.6f);
+  }
+  record.spawnpointContainer = engine::Ref<engine::Entity>(grid);
+
+  // Checkpoints and speed traps around the lap.
+  engine::Entity& checks = scene.CreateEntity("Checkpoints", &root.transform());
+  for (int c = 0; c < d.checkpoints; ++c) {
+    const TrackSample& s = SampleAt(layout, layout.length * (static_cast<float>(c) + 0.5f) / static_cast<float>(d.checkpoints));
+    engine::Entity& e = Marker(scene, checks, "TimeCheckpoint " + std::to_string(c + 1), s, 0.0f, 1.0f);
+    AddTrigger(e, {2.0f * (s.halfWidth + k) + 2.0f, 4.0f, 2.0f});
+    auto& cp = e.AddComponent<Checkpoint>();
+    cp.checkpointType = Checkpoint::CheckpointType::TimeCheckpoint;
+    cp.timeToAdd = std::max(8.0f, layout.length / static_cast<float>(d.checkpoints) / 25.0f);
+  }
+  for (int c = 0; c < d.speedTraps; ++c) {
+    const TrackSample& s = SampleAt(layout, layout.length * (static_cast<float>(c) + 0.25f) / static_cast<float>(d.speedTraps));
+    engine::Entity& e = Marker(scene, checks, "SpeedTrap " + std::to_string(c + 1), s, 0.0f, 1.0f);
+    AddTrigger(e, {2.0f * (s.halfWidth + k) + 2.0f, 4.0f, 2.0f});
+    e.AddComponent<Checkpoint>().checkpointType = Checkpoint::CheckpointType::Speedtrap;
+  }
+  record.checkpointContainer = engine::Ref<engine::Entity>(checks);
+
+  // The time trial's lead-in starts well before the line.
+  engine::Entity& tt = Marker(scene, root, "TimeTrialStart", SampleAt(layout, layout.length - 90.0f), 0.0f, 0.6f);
+  record.timeTrialStartPoint = engine::Ref<engine::Entity>(tt);
+  return record;
+}
+
+void TrackGenerator::OnCreate() {
+  auto* loader = entity().GetComponent<TrackLoader>();
+  if (loader == nullptr) loader = &entity().AddComponent<TrackLoader>();
+  scene().BeginConstruction();
+  int index = 0;
+  for (const std::string& path : tracks) {
+    auto description = engine::Resources::Load<TrackDescription>(path);
+    if (!description) continue;  // the loader logged which file and why
+    loader->tracks.push_back(BuildTrack(scene(), *description, index++));
+  }
+  scene().EndConstruction();
+}
+
+}  // namespace game

@@ -1,0 +1,28 @@
+#include "race/TrackLoader.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/Log.h"
+#include "engine/Reflection.h"
+
+namespace game {
+
+VAROKETT_COMPONENT(TrackLoader);
+
+Track TrackLoader::LoadTrack(int t) {
+  if (tracks.empty()) return {};
+  const int last = static_cast<int>(tracks.size()) - 1;
+  const int c = std::clamp(t, 0, last);
+  if (c != t) {
+    core::Log::Error("Couldn't load Track " + std::to_string(t) + ", loading Track " + std::to_string(c) + " instead");
+  }
+  for (int i = 0; i <= last; ++i) {
+    for (auto& part : tracks[static_cast<size_t>(i)].parts) {
+      if (part) part->SetActive(i == c);
+    }
+  }
+  return tracks[static_cast<size_t>(c)];
+}
+
+}  // namespace game

@@ -1,0 +1,45 @@
+#pragma once
+// The racing scene's tracks: only the loaded track's parts are active.
+#include <vector>
+
+#include "core/Singleton.h"
+#include "engine/Component.h"
+#include "engine/Entity.h"
+
+namespace game {
+
+struct Track {
+  std::vector<engine::Ref<engine::Entity>> parts;  // everything that belongs to the track
+  engine::Ref<engine::Entity> pathContainer;       // parent of the route waypoints (has the WaypointCircuit)
+  engine::Ref<engine::Entity> spawnpointContainer; // parent of the grid slots, slot 1 first
+  engine::Ref<engine::Entity> checkpointContainer; // parent of the checkpoint triggers
+  engine::Ref<engine::Entity> timeTrialStartPoint; // where the time-trial car starts
+
+  template <class V>
+  void Visit(V& v) {
+    v("parts", parts);
+    v("pathContainer", pathContainer);
+    v("spawnpointContainer", spawnpointContainer);
+    v("checkpointContainer", checkpointContainer);
+    v("timeTrialStartPoint", timeTrialStartPoint);
+  }
+};
+
+class TrackLoader : public engine::Component, public core::SceneSingleton<TrackLoader> {
+ public:
+  std::vector<Track> tracks;
+
+  template <class V>
+  void Visit(V& v) {
+    v("tracks", tracks);
+  }
+
+  void OnCreate() override { SetInstance(this); }
+  void OnDestroy() override { ClearInstance(this); }
+
+  // Activates track t (clamped into the list, with an error) and returns it; with no
+  // tracks at all, an empty record.
+  Track LoadTrack(int t);
+};
+
+}  // namespace game
