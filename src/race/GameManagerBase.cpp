@@ -1,0 +1,102 @@
+#include "race/GameManagerBase.h"
+
+#include <vector>
+
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Collider.h"
+#include "engine/ParticleEmitter.h"
+#include "engine/Rigidbody.h"
+#include "engine/Scene.h"
+#include "engine/WheelCollider.h"
+#include "replay/ReplayBase.h"
+
+namespace game {
+namespace {
+
+ReplayBase* Recorder() { return ReplayBase::I(); }
+
+template <class T>
+void DestroyAll(engine::Entity& e) {
+  std::vector<T*> found;
+  e.GetComponents<T>(found);
+  for (T* c : found) e.scene().Destroy(*c);
+}
+
+void DestroyScripts(engine::Entity& e) {
+  for (const auto& c : e.components()) {
+    if (c->alive() && c->type().script) e.scene().Destroy(*c);
+  }
+}
+
+void StripBelow(engine::Entity& e) {
+  DestroyScripts(e);
+  std::vector<engine::WheelCollider*> wheels;
+  e.GetComponents<engine::WheelCollider>(wheels);
+  for (auto* w : wheels) w->SetEnabled(false);
+  DestroyAll<engine::AudioSource>(e);
+  if (e.GetComponent<engine::ParticleEmitter>() != nullptr || e.GetComponent<engine::Camera>() != nullptr) {
+    e.scene().Destroy(e);
+    return;
+  }
+  for (engine::Transform* child : e.transform().children()) StripBelow(child->entity());
+}
+
+}  // namespace
+
+void GameManagerBase::ReplayCaptureInit() {
+  if (ReplayBase* r = Recorder()) r->CaptureReset();
+}
+
+void GameManagerBase::ReplayCaptureStart() {
+  if (ReplayBase* r = Recorder()) r->CaptureStart();
+}
+
+void GameManagerBase::ReplayCaptureEnd() {
+  if (ReplayBase* r = Recorder()) r->CaptureEnd();
+}
+
+void GameManagerBase::ReplayAddRacer(engine::Entity& car, const std::array<engine::Entity*, 4>& wheels) {
+  if (ReplayBase* r = Recorder()) r->AddCar(car, wheels);
+}
+
+void GameManagerBase::ReplayPlaybackStart() {
+  startedReplay = true;
+  ClearRacersForReplay();
+  if (ReplayBase* r = Recorder()) r->PlaybackRestart();
+}
+
+void GameManagerBase::ClearRacersForReplay() {
+  ReplayBase* recorder = Recorder();
+  if (recorder == nullptr) return;
+  for (ReplayBase::Car& car : recorder->cars) {
+    if (!car.transform) continue;
+    // Wheels torn off in play go back where they were registered.
+    for (size_t i = 0; i < 4; ++i) {
+      engine::Entity* wheel = car.wheelTransforms[i].get();
+      if (wheel == nullptr) continue;
+      engine::Entity* parent = car.wheelTransformParents[i].get();
+      wheel->transform().SetParent(parent != nullptr ? &parent->transform() : nullptr, false);
+      wheel->transform().SetLocalPosition(car.wheelTransformPositions[i]);
+    }
+    engine::Entity* first = car.wheelTransforms[0].get();
+    if (first != nullptr && first->GetComponent<engine::Rigidbody>() != nullptr) {
+      for (auto& w : car.wheelTransforms) {
+        if (w) DestroyAll<engine::Rigidbody>(*w);
+      }
+    }
+    if (first != nullptr && first->GetComponent<engine::Collider>() != nullptr) {
+      for (auto& w : car.wheelTransforms) {
+        if (w) DestroyAll<engine::Collider>(*w);
+      }
+    }
+    engine::Entity& root = *car.transform;
+    if (auto* body = root.GetComponent<engine::Rigidbody>()) {
+      body->SetUseGravity(false);
+      body->SetKinematic(true);
+    }
+    StripBelow(root);
+  }
+}
+
+}  // namespace game

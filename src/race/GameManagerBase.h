@@ -1,0 +1,33 @@
+#pragma once
+// The common base of the two mode controllers (races and derbies): one way to reach the
+// scene's controller whatever the mode, the flags both share, and the replay hooks.
+#include <array>
+
+#include "core/Singleton.h"
+#include "engine/Component.h"
+#include "engine/Entity.h"
+
+namespace game {
+
+class GameManagerBase : public engine::Component, public core::SceneSingleton<GameManagerBase> {
+ public:
+  engine::Ref<engine::Entity> playerCarTransform;  // the player's car, set when it spawns
+  bool playing = false;        // the event is running (derbies)
+  bool gameOver = false;       // the race or event has ended
+  bool startedReplay = false;  // replay playback started; never cleared within a scene
+
+  void OnCreate() override { SetInstance(this); }
+  void OnDestroy() override { ClearInstance(this); }
+
+  void ReplayCaptureInit();
+  void ReplayCaptureStart();
+  void ReplayCaptureEnd();
+  // Registers a car with its wheels: front left, front right, rear left, rear right.
+  void ReplayAddRacer(engine::Entity& car, const std::array<engine::Entity*, 4>& wheels);
+  void ReplayPlaybackStart();
+
+  // Leaves the recorded cars as passive models that only the replay moves.
+  virtual void ClearRacersForReplay();
+};
+
+}  // namespace game
