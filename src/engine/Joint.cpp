@@ -25,9 +25,7 @@ void Joint::OnDisable() {
 }
 
 float Joint::appliedForce() const {
-  if (world_ == nullptr) return 0.0f;
-  const float dt = world_->impl().lastDt;
-  return dt > 0.0f ? impl_->lastImpulse / dt : 0.0f;
+  return impl_->lastForce;
 }
 
 float HingeJoint::angle() const {

@@ -85,7 +85,8 @@ struct JointImpl {
   Rigidbody* bodyB = nullptr;
   bool registered = false;
   bool inWorld = false;
-  float lastImpulse = 0.0f;
+  btJointFeedback feedback;
+  float lastForce = 0.0f;  // N, during the last step
 };
 
 // A colliding pair of colliders seen in one step, a (lower id) against b.
@@ -176,6 +177,66 @@ class WorldImpl {
   };
   std::vector<PendingEvent> events_;
 };
+
+// Exact ray against a box object (Bullet's iterative cast loses precision on large boxes).
+// Fraction along from..to of the entry point; false when missed or starting inside.
+inline bool RayVsBox(const btCollisionObject& object, const btVector3& from, const btVector3& to, btScalar& fraction,
+                     btVector3& normal) {
+  const auto* box = static_cast<const btBoxShape*>(object.getCollisionShape());
+  const btTransform& xf = object.getWorldTransform();
+  const btVector3 half = box->getHalfExtentsWithMargin();
+  const btVector3 o = xf.invXform(from);
+  const btVector3 d = xf.invXform(to) - o;
+  btScalar enter = 0, exit = 1;
+  int axis = -1;
+  btScalar sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (btFabs(d[i]) < btScalar(1e-12)) {
+      if (o[i] < -half[i] || o[i] > half[i]) return false;
+      continue;
+    }
+    btScalar t0 = (-half[i] - o[i]) / d[i];
+    btScalar t1 = (half[i] - o[i]) / d[i];
+    btScalar s = -1;
+    if (t0 > t1) {
+      std::swap(t0, t1);
+      s = 1;
+    }
+    if (t0 > enter) {
+      enter = t0;
+      axis = i;
+      sign = s;
+    }
+    exit = std::min(exit, t1);
+    if (enter > exit) return false;
+  }
+  if (axis < 0) return false;  // starts inside
+  btVector3 n(0, 0, 0);
+  n[axis] = sign;
+  normal = xf.getBasis() * n;
+  fraction = enter;
+  return true;
+}
+
+inline bool IsLooseBox(const btCollisionObject* o) {
+  const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
+  return rec != nullptr && rec->collider != nullptr && o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
+}
+
+// Loose boxes are hit exactly here: records the hit when it is the closest so far and
+// returns true when `o` was such a box (the caller then tells Bullet to skip it).
+inline bool ClosestBoxHit(btCollisionWorld::ClosestRayResultCallback& cb, const btCollisionObject* o) {
+  if (!IsLooseBox(o)) return false;
+  btScalar f;
+  btVector3 n;
+  if (RayVsBox(*o, cb.m_rayFromWorld, cb.m_rayToWorld, f, n) && f < cb.m_closestHitFraction) {
+    cb.m_closestHitFraction = f;
+    cb.m_collisionObject = o;
+    cb.m_hitNormalWorld = n;
+    cb.m_hitPointWorld = cb.m_rayFromWorld.lerp(cb.m_rayToWorld, f);
+  }
+  return true;
+}
 
 // Nearest enabled Rigidbody at or above the entity (registered with the world).
 Rigidbody* FindOwnerBody(Entity& entity);

@@ -1,4 +1,6 @@
 // The physics world's queries: rays, sphere sweeps and overlaps with layer masks.
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,8 +48,14 @@ void Fill(RaycastHit& hit, const btCollisionObject* object, const btCollisionWor
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t)
-      : ClosestRayResultCallback(from, to), mask(m), triggers(t) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+      : ClosestRayResultCallback(from, to), mask(m), triggers(t) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // the default is coarse on large boxes
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!Accepts(proxy, mask, triggers)) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return !physics::ClosestBoxHit(*const_cast<ClosestRay*>(this), o);
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     info = r.m_localShapeInfo ? *r.m_localShapeInfo : btCollisionWorld::LocalShapeInfo{-1, -1};
     hasInfo = r.m_localShapeInfo != nullptr;
@@ -61,8 +69,22 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
 
 struct AllRay : btCollisionWorld::RayResultCallback {
   AllRay(const btVector3& f, const btVector3& t, float len, LayerMask m, bool tr, std::vector<RaycastHit>& o)
-      : from(f), to(t), length(len), mask(m), triggers(tr), out(o) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+      : from(f), to(t), length(len), mask(m), triggers(tr), out(o) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!Accepts(proxy, mask, triggers)) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!physics::IsLooseBox(o)) return true;
+    btScalar f;
+    btVector3 n;
+    if (physics::RayVsBox(*o, from, to, f, n)) {
+      RaycastHit hit;
+      Fill(hit, o, nullptr, from.lerp(to, f), n, f * length);
+      out.push_back(hit);
+    }
+    return false;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     const btVector3 normal =
         normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -137,7 +159,8 @@ bool PhysicsWorld::Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& 
   ClosestRay cb(from, to, layerMask, impl_->HitsTriggers(triggers));
   impl_->world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
-  Fill(hit, cb.m_collisionObject, cb.hasInfo ? &cb.info : nullptr, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+  const bool info = cb.hasInfo && !physics::IsLooseBox(cb.m_collisionObject);
+  Fill(hit, cb.m_collisionObject, info ? &cb.info : nullptr, cb.m_hitPointWorld, cb.m_hitNormalWorld,
        cb.m_closestHitFraction * length);
   return hit.collider != nullptr;
 }

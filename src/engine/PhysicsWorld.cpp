@@ -480,6 +480,7 @@ void WorldImpl::CreateJoint(Joint& j) {
   c.setAngularLowerLimit(lower);
   c.setAngularUpperLimit(upper);
   c.enableFeedback(true);
+  c.setJointFeedback(&ji.feedback);
   const float dt = lastDt > 0.0f ? lastDt : 0.02f;
   if (std::isfinite(j.breakForce)) c.setBreakingImpulseThreshold(j.breakForce * dt);
   ji.bodyA = a;
@@ -502,7 +503,7 @@ void WorldImpl::CheckJoints(float dt) {
     Joint* j = joints[i];
     JointImpl& ji = j->impl();
     if (!ji.inWorld) continue;
-    ji.lastImpulse = std::fabs(ji.constraint->getAppliedImpulse());
+    ji.lastForce = ji.feedback.m_appliedForceBodyA.length();
     if (ji.constraint->isEnabled()) continue;
     (void)dt;
     DestroyJoint(*j);

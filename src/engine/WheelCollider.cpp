@@ -1,5 +1,7 @@
 #include "engine/WheelCollider.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,7 @@ using physics::ToBt;
 
 namespace {
 
+constexpr float kBumpStopFactor = 10.0f;
 constexpr float kRadToRpm = 60.0f / (2.0f * 3.14159265358979f);
 
 float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
@@ -25,13 +28,17 @@ float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 // The wheel's ray sees solid colliders on the layers its car collides with, never its own car.
 struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
   WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self, int mask)
-      : ClosestRayResultCallback(from, to), self_(self), mask_(mask) {}
+      : ClosestRayResultCallback(from, to), self_(self), mask_(mask) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // exact on large boxes
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if ((proxy->m_collisionFilterGroup & mask_) == 0) return false;
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o == self_) return false;
     const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
-    return rec != nullptr && !rec->trigger;
+    if (rec == nullptr || rec->trigger) return false;
+    if (physics::ClosestBoxHit(*const_cast<WheelRay*>(this), o)) return false;
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     part = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -134,16 +141,19 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
   const btVector3 com = xf.getOrigin();
   const btVector3 attach = xf * (ToBt(attachLocal_) - bi.com);
   const btVector3 up = quatRotate(q, btVector3(0, 1, 0));
-  const float length = suspensionDistance + radius;
-  const btVector3 rayEnd = attach - up * length;
+  // The ray starts a radius above the attachment so a wheel pressed past its stop still
+  // finds the ground (the bump stop then pushes back).
+  const btVector3 rayStart = attach + up * radius;
+  const float length = suspensionDistance + 2.0f * radius;
+  const btVector3 rayEnd = attach - up * (suspensionDistance + radius);
 
   const float inertia = std::max(0.5f * mass * radius * radius, 1e-4f);
   const float brakeStep = std::max(0.0f, brakeTorque) * dt / inertia;
   // Motor and damping (implicit, so any rate is stable).
   float spin = (spin_ + motorTorque * dt / inertia) / (1.0f + std::max(0.0f, wheelDampingRate) * dt / inertia);
 
-  WheelRay ray(attach, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask);
-  world.world.rayTest(attach, rayEnd, ray);
+  WheelRay ray(rayStart, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask);
+  world.world.rayTest(rayStart, rayEnd, ray);
   if (!ray.hasHit()) {
     grounded_ = false;
     travel_ = suspensionDistance;
@@ -158,8 +168,8 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
   const btVector3 point = ray.m_hitPointWorld;
   btVector3 normal = ray.m_hitNormalWorld;
   normal.normalize();
-  const float hitDistance = ray.m_closestHitFraction * length;
-  travel_ = std::clamp(hitDistance - radius, 0.0f, suspensionDistance);
+  const float rawTravel = ray.m_closestHitFraction * length - 2.0f * radius;  // wheel centre below the attachment
+  travel_ = std::clamp(rawTravel, 0.0f, suspensionDistance);
   grounded_ = true;
 
   // Ground velocity (a moving body under the wheel) and the tyre's velocity over it.
@@ -175,7 +185,8 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
 
   // Suspension.
   const float freeTravel = suspensionDistance * (1.0f - std::clamp(suspensionSpring.targetPosition, 0.0f, 1.0f));
-  const float compression = freeTravel - travel_;
+  // Past the stop the suspension is ten times as stiff.
+  const float compression = freeTravel - travel_ + (rawTravel < 0.0f ? -rawTravel * kBumpStopFactor : 0.0f);
   const float compressionSpeed = -v.dot(up);
   const float load = std::max(0.0f, suspensionSpring.spring * compression + suspensionSpring.damper * compressionSpeed);
 
@@ -236,7 +247,8 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
     sideForce += (hold - sideForce) * stick;
   }
 
-  const btVector3 total = up * load + forward * forwardForce + side * sideForce;
+  // The suspension pushes along the ground normal, the tyre in the ground plane.
+  const btVector3 total = normal * load + forward * forwardForce + side * sideForce;
   rb.applyForce(total, appPoint - com);
   if (ground != nullptr) {
     ground->applyForce(-total, appPoint - ground->getWorldTransform().getOrigin());
