@@ -12,8 +12,10 @@
 #include "core/RunReport.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
+#include "data/Utility.h"
 #include "data/UtilityData.h"
 #include "engine/SavedSettings.h"
+#include "engine/SceneLoader.h"
 #include "engine/Scene.h"
 
 namespace app {
@@ -28,14 +30,23 @@ bool DisplayAvailable() {
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// Scenes the program builds in code; data scenes come from the scene list.
+// Scenes the program builds in code; the others come from the scene list's files.
 bool LoadFirstScene(engine::Scene& scene, const std::string& name) {
-  if (name.empty() || name == "Empty") {
+  if (name == "Empty") {
     scene.BeginLoad("Empty");
     return true;
   }
-  core::Log::Error("Unknown scene \"" + name + "\"");
-  return false;
+  std::string first = name;
+  if (first.empty()) {
+    const std::vector<std::string> names = engine::SceneList::Names();
+    if (names.empty()) return false;
+    first = names.front();
+  }
+  if (engine::SceneList::IndexOf(first) < 0) {
+    core::Log::Error("Unknown scene \"" + first + "\"");
+    return false;
+  }
+  return engine::SceneLoader::LoadScene(scene, first);
 }
 
 struct ReportSink {
@@ -101,6 +112,8 @@ int RunProgram(const ProgramOptions& options) {
 
   engine::Scene scene;
   scene.MakeCurrent();
+  // The shell lives across scenes and loads the data assets every scene reads.
+  game::Utility::I();
   if (!LoadFirstScene(scene, options.scene)) return 2;
 
   const double timeLimit = options.timeLimit.value_or(options.frames ? 0.0 : kDefaultHeadlessTimeLimit);
