@@ -1,0 +1,56 @@
+#pragma once
+// An exhaust below a car: smoke while the engine runs below 100 km/h, backfire flames
+// (red, blue while boosting) with a flashing light and pops. Stepped by the controller.
+#include <vector>
+
+#include "core/Math.h"
+#include "damage/ParticleManager.h"
+#include "engine/AudioSource.h"
+#include "engine/Color.h"
+#include "engine/Component.h"
+#include "engine/Entity.h"
+#include "engine/Light.h"
+#include "engine/Reflection.h"
+
+namespace game {
+
+class Mox_CarControllerV3;
+
+class Mox_Exhaust : public engine::Component {
+ public:
+  engine::Ref<engine::Light> flameLight;                          // optional light flashing with the flames
+  engine::Color flameColor = engine::Color::Red();                // flame colour
+  engine::Color boostFlameColor = engine::Color::Blue();          // flame colour while boosting
+  std::vector<engine::Ref<engine::Entity>> exhaustParticleSpawns;  // emission points (forward = out of the pipe)
+  int pmIdExhaust = ParticleManager::IdExhaust;                   // particle kind of the smoke
+  int pmIdFlame = ParticleManager::IdFlame;                       // particle kind of the flame
+
+  template <class V>
+  void Visit(V& v) {
+    v("flameLight", flameLight);
+    v("flameColor", flameColor);
+    v("boostFlameColor", boostFlameColor);
+    v("exhaustParticleSpawns", exhaustParticleSpawns);
+    v("pmIdExhaust", pmIdExhaust);
+    v("pmIdFlame", pmIdFlame);
+  }
+
+  engine::Ref<Mox_CarControllerV3> carController;
+  float flameTime = 0.0f;
+  engine::Ref<engine::AudioSource> flameSource;
+  core::Vec3 offset{0.0f};
+  std::vector<ParticleManager::CustomPS> psE, psF;
+
+  void Setup();
+  void UpdateE();
+  // Hands its emitters back and removes the component (a wrecked car).
+  void Destroy();
+
+  void OnBegin() override;
+  void OnDestroy() override;
+
+ private:
+  void ReleaseEmitters();
+};
+
+}  // namespace game

@@ -1,0 +1,71 @@
+#pragma once
+// The scene's skidmarks: one mesh of quads rebuilt from a ring of sections. Wheels append
+// sections while they slip; each section joins the previous one of its strip. The ring
+// and the mesh arrays are sized once, so a long session never grows them.
+#include <memory>
+#include <vector>
+
+#include "core/Math.h"
+#include "engine/Color.h"
+#include "engine/Component.h"
+#include "engine/Mesh.h"
+#include "engine/Reflection.h"
+
+namespace game {
+
+class Mox_Skidmarks : public engine::Component {
+ public:
+  struct markSection {
+    core::Vec3 pos{0.0f};
+    core::Vec3 normal{0.0f};
+    core::Vec4 tangent{0.0f};
+    core::Vec3 posl{0.0f};
+    core::Vec3 posr{0.0f};
+    core::Vec2 uvCoordinatesSkid[4]{};
+    float intensity = 0.0f;
+    int lastIndex = -1;
+  };
+
+  int maxMarks = 1024;         // ring size in sections, typical 1024
+  float markWidth = 0.275f;    // width of a mark (m), typical 0.275
+  float groundOffset = 0.02f;  // lift above the ground along the normal (m), typical 0.02
+  int sCount = 1025;           // sizes the mesh arrays (quads), typical maxMarks + 1
+
+  template <class V>
+  void Visit(V& v) {
+    v("maxMarks", maxMarks);
+    v("markWidth", markWidth);
+    v("groundOffset", groundOffset);
+    v("sCount", sCount);
+  }
+
+  // The scene's skidmark component, found on first use.
+  static Mox_Skidmarks* I();
+
+  // Appends a section and returns its sequence number, or -1 for a negative intensity.
+  int AddSkidMark(core::Vec3 pos, core::Vec3 normal, float intensity, int lastIndex, const core::Vec2* uvC,
+                  int uvCount);
+
+  long long numMarks = 0;  // sections written so far (never wraps)
+  std::vector<markSection> skidmarks;
+  bool updated = false;
+  std::shared_ptr<engine::Mesh> mesh;
+  engine::Color lastIntensity{0, 0, 0, 0};
+  engine::Color currIntensity{0, 0, 0, 0};
+  int drawnQuads() const { return drawnQuads_; }
+
+  void OnCreate() override;
+  void OnAfterFrame() override;
+  void OnDestroy() override;
+
+ private:
+  void Rebuild();
+  std::vector<core::Vec3> vertices_, normals_;
+  std::vector<core::Vec4> tangents_;
+  std::vector<engine::Color> colors_;
+  std::vector<core::Vec2> uvs_;
+  std::vector<uint32_t> triangles_;
+  int drawnQuads_ = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,200 @@
+// Whole-car behaviour on the physics, against the car's own data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CarFixture.h"
+#include "engine/AudioSource.h"
+#include "vehicle/Mox_Skidmarks.h"
+
+namespace game::test {
+namespace {
+
+TEST_F(CarWorld, SettlesOnItsWheelsAndIdles) {
+  Floor("Asphalt");
+  Mox_CarControllerV3& car = Car();
+  Settle();
+  for (auto* w : {car.FrontLeftWheelCollider.get(), car.RearRightWheelCollider.get()}) EXPECT_TRUE(w->isGrounded);
+  EXPECT_TRUE(car.engineRunning);
+  EXPECT_LT(car.speed, 0.5f);
+  EXPECT_NEAR(car.transform().up().y, 1.0f, 0.01f);
+}
+
+TEST_F(CarWorld, FullGasShiftsUpAndReachesTopSpeed) {
+  Floor("Asphalt");
+  TestCarOptions o;
+  o.maxspeed = 90.0f;
+  Mox_CarControllerV3& car = Car(o);
+  Settle();
+  car.gasInput = 1.0f;
+  int highestGear = 0;
+  float top = 0.0f;
+  for (int i = 0; i < 600; ++i) {  // 12 s
+    world.Advance(1);
+    highestGear = std::max(highestGear, car.currentGear);
+    top = std::max(top, car.speed);
+  }
+  EXPECT_EQ(highestGear, car.totalGears - 1);
+  EXPECT_GT(top, 0.95f * car.maxspeed);
+  EXPECT_LT(top, 1.05f * car.maxspeed);
+  EXPECT_GT(car.speed, 0.95f * car.maxspeed);
+}
+
+// From 100 km/h on a straight: no better than the tyre grip allows, and within what the
+// brake torque and grip together predict.
+float BrakeDistance(engine::TestWorld& world, Mox_CarControllerV3& car) {
+  car.rigid->SetVelocity(car.transform().forward() * (100.0f / 3.6f));
+  world.AdvanceSeconds(0.3);  // wheels spin up to the road
+  const core::Vec3 start = car.transform().position();
+  const float v0 = glm::length(car.rigid->velocity());
+  car.brakeInput = 1.0f;
+  for (int i = 0; i < 1000 && glm::length(car.rigid->velocity()) > 0.3f; ++i) world.Advance(1);
+  core::Vec3 d = car.transform().position() - start;
+  return glm::length(d) * (100.0f / 3.6f) / v0 * (100.0f / 3.6f) / v0;  // scaled to exactly 100 km/h
+}
+
+TEST_F(CarWorld, BrakingFrom100StopsWithinTheGripOfTheGround) {
+  Slab("Asphalt", {-50, 0, 0}, {40, 1, 2000});
+  Slab("Sand", {50, 0, 0}, {40, 1, 2000});
+  TestCarOptions a;
+  a.position = {-50, 0.6f, -200};
+  Mox_CarControllerV3& onAsphalt = Car(a);
+  TestCarOptions s = a;
+  s.position = {50, 0.6f, -200};
+  Mox_CarControllerV3& onSand = Car(s);
+  Settle();
+  const float dA = BrakeDistance(world, onAsphalt);
+  const float dS = BrakeDistance(world, onSand);
+  const float v = 100.0f / 3.6f, g = 9.81f;
+  const auto& fwdCurve = onAsphalt.FrontLeftWheelCollider->forwardFrictionCurve;
+  for (auto [d, name] : {std::pair{dA, "Asphalt"}, std::pair{dS, "Sand"}}) {
+    const float mu = fwdCurve.extremumValue * Ground(name).forwardStiffness;
+    const float gripLimit = v * v / (2.0f * mu * g);
+    // The brakes alone: full torque at the fronts, half at the rears, over the tyre radius.
+    const float torqueDecel = onAsphalt.brakeTorque * 3.0f / 0.34f / 1500.0f;
+    const float predicted = v * v / (2.0f * std::min(torqueDecel, mu * g));
+    SCOPED_TRACE(name);
+    EXPECT_GE(d, gripLimit * 0.97f);
+    EXPECT_LE(d, predicted * 1.35f);
+  }
+  EXPECT_GT(dS, dA * 1.05f);
+}
+
+TEST_F(CarWorld, GrassIsSlowerAndSlidesMoreThanAsphalt) {
+  Slab("Asphalt", {-60, 0, 0}, {80, 1, 2000});
+  Slab("Grass", {60, 0, 0}, {80, 1, 2000});
+  // A rear-driven car with more torque than either surface can carry, so grip sets the pace.
+  TestCarOptions a;
+  a.position = {-60, 0.6f, -100};
+  a.driveType = Mox_CarControllerV3::DriveType::RWD;
+  a.engineTorque = 5000.0f;
+  Mox_CarControllerV3& onAsphalt = Car(a);
+  TestCarOptions gr = a;
+  gr.position = {60, 0.6f, -100};
+  Mox_CarControllerV3& onGrass = Car(gr);
+  Settle();
+  const core::Vec3 startA = onAsphalt.transform().position(), startG = onGrass.transform().position();
+  onAsphalt.gasInput = onGrass.gasInput = 1.0f;
+  Run(3.0f);
+  // Distance rather than speed: a gear change under way must not decide the comparison.
+  const float runA = glm::length(onAsphalt.transform().position() - startA);
+  const float runG = glm::length(onGrass.transform().position() - startG);
+  EXPECT_LT(runG, runA * 0.95f);
+  // The same turn at the same speed: the softer ground slides further.
+  for (auto* c : {&onAsphalt, &onGrass}) {
+    c->rigid->SetVelocity(c->transform().forward() * (50.0f / 3.6f));
+    c->gasInput = 0.4f;
+    c->steerInput = 1.0f;
+  }
+  float slipA = 0.0f, slipG = 0.0f;
+  for (int i = 0; i < 50; ++i) {
+    world.Advance(1);
+    slipA += onAsphalt.RearLeftWheelCollider->wheelSlipAmountSideways + onAsphalt.FrontLeftWheelCollider->wheelSlipAmountSideways;
+    slipG += onGrass.RearLeftWheelCollider->wheelSlipAmountSideways + onGrass.FrontLeftWheelCollider->wheelSlipAmountSideways;
+  }
+  EXPECT_GT(slipG, slipA * 1.1f);
+}
+
+TEST_F(CarWorld, NitroAcceleratesHarderWhileHeld) {
+  Slab("Asphalt", {0, 0, 0}, {200, 1, 2000});
+  TestCarOptions a;
+  a.position = {-20, 0.6f, -200};
+  a.engineTorque = 1500.0f;
+  Mox_CarControllerV3& plain = Car(a);
+  TestCarOptions b = a;
+  b.position = {20, 0.6f, -200};
+  Mox_CarControllerV3& boosted = Car(b);
+  Settle();
+  plain.boostCur = boosted.boostCur = 100.0f;
+  plain.gasInput = boosted.gasInput = 1.0f;
+  boosted.boostInput = 2.5f;
+  Run(1.5f);
+  EXPECT_TRUE(boosted.IsBoosting());
+  EXPECT_LT(boosted.boostCur, 100.0f);
+  EXPECT_FLOAT_EQ(plain.boostCur, 100.0f);
+  EXPECT_GT(boosted.speed, plain.speed * 1.15f);
+}
+
+TEST_F(CarWorld, CarOnItsRoofRightsItselfAfterThreeSeconds) {
+  Floor("Asphalt");
+  TestCarOptions o;
+  o.position = {0, 1.2f, 0};
+  Mox_CarControllerV3& car = Car(o);
+  car.transform().SetRotation(core::Euler({0, 30, 180}));
+  Run(1.0f);
+  ASSERT_LT(car.transform().up().y, -0.9f);
+  const float yawBefore = car.transform().eulerAngles().y;
+  float yBefore = car.transform().position().y;
+  bool righted = false;
+  double rightedAt = 0;
+  for (int i = 0; i < 200 && !righted; ++i) {
+    yBefore = car.transform().position().y;
+    world.Advance(1);
+    if (car.transform().up().y > 0.99f) {
+      righted = true;
+      rightedAt = world.scene().clock().time;
+    }
+  }
+  ASSERT_TRUE(righted);
+  EXPECT_GT(rightedAt, 3.0);
+  EXPECT_NEAR(car.transform().position().y - yBefore, 1.0f, 0.1f);
+  EXPECT_NEAR(car.transform().eulerAngles().y, yawBefore, 2.0f);
+  Run(2.0f);
+  EXPECT_GT(car.transform().up().y, 0.99f);
+  EXPECT_TRUE(car.FrontLeftWheelCollider->isGrounded);
+}
+
+TEST_F(CarWorld, WreckedCarStopsDrivingAndFallsSilent) {
+  Floor("Asphalt");
+  Mox_CarControllerV3& car = Car();
+  Settle();
+  car.gasInput = 1.0f;
+  Run(2.0f);
+  ASSERT_TRUE(car.engineSoundOn->isPlaying());
+  const float before = car.speed;
+  ASSERT_GT(before, 30.0f);
+  car.Destroy();
+  car.Destroy();
+  // A driver that keeps writing does nothing any more.
+  car.canControl = true;
+  car.gasInput = 1.0f;
+  Run(1.0f);
+  EXPECT_TRUE(car.destroyed);
+  EXPECT_FALSE(car.engineRunning);
+  EXPECT_LT(car.speed, before);
+  EXPECT_FALSE(car.FrontLeftWheelCollider);
+  EXPECT_EQ(car.entity().layer(), GameSettings::I()->layerDestroyed);
+  for (auto* s : {car.engineSoundOn.get(), car.engineSoundOff.get(), car.engineSoundIdle.get()}) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->isPlaying());
+  }
+  ASSERT_TRUE(car.psS && car.psF);
+  EXPECT_TRUE(car.psS->enabled);
+  EXPECT_EQ(car.psF->psId, ParticleManager::IdFire);
+  EXPECT_EQ(car.psS->startSize, core::Vec2(3.0f, 3.0f));
+  Run(4.0f);
+  EXPECT_LT(car.speed, 5.0f);
+}
+
+}  // namespace
+}  // namespace game::test
