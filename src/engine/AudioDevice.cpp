@@ -395,13 +395,13 @@ void AudioDevice::Render() {
     AudioSource& s = *sources_[static_cast<size_t>(c.source)];
     bool start = false;
     if (s.voice_ < 0) {
-      const ALuint buffer = output_->BufferFor(s.clip_);
+      const ALuint buffer = output_->BufferFor(s.clip_.shared());
       if (buffer == 0) continue;
       s.voice_ = output_->freeVoices.back();
       output_->freeVoices.pop_back();
       Output::Voice& v = output_->voices[static_cast<size_t>(s.voice_)];
       v.owner = &s;
-      v.clip = s.clip_;
+      v.clip = s.clip_.shared();
       alSourcei(v.source, AL_BUFFER, static_cast<ALint>(buffer));
       start = true;
     }

@@ -18,10 +18,10 @@ float AudioSource::Rolloff(float distance, float minDistance, float maxDistance)
   return nearest / std::clamp(distance, nearest, farthest);
 }
 
-void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
-  if (clip == clip_) return;
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip, std::string resourcePath) {
+  if (clip == clip_.shared()) return;
   Stop();
-  clip_ = std::move(clip);
+  clip_ = AssetRef<AudioClip>(clip ? std::move(resourcePath) : std::string(), std::move(clip));
 }
 
 void AudioSource::Play() {

@@ -10,6 +10,7 @@
 // rolloff, centred); 1 is fully 3D (rolloff and panning from the listener's point of view).
 #include <memory>
 
+#include "engine/AssetRef.h"
 #include "engine/AudioClip.h"
 #include "engine/Component.h"
 
@@ -28,9 +29,9 @@ class AudioSource : public Component {
   float maxDistance = 500.0f;  // distance (m) past which the rolloff stops falling; typical 10..50
   bool playOnStart = true;     // plays the clip whenever the component becomes enabled
 
-  // The clip joins this list once asset references read from scene files (resource path).
   template <class V>
   void Visit(V& v) {
+    v("clip", clip_);  // a resource path in scene files, e.g. "Sounds/EngineOn_3500"
     v("volume", volume);
     v("pitch", pitch);
     v("loop", loop);
@@ -40,9 +41,11 @@ class AudioSource : public Component {
     v("playOnStart", playOnStart);
   }
 
-  const std::shared_ptr<const AudioClip>& clip() const { return clip_; }
-  // Changing the clip stops the source.
-  void SetClip(std::shared_ptr<const AudioClip> clip);
+  const std::shared_ptr<AudioClip>& clip() const { return clip_.shared(); }
+  const std::string& clipPath() const { return clip_.path(); }
+  // Changing the clip stops the source. The path is what scene files and dumps show
+  // (empty for clips made in code).
+  void SetClip(std::shared_ptr<AudioClip> clip, std::string resourcePath = {});
 
   // Starts the clip from the beginning (restarts it when already playing). No clip: nothing.
   void Play();
@@ -70,7 +73,7 @@ class AudioSource : public Component {
   friend class AudioHighPassFilter;
   enum class State { Stopped, Playing, Paused };
 
-  std::shared_ptr<const AudioClip> clip_;
+  AssetRef<AudioClip> clip_;
   AudioDevice* device_ = nullptr;  // set while registered (enabled and live)
   Ref<AudioHighPassFilter> filter_;
   State state_ = State::Stopped;
