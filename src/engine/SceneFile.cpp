@@ -53,8 +53,8 @@ std::shared_ptr<EntityTemplate> AssetLoader<EntityTemplate>::Load(const std::fil
 // ---- building -----------------------------------------------------------------------
 
 namespace {
-constexpr std::string_view kNodeKeys[] = {"name",  "id",       "tag",   "layer",      "active",  "keepOnLoad",
-                                          "position", "euler", "rotation", "scale", "components", "children"};
+constexpr std::string_view kNodeKeys[] = {"name",     "template", "id",       "tag",   "layer",      "active",  "keepOnLoad",
+                                          "position", "euler",    "rotation", "scale", "components", "children"};
 
 bool IsNodeKey(std::string_view key) {
   return std::find(std::begin(kNodeKeys), std::end(kNodeKeys), key) != std::end(kNodeKeys);
@@ -119,7 +119,9 @@ void TreeBuilder::BuildNode(const Work& work) {
   if (auto it = node.find("name"); it != node.end()) ReadValue(name, *it, ctx_);
 
   Transform* parent = work.parent ? &work.parent->transform() : nullptr;
-  Entity& e = scene_.CreateEntity(name, parent);
+  Entity* fromTemplate = InstantiateTemplate(node, parent);
+  Entity& e = fromTemplate != nullptr ? *fromTemplate : scene_.CreateEntity(name, parent);
+  if (fromTemplate != nullptr && node.contains("name")) e.SetName(name);
   ++built_;
   if (work.top) roots_.emplace_back(&e);
 
@@ -215,11 +217,11 @@ void TreeBuilder::BuildNode(const Work& work) {
     }
     ctx_.Pop();
   }
-  if (const Json* j = field("components")) ReadComponents(e, *j);
+  if (const Json* j = field("components")) ReadComponents(e, *j, fromTemplate != nullptr);
   ctx_.Pop();
 
   if (const Json* j = field("children")) {
-    const std::string path = JoinPath(work.parentPath, name);
+    const std::string path = JoinPath(work.parentPath, e.name());
     if (!j->is_array()) {
       ctx_.Push(path);
       ctx_.Push("children");
@@ -232,7 +234,28 @@ void TreeBuilder::BuildNode(const Work& work) {
   }
 }
 
-void TreeBuilder::ReadComponents(Entity& e, const Json& list) {
+Entity* TreeBuilder::InstantiateTemplate(const Json& node, Transform* parent) {
+  auto it = node.find("template");
+  if (it == node.end()) return nullptr;
+  ctx_.Push("template");
+  Entity* made = nullptr;
+  std::string path;
+  if (ReadValue(path, *it, ctx_)) {
+    std::string whyNot;
+    std::shared_ptr<EntityTemplate> t = Resources::TryLoad<EntityTemplate>(path, &whyNot);
+    if (t == nullptr || t->root() == nullptr) {
+      ctx_.Error("missing template: " + whyNot);
+    } else {
+      Entity* const original[] = {t->root()};
+      std::vector<Entity*> copies = CloneTrees(original, scene_, parent);
+      if (!copies.empty()) made = copies.front();
+    }
+  }
+  ctx_.Pop();
+  return made;
+}
+
+void TreeBuilder::ReadComponents(Entity& e, const Json& list, bool overrideExisting) {
   ctx_.Push("components");
   if (!list.is_array()) {
     ctx_.Error("expected an array of components, found " + detail::JsonKind(list));
@@ -259,7 +282,14 @@ void TreeBuilder::ReadComponents(Entity& e, const Json& list) {
       ctx_.Pop();
       continue;
     }
-    Component* comp = e.AddComponent(*t);
+    // On a template's copy, a listed component changes the copy's own of that type.
+    Component* comp = nullptr;
+    if (overrideExisting) {
+      for (const auto& existing : e.components()) {
+        if (comp == nullptr && existing->alive() && &existing->type() == t) comp = existing.get();
+      }
+    }
+    if (comp == nullptr) comp = e.AddComponent(*t);
     if (comp == nullptr) {
       ctx_.Error("component type '" + type + "' cannot be made from a file");
       ctx_.Pop();

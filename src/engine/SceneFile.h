@@ -8,6 +8,9 @@
 //     "components": [ { "type": "CarInfo", "enabled": true, "saveID": 3, ... } ],
 //     "children": [ ...objects... ] }
 // Placement is local to the parent. Component fields go by their code names (Visit).
+// "template": "Cars/Hatch" starts the object as a copy of that template; the object's
+// other keys then change the copy (a listed component changes the copy's own component
+// of that type, or is added when it has none) and its children are added.
 // A scene file is { "objects": [ ... ] }; a template file is one object, its root.
 // References inside a file name objects by path from the file's top-level objects
 // ("Car/Body/WheelFL") or by "id"; see Reflection.h for field forms.
@@ -91,7 +94,8 @@ class TreeBuilder : public RefResolver {
     std::string parentPath;
   };
   void BuildNode(const Work& work);
-  void ReadComponents(Entity& e, const Json& list);
+  Entity* InstantiateTemplate(const Json& node, Transform* parent);
+  void ReadComponents(Entity& e, const Json& list, bool overrideExisting);
   static int CountNodes(const Json& objects);
 
   Scene& scene_;

@@ -70,7 +70,7 @@ class FileCar : public engine::Component {
   int creates = 0;
   void OnCreate() override {
     ++creates;
-    sawWholeTree = body && part && part->owner.get() == &entity() && entity().transform().childCount() == 2;
+    sawWholeTree = body && part && part->owner.get() == &entity() && entity().transform().childCount() >= 2;
   }
   template <class V>
   void Visit(V& v) {
@@ -272,6 +272,38 @@ TEST_F(SceneFileTest, CopyKeepsInternalReferencesInsideTheCopy) {
   EXPECT_EQ(cc->wheels[1].hub.get(), &outside);
   EXPECT_EQ(cc->body.get(), &c->transform().GetChild(0).entity());
   EXPECT_TRUE(core::ApproxEqual(c->transform().position(), a->transform().position()));
+}
+
+TEST_F(SceneFileTest, ObjectsCanStartFromATemplate) {
+  assets.Write("Templates/Car.json", kCarObject);
+  assets.Write("Scenes/Case.json", R"({"objects": [
+    {"name": "Player", "template": "Car", "position": [5, 0, 0],
+     "components": [{"type": "FileCar", "saveID": 99}, {"type": "FilePart", "owner": "Player/Body"}],
+     "children": [{"name": "Extra"}]},
+    {"template": "Car"},
+    {"name": "Watcher", "components": [{"type": "FilePart", "owner": "Player/Body"}]},
+    {"name": "Broken", "template": "Nope"}]})");
+  ASSERT_TRUE(engine::SceneLoader::LoadScene(world.scene(), "Case"));
+  EXPECT_TRUE(testsupport::HasError(world.log(), "Scenes/Case.json: Broken/template: missing template: Resource not found: 'Nope'"));
+  EXPECT_EQ(world.log().Lines().size(), 1u) << world.log().Lines().front().message;
+  Entity* player = world.scene().Find("Player");
+  ASSERT_NE(player, nullptr);
+  auto* car = player->GetComponent<FileCar>();
+  EXPECT_EQ(car->saveID, 99);           // changed on the copy
+  EXPECT_EQ(car->label, "Hatch");       // kept from the template
+  EXPECT_EQ(player->tag(), "Player");
+  EXPECT_TRUE(core::ApproxEqual(player->transform().localPosition(), {5, 0, 0}));
+  std::vector<FileCar*> cars;
+  player->GetComponents(cars);
+  EXPECT_EQ(cars.size(), 1u);
+  EXPECT_NE(player->GetComponent<FilePart>(), nullptr);  // added
+  EXPECT_EQ(player->transform().childCount(), 3);
+  EXPECT_EQ(car->body.get(), world.scene().Find("Player/Body"));
+  EXPECT_EQ(world.scene().Find("Watcher")->GetComponent<FilePart>()->owner.get(), world.scene().Find("Player/Body"));
+  EXPECT_TRUE(car->sawWholeTree);
+  // Without a name the copy keeps the template's.
+  EXPECT_NE(world.scene().Find("Car"), nullptr);
+  EXPECT_NE(world.scene().Find("Broken"), nullptr);
 }
 
 TEST_F(SceneFileTest, DumpReadsBackToTheSameTree) {
