@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "damage/CarEffects.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
 #include "data/SaveKeys.h"
@@ -81,6 +82,7 @@ void Utility::Init() {
     onQuit.Add([] { engine::Resources::Unload(kCustomizationPath); });
   }
   Cars::InitializeFromDefault();
+  CarEffects::InitializeFromDefault(&onQuit);
   GameSettings::InitializeFromDefault();
 }
 

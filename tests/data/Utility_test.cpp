@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "damage/CarEffects.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
 #include "engine/Quality.h"
@@ -22,6 +23,7 @@ class UtilityTest : public ::testing::Test {
     assets.Write("DataAssets/Cars.json", R"({"playerCars": [{"template": "Cars/Car0"}]})");
     assets.Write("DataAssets/GameSettings.json", R"({"lapsMax": 8})");
     assets.Write("DataAssets/CarCustomization.json", R"({"colors": []})");
+    assets.Write("DataAssets/CarEffects.json", R"({"crashVolume": [0.2, 0.9]})");
     assets.Write("Scenes/SceneList.json", R"({"scenes": ["Loading", "MainMenu"]})");
     assets.Write("Scenes/Loading.json", R"({"objects": [{"name": "Splash"}]})");
     std::string menu = R"({"objects": [)";
@@ -53,6 +55,8 @@ TEST_F(UtilityTest, MadeOnFirstUseSurvivesLoadsAndLoadsTheDataAssets) {
   ASSERT_NE(GameSettings::I(), nullptr);
   EXPECT_EQ(GameSettings::I()->lapsMax, 8);
   EXPECT_TRUE(engine::Resources::IsLoaded<engine::JsonAsset>("DataAssets/CarCustomization"));
+  ASSERT_NE(CarEffects::I(), nullptr);
+  EXPECT_TRUE(world.log().Lines().empty()) << world.log().Lines().front().message;
   EXPECT_EQ(Utility::GetSceneName(), "Loading");
   EXPECT_EQ(Utility::GetSceneIndex(), 0);
 
@@ -68,6 +72,7 @@ TEST_F(UtilityTest, MadeOnFirstUseSurvivesLoadsAndLoadsTheDataAssets) {
   EXPECT_TRUE(shell->quitting);
   EXPECT_EQ(Cars::I(), nullptr);
   EXPECT_EQ(GameSettings::I(), nullptr);
+  EXPECT_EQ(CarEffects::I(), nullptr);
   EXPECT_FALSE(engine::Resources::IsLoaded<engine::JsonAsset>("DataAssets/CarCustomization"));
 }
 
