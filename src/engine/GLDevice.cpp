@@ -250,6 +250,10 @@ class GLDevice final : public GraphicsDevice {
   void Render(const FrameData& frame) override;
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override;
   void Present() override;
+  void Finish() override {
+    context_->MakeCurrent();
+    glFinish();
+  }
 
   void ReleaseMesh(unsigned slot) override {
     if (slot >= meshes_.size()) return;
@@ -823,9 +827,12 @@ void GLDevice::DrawPass(const FrameData& frame, const CameraPass& pass) {
   // See-through: blended, depth-tested, not depth-written, far to near.
   sorted_.clear();
   for (const DrawItem& item : pass.transparent) sorted_.push_back(&item);
-  std::stable_sort(sorted_.begin(), sorted_.end(), [](const DrawItem* a, const DrawItem* b) {
+  // Items sit in one array, so their addresses keep the given order among equals (no
+  // stable_sort: it allocates every frame).
+  std::sort(sorted_.begin(), sorted_.end(), [](const DrawItem* a, const DrawItem* b) {
     if (a->material->renderQueue != b->material->renderQueue) return a->material->renderQueue < b->material->renderQueue;
-    return a->depth > b->depth;
+    if (a->depth != b->depth) return a->depth > b->depth;
+    return a < b;
   });
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -121,6 +121,8 @@ class GraphicsDevice {
   virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
   // Shows the image (window swap); nothing offscreen.
   virtual void Present() {}
+  // Waits until the GPU has finished every command given so far (benchmarks).
+  virtual void Finish() {}
   // Window events arrive here from the input pump (resize, close).
   virtual void OnWindowResized() {}
 

@@ -113,7 +113,10 @@ void Renderer::BuildFrame(int width, int height) {
   for (ParticleEmitter* p : particles_) p->BuildMesh();
 
   // Cameras draw in depth order; ties keep their enabling order.
-  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // Insertion sort: stable, allocation-free, and the list is short and nearly sorted.
+  for (size_t i = 1; i < cameras_.size(); ++i) {
+    for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j) std::swap(cameras_[j], cameras_[j - 1]);
+  }
   frame_.passes.resize(cameras_.size());
   for (size_t i = 0; i < cameras_.size(); ++i) {
     if (i == 0) BuildShadows(*cameras_[i]);

@@ -3,6 +3,7 @@
 #include "RenderFixture.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
+#include "engine/RenderDemo.h"
 
 using render_test::ExpectNear;
 using render_test::OffscreenTest;
@@ -134,4 +135,19 @@ TEST_F(OffscreenTest, ScreenshotAtTwiceTheSize) {
   EXPECT_EQ(back->width(), kWidth);
   EXPECT_GT(back->GetPixel(kWidth / 2, kHeight / 2).r, 0.8f);
   EXPECT_LT(back->GetPixel(2, 2).r, 0.05f);
+}
+
+TEST_F(OffscreenTest, DemoSceneShowsShapesAndItsPanel) {
+  device->Resize(640, 360);
+  engine::BuildRenderDemo(world.scene());
+  world.AdvanceSeconds(0.2, 1.0f / 30.0f);
+  Draw();
+  // The panel's dark backing in the top-left corner, the red cube left of the centre.
+  const Rgb panel = Pixel(30, image.height - 130);
+  EXPECT_LT(panel.r, 80);
+  EXPECT_LT(panel.b, 110);
+  const Rgb cube = Pixel(240, 180);
+  EXPECT_GT(cube.r, 150);
+  EXPECT_LT(cube.g, 90);
+  EXPECT_GE(device->stats().uiDrawCalls, 1);
 }

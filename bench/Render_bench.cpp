@@ -1,0 +1,88 @@
+// A rendered frame with twelve car-sized meshes of three materials each (body paint,
+// glass, trim) at 1280×720 offscreen, and the draw calls each car costs.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "AllocationCounter.h"
+#include "engine/Camera.h"
+#include "engine/GraphicsDevice.h"
+#include "engine/Light.h"
+#include "engine/MeshRenderer.h"
+#include "engine/Renderer.h"
+#include "engine/TestWorld.h"
+
+namespace {
+
+// A car-sized body (4.4 × 1.4 × 1.9 m, ~3000 vertices) in three submeshes: glass above
+// the belt line, trim along the sills, paint elsewhere.
+std::shared_ptr<engine::Mesh> CarBody() {
+  auto shape = engine::Mesh::CreateSphere(0.5f, 64, 46);
+  std::vector<core::Vec3> v = shape->vertices();
+  for (auto& p : v) p *= core::Vec3(1.9f, 1.4f, 4.4f);
+  auto car = std::make_shared<engine::Mesh>("Car");
+  car->SetVertices(v);
+  car->SetNormals(shape->normals());
+  car->SetUv(shape->uv());
+  std::vector<uint32_t> parts[3];
+  const auto& tri = shape->indices();
+  for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+    const float y = (v[tri[i]].y + v[tri[i + 1]].y + v[tri[i + 2]].y) / 3.0f;
+    const int part = y > 0.3f ? 1 : y < -0.45f ? 2 : 0;
+    parts[part].insert(parts[part].end(), {tri[i], tri[i + 1], tri[i + 2]});
+  }
+  for (int k = 0; k < 3; ++k) car->SetTriangles(parts[k], k);
+  return car;
+}
+
+void Render_Frame_Cars(benchmark::State& state) {
+  setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
+  auto device = engine::CreateGraphics(engine::GraphicsBackend::Offscreen, 1280, 720);
+  if (device->backend() != engine::GraphicsBackend::Offscreen) {
+    state.SkipWithError("offscreen OpenGL is not available");
+    return;
+  }
+  engine::Quality::SetLevel("Medium");
+  engine::TestWorld world;
+  auto& cam = world.Create("Camera");
+  cam.transform().SetPosition({0, 12, -22});
+  cam.transform().LookAt({0, 0, 4});
+  cam.AddComponent<engine::Camera>();
+  auto& sun = world.Create("Sun");
+  sun.transform().SetRotation(core::Facing({-0.3f, -1.0f, 0.5f}));
+  sun.AddComponent<engine::Light>();
+  auto& ground = world.Create("Ground").AddComponent<engine::MeshRenderer>();
+  ground.SetMesh(engine::Mesh::CreatePlane(200.0f, 4));
+  ground.SetMaterial(std::make_shared<engine::Material>("Standard"));
+  ground.castShadows = false;
+
+  auto body = CarBody();
+  auto paint = std::make_shared<engine::Material>("Standard");
+  paint->SetColor("_Color0", {0.8f, 0.1f, 0.1f, 1});
+  auto glass = std::make_shared<engine::Material>("Transparent/Diffuse");
+  glass->SetColor({0.2f, 0.3f, 0.4f, 0.5f});
+  auto trim = std::make_shared<engine::Material>("Standard");
+  trim->SetColor({0.1f, 0.1f, 0.1f, 1});
+  const int cars = static_cast<int>(state.range(0));
+  for (int i = 0; i < cars; ++i) {
+    auto& r = world.Create("Car").AddComponent<engine::MeshRenderer>();
+    r.transform().SetPosition({static_cast<float>(i % 4) * 5.0f - 7.5f, 0.7f, static_cast<float>(i / 4) * 7.0f});
+    r.SetMesh(body);
+    r.SetMaterials({paint, glass, trim});
+  }
+  world.Advance(3);
+  device->Finish();
+  const std::size_t before = bench::Allocations();
+  for (auto _ : state) {
+    world.scene().Frame(1.0f / 60.0f);
+    device->Finish();
+  }
+  const engine::DrawStats& stats = device->stats();
+  state.counters["draw_calls_per_car"] = static_cast<double>(stats.drawCalls - 1) / cars;  // the ground is one
+  state.counters["shadow_draw_calls_per_car"] = static_cast<double>(stats.shadowDrawCalls) / cars;
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(Render_Frame_Cars)->Name("Render/Frame/Cars")->Arg(12)->Unit(benchmark::kMillisecond);
+
+}  // namespace
