@@ -22,7 +22,8 @@
 namespace engine {
 
 namespace {
-constexpr float kFullyThreeD = 0.999f;  // spatial blends at or above this are point sources
+constexpr float kFullyThreeD = 0.999f;   // spatial blends at or above this are point sources
+constexpr float kKeepVoiceBias = 1.25f;  // how much louder a virtual source must be to take a voice
 }
 
 // ---- the OpenAL side ------------------------------------------------------------
@@ -381,8 +382,13 @@ void AudioDevice::Render() {
   // 2. The loudest get the voices; a voiced source that drops out of that set goes virtual.
   const size_t voices = output_->voices.size();
   if (candidates_.size() > voices) {
+    // A source keeps its voice until another is clearly louder (about 2 dB), so two sources
+    // of nearly equal loudness do not trade a voice back and forth every frame.
+    auto rank = [this](const Candidate& c) {
+      return sources_[static_cast<size_t>(c.source)]->voice_ >= 0 ? c.audibility * kKeepVoiceBias : c.audibility;
+    };
     std::nth_element(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(voices), candidates_.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.audibility > b.audibility; });
+                     [&rank](const Candidate& a, const Candidate& b) { return rank(a) > rank(b); });
     for (size_t k = voices; k < candidates_.size(); ++k) {
       AudioSource& s = *sources_[static_cast<size_t>(candidates_[k].source)];
       if (s.voice_ >= 0) ReleaseVoice(s);

@@ -244,6 +244,12 @@ TEST_F(AudioFewVoices, QuietestSourcesGoVirtualAndReturnInStep) {
   EXPECT_GT(audiotest::ToneLevel(mix, 660, kRate), 0.01);
   EXPECT_LT(audiotest::ToneLevel(mix, 550, kRate), 1e-4);
 
+  // Nearly as loud is not enough to take a voice back: no trading voices every frame.
+  middle.transform().SetPosition({0, 0, 1.9f});  // 2 m away hears 0.5, 1.9 m hears 0.53
+  world.Advance(1);
+  EXPECT_FALSE(middle.hasVoice());
+  middle.transform().SetPosition({0, 0, 3});
+
   // A virtual source's clock kept running: stopping the near one gives the middle one a voice
   // at its running position, not at the start.
   const float before = middle.time();
