@@ -67,3 +67,6 @@ class Camera : public Component {
 };
 
 }  // namespace engine
+
+VAROKETT_ENUM_NAMES(engine::CameraClear, {engine::CameraClear::Sky, "Sky"}, {engine::CameraClear::SolidColor, "SolidColor"},
+                    {engine::CameraClear::DepthOnly, "DepthOnly"}, {engine::CameraClear::Nothing, "Nothing"});

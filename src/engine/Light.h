@@ -35,3 +35,7 @@ class Light : public Component {
 };
 
 }  // namespace engine
+
+VAROKETT_ENUM_NAMES(engine::LightType, {engine::LightType::Directional, "Directional"}, {engine::LightType::Point, "Point"});
+VAROKETT_ENUM_NAMES(engine::LightRenderMode, {engine::LightRenderMode::Auto, "Auto"}, {engine::LightRenderMode::Important, "Important"},
+                    {engine::LightRenderMode::NotImportant, "NotImportant"});

@@ -132,3 +132,5 @@ class ParticleEmitter : public Component {
 };
 
 }  // namespace engine
+
+VAROKETT_ENUM_NAMES(engine::ParticleSpace, {engine::ParticleSpace::Local, "Local"}, {engine::ParticleSpace::World, "World"});

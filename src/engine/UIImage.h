@@ -31,3 +31,6 @@ class UIImage : public UIGraphic {
 };
 
 }  // namespace engine
+
+VAROKETT_ENUM_NAMES(engine::UIFillMethod, {engine::UIFillMethod::None, "None"}, {engine::UIFillMethod::Horizontal, "Horizontal"},
+                    {engine::UIFillMethod::Vertical, "Vertical"}, {engine::UIFillMethod::Radial360, "Radial360"});

@@ -49,3 +49,7 @@ class UISlider : public Component, public UIPointerHandler {
 };
 
 }  // namespace engine
+
+VAROKETT_ENUM_NAMES(engine::SliderDirection, {engine::SliderDirection::LeftToRight, "LeftToRight"},
+                    {engine::SliderDirection::RightToLeft, "RightToLeft"}, {engine::SliderDirection::BottomToTop, "BottomToTop"},
+                    {engine::SliderDirection::TopToBottom, "TopToBottom"});

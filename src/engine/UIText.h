@@ -65,3 +65,9 @@ bool CanBreakBetween(uint32_t previous, uint32_t next);
 bool IsCjk(uint32_t codepoint);
 
 }  // namespace engine
+
+VAROKETT_ENUM_NAMES(engine::TextAlign, {engine::TextAlign::UpperLeft, "UpperLeft"}, {engine::TextAlign::UpperCenter, "UpperCenter"},
+                    {engine::TextAlign::UpperRight, "UpperRight"}, {engine::TextAlign::MiddleLeft, "MiddleLeft"},
+                    {engine::TextAlign::MiddleCenter, "MiddleCenter"}, {engine::TextAlign::MiddleRight, "MiddleRight"},
+                    {engine::TextAlign::LowerLeft, "LowerLeft"}, {engine::TextAlign::LowerCenter, "LowerCenter"},
+                    {engine::TextAlign::LowerRight, "LowerRight"});

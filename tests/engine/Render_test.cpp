@@ -4,6 +4,7 @@
 #include "engine/Material.h"
 #include "engine/Mesh.h"
 #include "engine/RenderDemo.h"
+#include "engine/SkinnedMeshRenderer.h"
 
 using render_test::ExpectNear;
 using render_test::OffscreenTest;
@@ -150,4 +151,107 @@ TEST_F(OffscreenTest, DemoSceneShowsShapesAndItsPanel) {
   EXPECT_GT(cube.r, 150);
   EXPECT_LT(cube.g, 90);
   EXPECT_GE(device->stats().uiDrawCalls, 1);
+}
+
+TEST_F(OffscreenTest, SkinnedMeshFollowsItsBones) {
+  world.scene().GetOrAddSystem<engine::Renderer>().settings.ambientLight = engine::Color(1, 1, 1);
+  AddCamera({0, 0, -6}, {0, 0, 0});
+  // Two quads, each bound wholly to one bone; moving bone 1 moves only the second quad.
+  auto quad = engine::Mesh::CreateQuad(1.0f);
+  std::vector<core::Vec3> v;
+  std::vector<uint32_t> tri;
+  std::vector<engine::BoneWeight> weights;
+  for (int q = 0; q < 2; ++q) {
+    for (const auto& p : quad->vertices()) v.push_back(p);
+    for (uint32_t i : quad->indices()) tri.push_back(i + static_cast<uint32_t>(q * 4));
+    for (int k = 0; k < 4; ++k) weights.push_back({{q, 0, 0, 0}, {1, 0, 0, 0}});
+  }
+  auto mesh = std::make_shared<engine::Mesh>("Pair");
+  mesh->SetVertices(v);
+  mesh->SetBoneWeights(weights);
+  mesh->SetTriangles(tri);
+  const std::vector<core::Mat4> bind(2, core::Mat4(1.0f));
+  mesh->SetBindPoses(bind);
+  auto& holder = world.Create("Skin");
+  auto& skin = holder.AddComponent<engine::SkinnedMeshRenderer>();
+  skin.SetMesh(mesh);
+  auto unlit = std::make_shared<engine::Material>("Unlit");
+  unlit->SetColor({0, 1, 0});
+  skin.SetMaterial(unlit);
+  auto& left = world.Create("BoneL");
+  left.transform().SetPosition({-1.5f, 0, 0});
+  auto& right = world.Create("BoneR");
+  right.transform().SetPosition({1.5f, 0, 0});
+  skin.bones = {engine::Ref<engine::Entity>(left), engine::Ref<engine::Entity>(right)};
+  Draw();
+  EXPECT_LT(Centre().g, 10);
+  right.transform().SetPosition({0, 0, 0});
+  Draw();
+  EXPECT_GT(Centre().g, 240);
+}
+
+TEST(Camera, ScreenAndWorldPointsRoundTrip) {
+  engine::TestWorld world;  // no device: the screen reads 1280×720
+  auto& e = world.Create("Camera");
+  e.transform().SetPosition({1, 2, -10});
+  e.transform().SetEulerAngles({10, 20, 0});
+  auto& cam = e.AddComponent<engine::Camera>();
+  const core::Vec3 centre = cam.WorldToScreenPoint(e.transform().position() + e.transform().forward() * 5.0f);
+  EXPECT_NEAR(centre.x, 640.0f, 0.01f);
+  EXPECT_NEAR(centre.y, 360.0f, 0.01f);
+  EXPECT_NEAR(centre.z, 5.0f, 1e-4f);
+  struct Case {
+    bool ortho;
+    core::Vec3 screen;
+  };
+  for (const Case& c : {Case{false, {100, 600, 7}}, Case{false, {1200, 20, 40}}, Case{true, {300, 300, 3}}}) {
+    cam.orthographic = c.ortho;
+    const core::Vec3 world3 = cam.ScreenToWorldPoint(c.screen);
+    const core::Vec3 back = cam.WorldToScreenPoint(world3);
+    EXPECT_NEAR(back.x, c.screen.x, 0.05f);
+    EXPECT_NEAR(back.y, c.screen.y, 0.05f);
+    EXPECT_NEAR(back.z, c.screen.z, 1e-3f);
+    const engine::Ray ray = cam.ScreenPointToRay({c.screen.x, c.screen.y});
+    const core::Vec3 onRay = cam.WorldToScreenPoint(ray.GetPoint(20.0f));
+    EXPECT_NEAR(onRay.x, c.screen.x, 0.05f);
+    EXPECT_NEAR(onRay.y, c.screen.y, 0.05f);
+  }
+  // A right-hand part of the screen is to the camera's right (left-handed, X right).
+  cam.orthographic = false;
+  const core::Vec3 rightSide = cam.ScreenToWorldPoint({1000, 360, 5});
+  EXPECT_GT(glm::dot(rightSide - e.transform().position(), e.transform().right()), 0.0f);
+}
+
+TEST(Texture, PixelsReadWriteAndWrap) {
+  engine::Texture tex(4, 2);
+  tex.SetPixel(3, 1, {1, 0, 0, 1});
+  EXPECT_TRUE(core::ApproxEqual(tex.GetPixel(3, 1), engine::Color(1, 0, 0, 1), 1.0f / 255));
+  EXPECT_TRUE(core::ApproxEqual(tex.GetPixel(-1, 1), engine::Color(1, 0, 0, 1), 1.0f / 255));  // repeat wraps
+  tex.wrap = engine::TextureWrap::Clamp;
+  EXPECT_TRUE(core::ApproxEqual(tex.GetPixel(9, 5), engine::Color(1, 0, 0, 1), 1.0f / 255));
+  tex.SetPixel(10, 10, {0, 1, 0, 1});  // outside: dropped
+  const unsigned before = tex.version();
+  tex.Apply();
+  EXPECT_GT(tex.version(), before);
+}
+
+TEST(GraphicsNull, CountsDrawsAndRefusesScreenshots) {
+  auto device = engine::CreateGraphics(engine::GraphicsBackend::Null, 320, 200);
+  ASSERT_EQ(device->backend(), engine::GraphicsBackend::Null);
+  engine::TestWorld world;
+  auto& cam = world.Create("Camera");
+  cam.transform().SetPosition({0, 0, -5});
+  cam.AddComponent<engine::Camera>();
+  auto& r = world.Create("Car").AddComponent<engine::MeshRenderer>();
+  auto mesh = engine::Mesh::CreateCube();
+  mesh->SetSubMeshCount(3);
+  r.SetMesh(mesh);
+  r.SetMaterials({std::make_shared<engine::Material>(), std::make_shared<engine::Material>("Transparent/Diffuse"),
+                  std::make_shared<engine::Material>("Unlit")});
+  world.Advance(1);
+  EXPECT_EQ(device->stats().drawCalls, 3);
+  EXPECT_FALSE(engine::CaptureScreenshot(::testing::TempDir() + "/none.png"));
+  EXPECT_TRUE(world.log().Contains("Screenshot skipped: nothing is drawn without a graphics device"));
+  std::make_shared<engine::Material>("NoSuchShader");
+  EXPECT_TRUE(world.log().Contains("Unknown shader \"NoSuchShader\"; using Standard"));
 }

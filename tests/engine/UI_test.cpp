@@ -12,6 +12,7 @@
 #include "engine/UISystem.h"
 #include "engine/UIText.h"
 #include "engine/UIToggle.h"
+#include "engine/SceneFile.h"
 
 namespace {
 
@@ -279,4 +280,32 @@ TEST_F(UIRender, ImageFillAmountCoversPartOfItsRectangle) {
   Draw();
   EXPECT_GT(image.At(10, 10)[1], 250);
   EXPECT_LT(image.At(40, 10)[1], 5);
+}
+
+TEST(UI, LayoutLoadsFromSceneData) {
+  engine::TestWorld w;
+  const auto objects = engine::Json::parse(R"([
+    {"name": "Canvas", "components": [{"type": "UICanvas", "referenceResolution": [1280, 720]}],
+     "children": [
+       {"name": "Go", "components": [
+          {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [200, 100], "sizeDelta": [160, 60]},
+          {"type": "UIImage", "color": "#2080FF"},
+          {"type": "UIButton", "targetGraphic": "Canvas/Go"}],
+        "children": [
+          {"name": "Caption", "components": [
+             {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+             {"type": "UIText", "text": "出发!", "fontSize": 28, "alignment": "MiddleCenter"}]}]}]}
+  ])");
+  const auto built = engine::BuildObjects(w.scene(), objects, "test.json");
+  ASSERT_EQ(built.size(), 1u);
+  for (const auto& line : w.log().Lines()) EXPECT_NE(line.level, core::LogLevel::Error) << line.message;
+  auto* button = w.scene().Find("Canvas/Go")->GetComponent<engine::UIButton>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(w.scene().Find("Canvas/Go/Caption")->GetComponent<engine::UIText>()->alignment, engine::TextAlign::MiddleCenter);
+  int clicks = 0;
+  button->onClick.Add([&] { ++clicks; });
+  w.Advance(1);
+  w.scene().GetOrAddSystem<engine::Input>().InjectClick({200, 100});
+  w.Advance(3);
+  EXPECT_EQ(clicks, 1);
 }
