@@ -36,7 +36,7 @@ TEST(Program, OptionErrorsExitWithTwo) {
 }
 
 TEST(Program, HeadlessFramesWriteTheSummary) {
-  const RunResult r = Varokett("--headless --frames 25 --report -");
+  const RunResult r = Varokett("--headless --scene Empty --frames 25 --report -");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("\"event\":\"summary\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"physics_steps\":25"), std::string::npos) << r.out;
@@ -44,13 +44,13 @@ TEST(Program, HeadlessFramesWriteTheSummary) {
 }
 
 TEST(Program, TimeLimitBeforeTheEventEndsExitsWithThree) {
-  const RunResult r = Varokett("--headless --time-limit 2 --report -");
+  const RunResult r = Varokett("--headless --scene Empty --time-limit 2 --report -");
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_NE(r.out.find("\"sim_seconds\":2.0"), std::string::npos) << r.out;
 }
 
 TEST(Program, NoDisplayRunsHeadless) {
-  const RunResult r = Varokett("--frames 3 --report - ");
+  const RunResult r = Varokett("--scene Empty --frames 3 --report - ");
   // DISPLAY is cleared for the child so the check does not depend on the test machine.
   EXPECT_EQ(r.exitCode, 0);
 }
