@@ -303,6 +303,79 @@ TEST(PhysicsContacts, DisabledLayerPairsNeitherCollideNorReport) {
   EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.02f);
 }
 
+// Destroys whatever it touches, from inside the hook.
+struct Crusher : engine::Component {
+  int seen = 0;
+  void OnContact(const engine::Contact& c) override {
+    ++seen;
+    if (c.entity->name() != "Ground") scene().DestroyNow(*c.entity);
+  }
+};
+
+TEST(PhysicsContacts, HooksMayDestroyAndSwitchOffWhatTheyTouch) {
+  engine::TestWorld w;
+  AddGround(w);
+  Rigidbody& crusher = AddBox(w, Vec3(0.0f, 0.5f, 0.0f), Vec3(1.0f), 5.0f, "Crusher");
+  auto& hook = crusher.entity().AddComponent<Crusher>();
+  for (int i = 0; i < 3; ++i) {
+    Rigidbody& victim = AddSphere(w, Vec3(0.0f, 1.6f + 1.2f * i, 0.0f), 0.5f, 1.0f, "Victim");
+    victim.entity().AddComponent<Recorder>();
+  }
+  w.Advance(100, kDt);
+  EXPECT_EQ(hook.seen, 4);  // the ground once, each falling ball once
+  EXPECT_EQ(w.scene().Find("Victim"), nullptr);
+
+  // A trigger switched off while something is inside stops reporting without a leave;
+  // switched on again it reports the overlap anew.
+  Entity& zone = w.Create("Zone");
+  auto& trigger = zone.AddComponent<engine::BoxCollider>();
+  trigger.size = Vec3(4.0f);
+  trigger.isTrigger = true;
+  auto& rec = zone.AddComponent<Recorder>();
+  w.Advance(2, kDt);
+  EXPECT_EQ(rec.entered.size(), 1u);  // the crusher sits inside
+  trigger.SetEnabled(false);
+  w.Advance(2, kDt);
+  trigger.SetEnabled(true);
+  w.Advance(2, kDt);
+  EXPECT_EQ(rec.entered.size(), 2u);
+  EXPECT_TRUE(rec.left.empty());
+}
+
+TEST(PhysicsBody, SwitchedOffBodyLeavesItsCollidersAsScenery) {
+  engine::TestWorld w;
+  Rigidbody& shelf = AddBox(w, Vec3(0.0f, 0.0f, 0.0f), Vec3(4.0f, 0.2f, 4.0f), 10.0f, "Shelf");
+  shelf.SetUseGravity(false);
+  shelf.SetEnabled(false);
+  Rigidbody& ball = AddSphere(w, Vec3(0.0f, 2.0f, 0.0f), 0.5f, 1.0f);
+  w.Advance(100, kDt);
+  EXPECT_NEAR(ball.transform().position().y, 0.6f, 0.02f);  // rests on the shelf's box
+  EXPECT_EQ(shelf.GetComponent<engine::BoxCollider>()->attachedRigidbody(), nullptr);
+  shelf.SetEnabled(true);
+  shelf.SetUseGravity(true);
+  w.Advance(30, kDt);
+  EXPECT_LT(shelf.transform().position().y, -0.5f);  // a body again: it falls, and the ball with it
+  EXPECT_EQ(shelf.GetComponent<engine::BoxCollider>()->attachedRigidbody(), &shelf);
+}
+
+TEST(PhysicsBody, InterpolatedPoseBlendsTheLastTwoSteps) {
+  engine::TestWorld w;
+  Rigidbody& rb = AddSphere(w, Vec3(0.0f), 0.5f, 1.0f);
+  rb.SetUseGravity(false);
+  w.Advance(1, kDt);
+  rb.SetVelocity(Vec3(1.0f, 0.0f, 0.0f));
+  w.Advance(3, kDt);
+  const float x = rb.transform().position().x;
+  Vec3 p;
+  core::Quat q;
+  w.Advance(1, kDt * 0.5f);  // half a step of time: no new step yet
+  rb.GetInterpolatedPose(p, q);
+  EXPECT_NEAR(p.x, x - 0.5f * kDt, 1e-4f);
+  w.Advance(1, kDt * 0.5f);  // the next step ran
+  rb.GetInterpolatedPose(p, q);
+  EXPECT_NEAR(p.x, x, 1e-4f);
+}
+
 // ---- queries ----
 
 TEST(PhysicsQueries, RaysSweepsAndOverlapsHonourMasksAndTriggers) {

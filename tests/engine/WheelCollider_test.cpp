@@ -166,6 +166,18 @@ TEST(WheelCollider, AirborneWheelHangsAtFullTravelAndSpinsFromTorque) {
   EXPECT_FLOAT_EQ(car.wheels[2]->rpm(), 0.0f);
 }
 
+TEST(WheelCollider, ParkedCarFallsAsleepAndTheMotorWakesIt) {
+  engine::TestWorld w;
+  AddGround(w);
+  Car car = AddCar(w, Vec3(0.0f, 0.45f, 0.0f));
+  w.AdvanceSeconds(6.0, kDt);
+  EXPECT_TRUE(car.body->IsSleeping());
+  car.wheels[2]->motorTorque = car.wheels[3]->motorTorque = 500.0f;
+  w.AdvanceSeconds(1.0, kDt);
+  EXPECT_FALSE(car.body->IsSleeping());
+  EXPECT_GT(ForwardSpeed(car), 1.0f);
+}
+
 TEST(WheelCollider, GroundHitNamesTheSurfaceMaterial) {
   engine::TestWorld w;
   auto& ground = AddGround(w);
