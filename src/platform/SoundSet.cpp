@@ -467,11 +467,19 @@ Buffer Crash(int strength, std::uint64_t seed) {
   AddNoiseBurst(x, rng, 0.0f, 1.0f, 0.01f * size, Biquad::Lowpass(3500.0f, 0.7f));
   AddNoiseBurst(x, rng, 0.0f, 0.5f, 0.05f * size, Biquad::Bandpass(900.0f, 0.8f));
   AddThump(x, 0.0f, 160.0f, 60.0f - 10.0f * static_cast<float>(strength), 0.9f, 0.06f * size);
-  // Panels ringing: inharmonic modes of bent sheet metal.
+  // Sheet metal crumpling: a dense spray of short crunches that thins out.
+  const int grains = static_cast<int>(40.0f * size);
+  for (int g = 0; g < grains; ++g) {
+    const float u = rng.Uniform();
+    const float at = 0.25f * size * u * u;
+    AddNoiseBurst(x, rng, at, rng.Range(0.1f, 0.45f) * (1.0f - u), rng.Range(0.003f, 0.012f),
+                  Biquad::Bandpass(rng.Range(400.0f, 4000.0f), 1.5f));
+  }
+  // Panels ringing: inharmonic modes of bent sheet metal, damped by the crumple.
   const int modes = 6 + 5 * strength;
   for (int m = 0; m < modes; ++m) {
     const float hz = rng.Range(280.0f, 3400.0f);
-    AddMode(x, 0.0f, hz, rng.Range(0.04f, 0.12f), rng.Range(0.05f, 0.2f) * size);
+    AddMode(x, 0.0f, hz, rng.Range(0.03f, 0.09f), rng.Range(0.03f, 0.1f) * size);
   }
   // Debris: later small hits of loose parts.
   const int debris = 4 * strength * strength;
