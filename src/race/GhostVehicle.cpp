@@ -1,6 +1,7 @@
 #include "race/GhostVehicle.h"
 
 #include "core/Log.h"
+#include "engine/Collider.h"
 #include "engine/Reflection.h"
 #include "engine/Rigidbody.h"
 #include "engine/Scene.h"
@@ -32,6 +33,7 @@ void GhostVehicle::OnBegin() {
         "No wheels found! Please tag your wheel transforms 'Wheel' or reconfigure your vehicle for the ghost to work "
         "properly");
   }
+  if (play) StripPhysics();
   if (record) {
     vehiclePosition.reserve(kReservedSamples);
     if (!vehicleWheels.empty()) wheelRotations.reserve(kReservedSamples);
@@ -57,7 +59,22 @@ void GhostVehicle::Record() {
   wheelRotations.push_back({wheel(0), wheel(1), wheel(2), wheel(3)});
 }
 
+void GhostVehicle::StripPhysics() {
+  std::vector<engine::Transform*> all = DescendantsInOrder(transform());
+  all.insert(all.begin(), &transform());
+  std::vector<engine::Collider*> colliders;
+  for (engine::Transform* t : all) t->entity().GetComponents<engine::Collider>(colliders);
+  // Switched off at once: a copy made inside a physics step may see more steps this frame
+  // before its colliders are destroyed, and a ghost must never touch anything.
+  for (engine::Collider* c : colliders) c->SetEnabled(false);
+  if (auto* body = GetComponent<engine::Rigidbody>()) {
+    body->SetUseGravity(false);
+    body->SetKinematic(true);
+  }
+}
+
 void GhostVehicle::Play() {
+  if (progress == 0) StripPhysics();
   if (progress >= static_cast<int>(vehiclePosition.size())) {
     scene().Destroy(entity());
     play = false;

@@ -73,6 +73,8 @@ class GhostVehicle : public engine::Component {
  private:
   void Record();
   void Play();
+  // Leaves the ghost with no collider and a body that only playback moves.
+  void StripPhysics();
 };
 
 }  // namespace game
