@@ -1,0 +1,59 @@
+#pragma once
+// The test drive: one code-built car on a flat ground with asphalt, grass and sand areas
+// and a few obstacles, driven from the keyboard or a gamepad with a chase view, so the
+// handling can be felt. Keys: W/S or arrows gas and brake (hold S to reverse), A/D steer,
+// Space handbrake, Shift nitro, R resets the car. Gamepad: triggers, left stick, A, X.
+#include "engine/Component.h"
+#include "engine/Entity.h"
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+
+namespace game {
+
+class Mox_CarControllerV3;
+
+// Turns keyboard and gamepad input into the controller's driver inputs.
+class TestDriveControls : public engine::Component {
+ public:
+  float steerSpeed = 4.0f;  // how fast the steering follows the keys (1/s), typical 4
+
+  template <class V>
+  void Visit(V& v) {
+    v("steerSpeed", steerSpeed);
+  }
+
+  void OnCreate() override;
+  void OnFrame() override;
+
+ private:
+  Mox_CarControllerV3* car_ = nullptr;
+  float steer_ = 0.0f;
+};
+
+// A camera that trails its target from behind and above.
+class TestDriveChaseCamera : public engine::Component {
+ public:
+  engine::Ref<engine::Entity> target;  // what to follow
+  float distance = 6.5f;               // behind the target (m), typical 6
+  float height = 2.4f;                 // above the target (m), typical 2.5
+  float smoothTime = 0.15f;            // how quickly it catches up (s), typical 0.15
+
+  template <class V>
+  void Visit(V& v) {
+    v("target", target);
+    v("distance", distance);
+    v("height", height);
+    v("smoothTime", smoothTime);
+  }
+
+  void OnAfterFrame() override;
+
+ private:
+  core::Vec3 velocity_{0.0f};
+  bool placed_ = false;
+};
+
+// Builds the whole scene into `scene` and returns the car.
+Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene);
+
+}  // namespace game
