@@ -18,9 +18,10 @@ bool ProbeDisplay();
 
 namespace {
 
+// Never destroyed: meshes and textures held by other statics release through it at exit.
 std::vector<GraphicsDevice*>& LiveDevices() {
-  static std::vector<GraphicsDevice*> devices;
-  return devices;
+  static auto* devices = new std::vector<GraphicsDevice*>();
+  return *devices;
 }
 
 int NextSerial() {
