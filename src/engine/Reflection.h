@@ -134,12 +134,10 @@ struct WriteContext {
 // Original object -> its copy, for references inside a copied tree.
 using RemapTable = std::unordered_map<const Object*, Object*>;
 
-// How each kind of asset is found and read (Resources.h). Kinds a field can name by path
-// have AssetLoader<T>::kLoadable.
+// How each kind of asset is found and read (Resources.h). A field can name an asset by
+// path when its kind has its own AssetLoader, or is a data asset (a record).
 template <class T>
 struct AssetLoader;
-template <class T>
-concept AssetLoadable = requires { requires AssetLoader<T>::kLoadable; };
 // Resources::TryLoad, for fields that name assets (defined in Resources.h).
 template <class T>
 std::shared_ptr<T> LoadAssetByPath(std::string_view path, std::string* whyNot);
@@ -191,6 +189,9 @@ struct GlmQuat<glm::qua<U, Q>> : std::true_type {};
 
 template <class T>
 concept Record = requires(T& t, detail::AnyVisitor& v) { t.Visit(v); };
+
+template <class T>
+concept AssetLoadable = Record<T> || !requires { AssetLoader<T>::kDataAsset; };
 
 template <class T>
 concept SelfReading = requires(T& t, const T& ct, const Json& j, ReadContext& rc, WriteContext& wc) {

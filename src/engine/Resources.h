@@ -47,7 +47,7 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& file, const
 // The default kind: a data asset, a record with a Visit list stored as JSON.
 template <class T>
 struct AssetLoader {
-  static constexpr bool kLoadable = Record<T>;
+  static constexpr bool kDataAsset = true;  // only the default kind has this
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
   static std::shared_ptr<T> Load(const std::filesystem::path& file, const std::string& displayName) {
@@ -64,7 +64,6 @@ struct AssetLoader {
 
 template <>
 struct AssetLoader<TextAsset> {
-  static constexpr bool kLoadable = true;
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 4> kExtensions = {".txt", ".json", ".csv", ".xml"};
   static std::shared_ptr<TextAsset> Load(const std::filesystem::path& file, const std::string& displayName);
@@ -72,7 +71,6 @@ struct AssetLoader<TextAsset> {
 
 template <>
 struct AssetLoader<JsonAsset> {
-  static constexpr bool kLoadable = true;
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
   static std::shared_ptr<JsonAsset> Load(const std::filesystem::path& file, const std::string& displayName);
@@ -80,7 +78,6 @@ struct AssetLoader<JsonAsset> {
 
 template <>
 struct AssetLoader<AudioClip> {
-  static constexpr bool kLoadable = true;
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 1> kExtensions = {".wav"};
   static std::shared_ptr<AudioClip> Load(const std::filesystem::path& file, const std::string& displayName);

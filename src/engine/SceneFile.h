@@ -61,7 +61,6 @@ class EntityTemplate {
 // Templates live under assets/Templates/: "Utility" is assets/Templates/Utility.json.
 template <>
 struct AssetLoader<EntityTemplate> {
-  static constexpr bool kLoadable = true;
   static constexpr std::string_view kFolder = "Templates";
   static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
   static std::shared_ptr<EntityTemplate> Load(const std::filesystem::path& file, const std::string& displayName);

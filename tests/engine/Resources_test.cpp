@@ -192,3 +192,34 @@ TEST_F(ResourcesTest, MissingAndMalformedFilesNameThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shared assets named by path: any kind with its own loader, and data assets.
+struct Holder {
+  std::shared_ptr<engine::TextAsset> text;
+  std::shared_ptr<Level> level;
+  template <class V>
+  void Visit(V& v) {
+    v("text", text);
+    v("level", level);
+  }
+};
+
+TEST_F(ResourcesTest, SharedFieldsNameAssetsByPath) {
+  assets.Write("Notes/A.txt", "a");
+  assets.Write("DataAssets/Level.json", R"({"opponents": 4})");
+  Holder h;
+  engine::ReadContext ctx("Holder.json");
+  engine::ReadFields(h, engine::Json::parse(R"({"text": "Notes/A", "level": "DataAssets/Level"})"), ctx);
+  EXPECT_EQ(ctx.errorCount(), 0);
+  ASSERT_TRUE(h.text && h.level);
+  EXPECT_EQ(h.text->text, "a");
+  EXPECT_EQ(h.level->opponents, 4);
+  EXPECT_EQ(h.text.get(), engine::Resources::Load<engine::TextAsset>("Notes/A").get());
+  // A record may also be written in place.
+  engine::ReadFields(h, engine::Json::parse(R"({"level": {"opponents": 6}})"), ctx);
+  EXPECT_EQ(h.level->opponents, 6);
+}
+
+}  // namespace
