@@ -87,20 +87,23 @@ std::shared_ptr<Material> AssetLoader<Material>::Load(const std::filesystem::pat
   auto m = std::make_shared<Material>(doc->value("shader", std::string("Standard")));
   m->name = displayName;
   ReadContext ctx(displayName);
-  for (const auto& [key, value] : doc->value("colors", Json::object()).items()) {
+  const Json colorsList = doc->value("colors", Json::object());  // named: items() must not outlive it
+  for (const auto& [key, value] : colorsList.items()) {
     Color c;
     ctx.Push(key);
     if (ReadValue(c, value, ctx)) m->SetColor(key, c);
     ctx.Pop();
   }
-  for (const auto& [key, value] : doc->value("floats", Json::object()).items()) {
+  const Json floatsList = doc->value("floats", Json::object());  // named: items() must not outlive it
+  for (const auto& [key, value] : floatsList.items()) {
     if (value.is_number()) {
       m->SetFloat(key, value.get<float>());
     } else {
       core::Log::Error(displayName + ": float property " + key + " is not a number");
     }
   }
-  for (const auto& [key, value] : doc->value("textures", Json::object()).items()) {
+  const Json texturesList = doc->value("textures", Json::object());  // named: items() must not outlive it
+  for (const auto& [key, value] : texturesList.items()) {
     if (!value.is_string()) continue;
     if (auto tex = Resources::Load<Texture>(value.get<std::string>())) m->SetTexture(key, tex);
   }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "RenderFixture.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
 #include "engine/RenderDemo.h"
+#include "engine/Resources.h"
 #include "engine/SkinnedMeshRenderer.h"
 
 using render_test::ExpectNear;
@@ -254,4 +258,32 @@ TEST(GraphicsNull, CountsDrawsAndRefusesScreenshots) {
   EXPECT_TRUE(world.log().Contains("Screenshot skipped: nothing is drawn without a graphics device"));
   std::make_shared<engine::Material>("NoSuchShader");
   EXPECT_TRUE(world.log().Contains("Unknown shader \"NoSuchShader\"; using Standard"));
+}
+
+TEST(RenderAssets, MeshAndMaterialLoadFromTheirFiles) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "varokett_render_assets";
+  fs::create_directories(root / "Meshes");
+  {
+    std::ofstream(root / "Meshes/Tri.mesh.json") << R"({"vertices": [0,0,0, 0,1,0, 1,0,0], "uv": [0,0, 0,1, 1,0],
+                                                   "submeshes": [[0, 1, 2]]})";
+    std::ofstream(root / "Meshes/Bad.mesh.json") << R"({"vertices": [0,0,0, 0,1,0], "submeshes": [[0, 1, 5]]})";
+    std::ofstream(root / "Paint.mat.json") << R"({"shader": "Transparent/Diffuse", "colors": {"_Color": [1, 0, 0, 0.5]},
+                                               "floats": {"_Glossiness": 0.25}})";
+  }
+  engine::Resources::SetRoot(root);
+  core::LogCapture log;
+  auto mesh = engine::Resources::Load<engine::Mesh>("Meshes/Tri");
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->vertexCount(), 3);
+  EXPECT_EQ(mesh->GetTriangles(0).size(), 3u);
+  EXPECT_NEAR(mesh->normals()[0].z, -1.0f, 1e-5f);  // clockwise from -Z: faces a camera looking along +Z
+  EXPECT_FALSE(engine::Resources::Load<engine::Mesh>("Meshes/Bad"));
+  auto mat = engine::Resources::Load<engine::Material>("Paint");
+  ASSERT_TRUE(mat);
+  EXPECT_EQ(mat->shader(), engine::ShaderKind::TransparentDiffuse);
+  EXPECT_FLOAT_EQ(mat->color().a, 0.5f);
+  EXPECT_FLOAT_EQ(mat->GetFloat("_Glossiness"), 0.25f);
+  engine::Resources::UnloadAll();
+  engine::Resources::SetRoot({});
 }
