@@ -81,6 +81,20 @@ TEST(PhysicsBody, ForceModesChangeVelocityAsDefined) {
   }
 }
 
+TEST(PhysicsBody, ExplosionPushesAwayWithLinearFalloff) {
+  engine::TestWorld w;
+  Rigidbody& near = AddSphere(w, Vec3(5.0f, 0.0f, 0.0f), 0.5f, 1.0f, "Near");
+  Rigidbody& far = AddSphere(w, Vec3(0.0f, 0.0f, 12.0f), 0.5f, 1.0f, "Far");
+  for (Rigidbody* rb : {&near, &far}) rb->SetUseGravity(false);
+  w.Advance(1, kDt);
+  for (Rigidbody* rb : {&near, &far}) rb->AddExplosionForce(100.0f, Vec3(0.0f), 10.0f, 0.0f, ForceMode::Impulse);
+  EXPECT_NEAR(glm::length(near.velocity() - Vec3(50.0f, 0.0f, 0.0f)), 0.0f, 1e-3f);  // half strength at half radius
+  EXPECT_FLOAT_EQ(glm::length(far.velocity()), 0.0f);                                 // outside the radius
+  near.SetVelocity(Vec3(0.0f));
+  near.AddExplosionForce(100.0f, Vec3(0.0f), 10.0f, 5.0f, ForceMode::Impulse);
+  EXPECT_GT(near.velocity().y, 0.0f);  // the upward modifier throws it up as well
+}
+
 TEST(PhysicsBody, DragFreezeMaxSpinAndTeleport) {
   engine::TestWorld w;
   Rigidbody& rb = AddSphere(w, Vec3(0.0f), 0.5f, 3.0f);
