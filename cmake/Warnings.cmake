@@ -1,5 +1,6 @@
 function(varokett_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
-    # GCC 12 reports false overflows in inlined std::vector copies at -O3.
-    -Wno-error=stringop-overflow)
+    # GCC 12 reports false overflows, aliasing and uninitialised reads inside inlined
+    # standard-library and JSON code at -O2/-O3; they stay warnings, not errors.
+    -Wno-error=stringop-overflow -Wno-error=restrict -Wno-error=maybe-uninitialized)
 endfunction()

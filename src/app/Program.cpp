@@ -112,8 +112,10 @@ int RunProgram(const ProgramOptions& options) {
 
   engine::Scene scene;
   scene.MakeCurrent();
-  // The shell lives across scenes and loads the data assets every scene reads.
+  // The shell lives across scenes and loads the data assets every scene reads when it
+  // first runs; one empty frame lets it, as the loading scene would before the game.
   game::Utility::I();
+  scene.Frame(0.0f);
   if (!LoadFirstScene(scene, options.scene)) return 2;
 
   const double timeLimit = options.timeLimit.value_or(options.frames ? 0.0 : kDefaultHeadlessTimeLimit);
