@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PhysicsTestScene.h"
+#include "engine/SceneFile.h"
 
 namespace {
 
@@ -176,6 +177,40 @@ TEST(WheelCollider, ParkedCarFallsAsleepAndTheMotorWakesIt) {
   w.AdvanceSeconds(1.0, kDt);
   EXPECT_FALSE(car.body->IsSleeping());
   EXPECT_GT(ForwardSpeed(car), 1.0f);
+}
+
+TEST(WheelCollider, CarFromASceneFileUsesItsAuthoredTuning) {
+  engine::TestWorld w;
+  AddGround(w);
+  const char* kCar = R"({
+    "name": "FileCar", "position": [0, 0.6, 0],
+    "components": [{"type": "Rigidbody", "mass": 1200, "angularDrag": 0.25, "sleepThreshold": 0}],
+    "children": [
+      {"name": "Body", "position": [0, 0.55, 0], "components": [{"type": "BoxCollider", "size": [1.8, 0.6, 4.2]}]},
+      {"name": "W0", "position": [-0.8, 0, 1.3], "components": [{"type": "WheelCollider", "radius": 0.3,
+        "suspensionDistance": 0.25, "suspensionSpring": {"spring": 40000, "damper": 4000, "targetPosition": 0}}]},
+      {"name": "W1", "position": [0.8, 0, 1.3], "components": [{"type": "WheelCollider", "radius": 0.3,
+        "suspensionDistance": 0.25, "suspensionSpring": {"spring": 40000, "damper": 4000, "targetPosition": 0}}]},
+      {"name": "W2", "position": [-0.8, 0, -1.3], "components": [{"type": "WheelCollider", "radius": 0.3,
+        "suspensionDistance": 0.25, "suspensionSpring": {"spring": 40000, "damper": 4000, "targetPosition": 0}}]},
+      {"name": "W3", "position": [0.8, 0, -1.3], "components": [{"type": "WheelCollider", "radius": 0.3,
+        "suspensionDistance": 0.25, "suspensionSpring": {"spring": 40000, "damper": 4000, "targetPosition": 0}}]}
+    ]})";
+  auto roots = engine::BuildObjects(w.scene(), engine::Json::array({engine::Json::parse(kCar)}), "Car.json");
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_TRUE(w.log().Lines().empty()) << w.log().Lines().front().message;
+  w.AdvanceSeconds(3.0, kDt);
+  auto wheels = roots[0]->GetComponentsInChildren<WheelCollider>();
+  ASSERT_EQ(wheels.size(), 4u);
+  // The body's centre of mass is the box's centre, so the front and rear share the load.
+  const float sag = 1200.0f * kG / 4.0f / 40000.0f;
+  for (WheelCollider* wc : wheels) {
+    core::Vec3 pos;
+    core::Quat rot;
+    wc->GetWorldPose(pos, rot);
+    EXPECT_NEAR(wc->transform().position().y - pos.y, 0.25f - sag, 0.003f);
+    EXPECT_NEAR(pos.y, 0.3f, 0.003f);
+  }
 }
 
 TEST(WheelCollider, GroundHitNamesTheSurfaceMaterial) {
