@@ -58,9 +58,10 @@ void Mox_Exhaust::UpdateE() {
   const bool running = car->engineRunning;
   const float gas = car->_gasInput();
   const bool boosting = car->IsBoosting();
-  const bool backfire =
-      (running && car->engineRPM >= 5000.0f && car->engineRPM <= 5500.0f && gas <= 0.25f && flameTime <= 0.5f) ||
-      boosting;
+  // Off the gas in the 5000-5500 rpm window the exhaust pops for at most half a second per
+  // stay in the window; the timer restarts only once the engine has left the window.
+  const bool inWindow = running && car->engineRPM >= 5000.0f && car->engineRPM <= 5500.0f && gas <= 0.25f;
+  const bool backfire = (inWindow && flameTime <= 0.5f) || boosting;
   const engine::Color flame = boosting ? boostFlameColor : flameColor;
   const size_t n = std::min(psE.size(), psF.size());
   for (size_t i = 0; i < n; ++i) {
@@ -104,7 +105,7 @@ void Mox_Exhaust::UpdateE() {
       pop->Play();
     }
   } else {
-    if (running) flameTime = 0.0f;
+    if (running && !inWindow) flameTime = 0.0f;
     if (light != nullptr) light->intensity = 0.0f;
   }
   const core::Vec3 carVel = car->rigid != nullptr ? car->rigid->velocity() : core::Vec3(0.0f);

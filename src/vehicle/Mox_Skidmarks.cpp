@@ -25,19 +25,29 @@ void Mox_Skidmarks::OnCreate() {
   maxMarks = std::max(1, maxMarks);
   sCount = std::max(sCount, maxMarks + 1);
   skidmarks.assign(static_cast<size_t>(maxMarks), markSection{});
+  dirty_.assign(static_cast<size_t>(maxMarks), 0);
+  drawn_.assign(static_cast<size_t>(maxMarks), 0);
   const size_t verts = 4 * static_cast<size_t>(sCount);
-  vertices_.assign(verts, core::Vec3(0.0f));
-  normals_.assign(verts, core::Vec3(0.0f, 1.0f, 0.0f));
-  tangents_.assign(verts, core::Vec4(0.0f));
-  colors_.assign(verts, engine::Color{0, 0, 0, 0});
-  uvs_.assign(verts, core::Vec2(0.0f));
-  triangles_.assign(6 * static_cast<size_t>(sCount), 0u);
+  std::vector<uint32_t> triangles(6 * static_cast<size_t>(sCount));
+  for (size_t k = 0; k < static_cast<size_t>(sCount); ++k) {
+    const auto b = static_cast<uint32_t>(4 * k);
+    const uint32_t quad[6] = {b, b + 2, b + 1, b + 2, b + 3, b + 1};
+    std::copy(quad, quad + 6, triangles.begin() + static_cast<std::ptrdiff_t>(6 * k));
+  }
 
   auto* renderer = GetComponent<engine::MeshRenderer>();
   if (renderer == nullptr) renderer = &entity().AddComponent<engine::MeshRenderer>();
   if (!renderer->mesh) renderer->SetMesh(std::make_shared<engine::Mesh>("Skidmarks"));
   mesh = renderer->mesh.shared();
   renderer->castShadows = false;
+  const std::vector<core::Vec3> zeros(verts, core::Vec3(0.0f));
+  mesh->SetVertices(zeros);
+  mesh->SetNormals(std::vector<core::Vec3>(verts, core::kVecUp));
+  mesh->SetTangents(std::vector<core::Vec4>(verts, core::Vec4(0.0f)));
+  mesh->SetColors(std::vector<engine::Color>(verts, engine::Color{0, 0, 0, 0}));
+  mesh->SetUv(std::vector<core::Vec2>(verts, core::Vec2(0.0f)));
+  mesh->SetTriangles(triangles);
+  mesh->SetDrawIndexCount(0, 0);
   if (!Cached()) Cached() = this;
 }
 
@@ -49,7 +59,8 @@ int Mox_Skidmarks::AddSkidMark(core::Vec3 pos, core::Vec3 normal, float intensit
                                const core::Vec2* uvC, int uvCount) {
   intensity = std::min(intensity, 1.0f);
   if (intensity < 0.0f || skidmarks.empty()) return -1;
-  markSection& cur = skidmarks[static_cast<size_t>(numMarks % maxMarks)];
+  const size_t slot = static_cast<size_t>(numMarks % maxMarks);
+  markSection& cur = skidmarks[slot];
   cur.pos = pos + normal * groundOffset;
   cur.normal = normal;
   cur.intensity = intensity;
@@ -67,10 +78,9 @@ int Mox_Skidmarks::AddSkidMark(core::Vec3 pos, core::Vec3 normal, float intensit
       last.posr = cur.pos - x * markWidth * 0.5f;
     }
   }
+  dirty_[slot] = 1;
   updated = true;
-  const long long index = numMarks++;
-  // Sequence numbers are ints for the wheels; wrap far beyond any real session.
-  return static_cast<int>(index % 1000000000LL);
+  return static_cast<int>(numMarks++);
 }
 
 void Mox_Skidmarks::OnAfterFrame() {
@@ -80,49 +90,63 @@ void Mox_Skidmarks::OnAfterFrame() {
 }
 
 void Mox_Skidmarks::Rebuild() {
-  int s = 0;
-  const long long count = std::min<long long>(numMarks, maxMarks);
-  const long long numSeq = numMarks % 1000000000LL;
-  for (long long i = 0; i < count; ++i) {
-    const markSection& cur = skidmarks[static_cast<size_t>(i)];
-    if (cur.lastIndex == -1 || !(cur.lastIndex > numSeq - maxMarks)) continue;
-    const markSection& last = skidmarks[static_cast<size_t>(cur.lastIndex % maxMarks)];
-    const size_t b = 4 * static_cast<size_t>(s);
-    vertices_[b] = last.posl;
-    vertices_[b + 1] = last.posr;
-    vertices_[b + 2] = cur.posl;
-    vertices_[b + 3] = cur.posr;
-    normals_[b] = normals_[b + 1] = last.normal;
-    normals_[b + 2] = normals_[b + 3] = cur.normal;
-    tangents_[b] = tangents_[b + 1] = last.tangent;
-    tangents_[b + 2] = tangents_[b + 3] = cur.tangent;
-    lastIntensity.a = last.intensity;
-    currIntensity.a = cur.intensity;
-    colors_[b] = colors_[b + 1] = lastIntensity;
-    colors_[b + 2] = colors_[b + 3] = currIntensity;
-    for (int k = 0; k < 4; ++k) uvs_[b + static_cast<size_t>(k)] = cur.uvCoordinatesSkid[k];
-    const size_t t = 6 * static_cast<size_t>(s);
-    const auto base = static_cast<uint32_t>(b);
-    triangles_[t] = base;
-    triangles_[t + 1] = base + 2;
-    triangles_[t + 2] = base + 1;
-    triangles_[t + 3] = base + 2;
-    triangles_[t + 4] = base + 3;
-    triangles_[t + 5] = base + 1;
-    ++s;
-  }
-  // Quads past the drawn ones collapse to a point, and are not drawn either.
-  std::fill(triangles_.begin() + 6 * s, triangles_.end(), 0u);
-  drawnQuads_ = s;
   if (!mesh) return;
-  mesh->SetVertices(vertices_);
-  mesh->SetNormals(normals_);
-  mesh->SetTangents(tangents_);
-  mesh->SetColors(colors_);
-  mesh->SetUv(uvs_);
-  mesh->SetTriangles(triangles_);
-  mesh->SetDrawIndexCount(0, 6 * s);
-  mesh->RecalculateBounds();
+  std::vector<core::Vec3>& vertices = mesh->EditVertices();
+  std::vector<core::Vec3>& normals = mesh->EditNormals();
+  std::vector<core::Vec4>& tangents = mesh->EditTangents();
+  std::vector<engine::Color>& colors = mesh->EditColors();
+  std::vector<core::Vec2>& uvs = mesh->EditUv();
+  const long long count = std::min<long long>(numMarks, maxMarks);
+  int first = -1, last = -1, drawn = 0;
+  for (long long i = 0; i < count; ++i) {
+    const auto slot = static_cast<size_t>(i);
+    const markSection& cur = skidmarks[slot];
+    // Drawn while the previous section of the strip has not been overwritten.
+    const bool show = cur.lastIndex != -1 && cur.lastIndex > numMarks - maxMarks;
+    drawn += show ? 1 : 0;
+    if (!dirty_[slot] && show == (drawn_[slot] != 0)) continue;
+    dirty_[slot] = 0;
+    drawn_[slot] = show ? 1 : 0;
+    if (first < 0) first = static_cast<int>(i);
+    last = static_cast<int>(i);
+    const size_t b = 4 * slot;
+    if (!show) {
+      for (size_t k = 0; k < 4; ++k) {
+        vertices[b + k] = cur.pos;
+        colors[b + k] = engine::Color{0, 0, 0, 0};
+      }
+      continue;
+    }
+    const markSection& prev = skidmarks[static_cast<size_t>(cur.lastIndex % maxMarks)];
+    vertices[b] = prev.posl;
+    vertices[b + 1] = prev.posr;
+    vertices[b + 2] = cur.posl;
+    vertices[b + 3] = cur.posr;
+    normals[b] = normals[b + 1] = prev.normal;
+    normals[b + 2] = normals[b + 3] = cur.normal;
+    tangents[b] = tangents[b + 1] = prev.tangent;
+    tangents[b + 2] = tangents[b + 3] = cur.tangent;
+    lastIntensity.a = prev.intensity;
+    currIntensity.a = cur.intensity;
+    colors[b] = colors[b + 1] = lastIntensity;
+    colors[b + 2] = colors[b + 3] = currIntensity;
+    for (size_t k = 0; k < 4; ++k) uvs[b + k] = cur.uvCoordinatesSkid[k];
+    for (size_t k = 0; k < 4; ++k) {
+      const core::Vec3 p = vertices[b + k];
+      boundsMin_ = hasBounds_ ? glm::min(boundsMin_, p) : p;
+      boundsMax_ = hasBounds_ ? glm::max(boundsMax_, p) : p;
+      hasBounds_ = true;
+    }
+  }
+  drawnQuads_ = drawn;
+  if (first >= 0) {
+    mesh->MarkChanged(engine::kStreamPositions | engine::kStreamNormals | engine::kStreamTangents |
+                          engine::kStreamColors | engine::kStreamUv,
+                      4 * first, 4 * (last - first + 1));
+  }
+  // The marks only ever spread: the box grows with them and is never rescanned.
+  mesh->SetBounds(engine::Bounds{(boundsMin_ + boundsMax_) * 0.5f, (boundsMax_ - boundsMin_) * 0.5f});
+  mesh->SetDrawIndexCount(0, static_cast<int>(6 * count));
 }
 
 VAROKETT_COMPONENT(Mox_Skidmarks);

@@ -1,7 +1,9 @@
 #pragma once
 // The scene's skidmarks: one mesh of quads rebuilt from a ring of sections. Wheels append
 // sections while they slip; each section joins the previous one of its strip. The ring
-// and the mesh arrays are sized once, so a long session never grows them.
+// and the mesh arrays are sized once, so a long session never grows them. Quad k of the
+// mesh belongs to ring slot k, so a rebuild rewrites and uploads only the slots that
+// changed (a segment that is not drawn collapses to a point).
 #include <memory>
 #include <vector>
 
@@ -60,11 +62,10 @@ class Mox_Skidmarks : public engine::Component {
 
  private:
   void Rebuild();
-  std::vector<core::Vec3> vertices_, normals_;
-  std::vector<core::Vec4> tangents_;
-  std::vector<engine::Color> colors_;
-  std::vector<core::Vec2> uvs_;
-  std::vector<uint32_t> triangles_;
+  std::vector<char> dirty_;  // slots written since the last rebuild
+  std::vector<char> drawn_;  // slots whose segment the mesh shows
+  core::Vec3 boundsMin_{0.0f}, boundsMax_{0.0f};
+  bool hasBounds_ = false;
   int drawnQuads_ = 0;
 };
 

@@ -33,7 +33,12 @@ TEST(Skidmarks, RingOverwritesTheOldestAndDropsBrokenSegments) {
   world.Advance(1);
   EXPECT_EQ(marks.drawnQuads(), 1021);
   EXPECT_EQ(marks.mesh->vertexCount(), 4 * marks.sCount);
-  EXPECT_EQ(marks.mesh->drawIndexCount(0), 6u * 1021u);
+  EXPECT_EQ(marks.mesh->drawIndexCount(0), 6u * 1024u);
+  // The dropped segment collapses to a point: nothing of it shows.
+  const auto& v = marks.mesh->vertices();
+  EXPECT_EQ(v[4 * 1], v[4 * 1 + 3]);
+  EXPECT_EQ(marks.mesh->colors()[4 * 1 + 2].a, 0.0f);
+  EXPECT_NE(v[4 * 3], v[4 * 3 + 3]);
 }
 
 class SkidWorld : public CarWorld {
