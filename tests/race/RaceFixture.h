@@ -97,6 +97,7 @@ class Race {
 
     Entity& raceObject = w.Create("RaceManager");
     race = &raceObject.AddComponent<RaceManager>();
+    race->playerCar = nullptr;  // the tests put their own cars on the grid
     race->_raceType = type;
     race->totalLaps = laps;
     race->totalRacers = racers;
@@ -114,7 +115,7 @@ class Race {
     finish->SetTag("FinishLine");
 
     // The race controller's first frame prepares the route; with no car template it
-    // spawns nothing, and the tests put their own cars on the grid.
+    // spawns nothing.
     w.Advance(1);
   }
 

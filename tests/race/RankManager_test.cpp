@@ -155,6 +155,19 @@ TEST(RankManager, LapKnockoutRemovesTheLastCarEachLap) {
   EXPECT_EQ(r.ranks->totalRacers, 4);
   ASSERT_EQ(r.Events("player_end").size(), 1u);
   EXPECT_EQ(r.Events("player_end")[0].j["place"], 1);
+  ASSERT_EQ(r.Events("finish").size(), 1u);
+  EXPECT_EQ(r.Events("finish")[0].j["place"], 1);
+  // The results standings: the winner, then the knocked-out cars, last out first.
+  const auto standings = r.Events("standings");
+  ASSERT_FALSE(standings.empty());
+  const nlohmann::json& racers = standings.back().j["racers"];
+  ASSERT_EQ(racers.size(), 4u);
+  const char* order[] = {"Car 3", "Car 2(淘汰)", "Car 1(淘汰)", "Car 0(淘汰)"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(racers[i]["name"], order[i]);
+    EXPECT_EQ(racers[i]["place"], static_cast<int>(i) + 1);
+    EXPECT_EQ(racers[i]["laps"], 3 - static_cast<int>(i));
+  }
   // Knocked-out cars keep rolling but their completion is frozen.
   const float frozen = Race::Tracker(*f.cars[0]).raceCompletion;
   r.Run(2.0);
