@@ -1,0 +1,265 @@
+// The computer race driver on a generated track, on the physics, in the test car.
+#include <gtest/gtest.h>
+
+#include "AiRaceFixture.h"
+#include "core/Noise.h"
+#include "engine/BoxCollider.h"
+#include "engine/Rigidbody.h"
+#include "race/Autopilot.h"
+
+namespace aitest {
+namespace {
+
+using game::OpponentControl;
+
+// A 433 m lap: 60 m straights and 50 m bends.
+game::TrackDescription TestTrack() { return Stadium(50.0f, 60.0f); }
+
+// A static box obstacle on the default layer (which the driver's rays see).
+engine::Entity& Block(AiRace& r, Vec3 at, Vec3 size, float yaw = 0.0f) {
+  engine::Entity& e = r.w.Create("Block");
+  e.transform().SetPosition(at);
+  e.transform().SetRotation(core::Euler({0.0f, yaw, 0.0f}));
+  auto& box = e.AddComponent<engine::BoxCollider>();
+  box.size = size;
+  box.Refresh();
+  return e;
+}
+
+TEST(OpponentDriver, AutopilotAndOpponentLapOnTheRoadAndDriveOnAfterTheFinish) {
+  AiRace r(TestTrack());
+  auto& player = r.AddCar("Player", 0, true, 0.0f, false);
+  auto& rival = r.AddCar("Rival", 1);
+  game::EnableAutopilot(r.w.scene());
+  r.w.Advance(1);
+  ASSERT_NE(player.GetComponent<OpponentControl>(), nullptr) << "the autopilot takes the player's car";
+  EXPECT_TRUE(player.GetComponent<OpponentControl>()->enabled());
+  EXPECT_TRUE(player.entity().CompareTag("Player"));
+  EXPECT_EQ(&game::EnableAutopilot(r.w.scene()), r.w.scene().FindFirstOfType<game::Autopilot>()) << "one watcher";
+
+  r.Start();
+  const double start = r.Now();
+  float worst = 0.0f;
+  auto& ps = AiRace::Stats(player.entity());
+  auto& rs = AiRace::Stats(rival.entity());
+  const bool finished = r.RunUntil(
+      [&] {
+        worst = std::max({worst, r.OffRoute(player.transform().position()), r.OffRoute(rival.transform().position())});
+        return ps.finishedRace && rs.finishedRace;
+      },
+      45.0);
+  ASSERT_TRUE(finished) << "player laps " << ps.lapsCompleted << ", rival laps " << rs.lapsCompleted;
+  const double lapTime = r.Now() - start;
+  // 433 m plus the run from the grid: over 110 km/h on average would be impossible here,
+  // under 45 km/h means the driver dawdles or crashed.
+  EXPECT_GT(lapTime, 14.0);
+  EXPECT_LT(lapTime, 36.0);
+  EXPECT_LT(worst, r.desc.width * 0.5f + r.desc.runoffWidth) << "left the road";
+  EXPECT_LT(worst, r.desc.width * 0.5f + r.desc.kerbWidth) << "stayed on the asphalt and kerbs";
+  EXPECT_TRUE(player.entity().CompareTag("Player"));
+
+  // Finished cars keep driving round under the computer driver.
+  r.RunUntil([] { return false; }, 3.0);
+  EXPECT_GT(player.speed, 40.0f);
+  EXPECT_GT(rival.speed, 40.0f);
+  EXPECT_GT(player.gasInput, 0.0f);
+}
+
+// One frame with the car standing on the straight and things placed around it.
+class Sensors : public ::testing::Test {
+ protected:
+  Sensors() : r(TestTrack()) {
+    car = &r.AddCar("Car", -1, false, 30.0f);  // on the finishing straight, on the centre line
+    r.w.Advance(40);                            // settled on its wheels
+    r.Start();
+    driver = &AiRace::Driver(car->entity());
+    driver->maxWanderDistance = 0.0f;
+  }
+  // A post whose near face is `distance` m from the ray origin along the ray at `angle`.
+  engine::Entity& Post(float angle, float distance) {
+    const engine::Transform& t = car->transform();
+    const Vec3 origin = t.position() + core::kVecUp * driver->rayHeight;
+    const Vec3 dir = core::FromAxisAngle(t.up(), angle) * t.forward();
+    const float yaw = t.eulerAngles().y + angle;
+    return Block(r, origin + dir * (distance + 0.15f), {0.3f, 2.0f, 0.3f}, yaw);
+  }
+  void Frame() {
+    r.w.Advance(1);
+    driver->Sensors();  // against the world as the last physics step left it
+  }
+
+  AiRace r;
+  game::Mox_CarControllerV3* car = nullptr;
+  OpponentControl* driver = nullptr;
+};
+
+TEST_F(Sensors, NothingAroundNoBrakeNoCorrection) {
+  Frame();
+  EXPECT_FALSE(driver->shouldBrake) << "the car's own body and the road do not count";
+  EXPECT_FLOAT_EQ(driver->avoidanceSteer, 0.0f);
+}
+
+TEST_F(Sensors, SideRaysSteerAwayByHowFarTheHitIs) {
+  struct Row {
+    float angle, distance, steer;
+  } rows[] = {
+      {30.0f, 4.0f, -0.05f},   // right wide ray half way: Lerp(0, -0.1, 0.5), steer left
+      {-30.0f, 4.0f, 0.05f},   // left wide ray: steer right
+      {15.0f, 9.0f, -0.05f},   // a 10 m ray measured against 8 m: full half correction
+      {7.0f, 4.0f, -0.025f},   // Lerp(0, -0.05, 0.5)
+      {-90.0f, 2.0f, 0.05f},   // side ray: Lerp(0, 0.1, 0.5)
+      {30.0f, 9.0f, 0.0f},     // beyond the wide ray's 8 m
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "angle " << row.angle << " distance " << row.distance);
+    engine::Entity& post = Post(row.angle, row.distance);
+    Frame();
+    EXPECT_NEAR(driver->avoidanceSteer, row.steer, 0.003f);
+    EXPECT_FALSE(driver->shouldBrake);
+    r.w.scene().DestroyNow(post);
+  }
+}
+
+TEST_F(Sensors, WallAheadBrakesWhateverTheThrottle) {
+  Post(0.0f, 6.0f);
+  Frame();
+  EXPECT_TRUE(driver->shouldBrake);
+  driver->FeedInput(1.0f, 1.0f, 0.2f);
+  EXPECT_EQ(car->gasInput, 0.0f);
+  EXPECT_EQ(car->brakeInput, 1.0f);
+  EXPECT_NEAR(car->steerInput, 0.2f + driver->avoidanceSteer, 1e-6f);
+  EXPECT_EQ(car->handbrakeInput, 0.0f);
+}
+
+TEST_F(Sensors, TriggerVolumesAreNoObstacles) {
+  engine::Entity& gate = Post(0.0f, 3.0f);
+  gate.GetComponent<engine::BoxCollider>()->SetTrigger(true);
+  Frame();
+  EXPECT_FALSE(driver->shouldBrake);
+}
+
+TEST_F(Sensors, InputsFromThrottleAndSteering) {
+  Frame();
+  driver->shouldBrake = false;
+  driver->avoidanceSteer = 0.1f;
+  struct Row {
+    float motor, steer;
+    int direction;
+    float gas, brake, steerOut;
+  } rows[] = {
+      {0.7f, 0.3f, 1, 0.7f, 0.0f, 0.4f},
+      {-0.6f, 0.3f, 1, 0.0f, 0.6f, 0.4f},
+      {1.8f, 1.2f, 1, 1.0f, 0.0f, 1.0f},     // clamped
+      {-1.5f, 0.3f, -1, 0.0f, 1.0f, -0.4f},  // reversing: the steering flips
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "motor " << row.motor << " direction " << row.direction);
+    car->direction = row.direction;
+    driver->FeedInput(row.motor, row.motor, row.steer);
+    EXPECT_FLOAT_EQ(car->gasInput, row.gas);
+    EXPECT_FLOAT_EQ(car->brakeInput, row.brake);
+    EXPECT_FLOAT_EQ(car->steerInput, row.steerOut);
+  }
+}
+
+TEST_F(Sensors, WantedSpeedAndSteeringFromTheTarget) {
+  Frame();
+  game::Statistics& stats = AiRace::Stats(car->entity());
+  engine::Transform& aim = stats.target->transform();
+  const engine::Transform& t = car->transform();
+  // The target 30 m away, 25 degrees to the left, facing 20 degrees off the car's heading.
+  aim.SetPosition(t.position() + core::FromAxisAngle(t.up(), -25.0f) * t.forward() * 30.0f);
+  aim.SetRotation(t.rotation() * core::Euler({0.0f, 20.0f, 0.0f}));
+  driver->speedFactor = 0.9f;
+  driver->rbF = 1.0f;
+  driver->NavigateCar();
+  EXPECT_NEAR(driver->aproachingAngle, 20.0f, 0.5f);
+  EXPECT_NEAR(driver->requiredSpeed, car->maxspeed * 0.8f * 0.95f * 0.9f, 0.5f);
+  EXPECT_NEAR(driver->targetAngle, -25.0f, 0.5f);
+  EXPECT_NEAR(driver->newSteer, -0.5f, 0.01f);
+}
+
+TEST_F(Sensors, RubberBandSlowsTheLeadersAndHurriesTheRest) {
+  auto& player = r.AddCar("Player", 1, true, 0.0f, false);
+  game::ProgressTracker& own = *car->GetComponent<game::ProgressTracker>();
+  game::ProgressTracker& theirs = *player.GetComponent<game::ProgressTracker>();
+  const core::Curve& curve = game::GameSettings::I()->rbCurve;
+  struct Row {
+    float own, player, d;
+  } rows[] = {{40.0f, 20.0f, 0.6f}, {30.0f, 30.0f, 0.5f}, {10.0f, 60.0f, 0.25f}};
+  for (const Row& row : rows) {
+    own.raceCompletion = row.own;
+    theirs.raceCompletion = row.player;
+    driver->Rb();
+    EXPECT_NEAR(driver->d, row.d, 1e-5f);
+    EXPECT_FLOAT_EQ(driver->rbF, curve.Evaluate(row.d));
+  }
+  own.raceCompletion = 80.0f;
+  theirs.raceCompletion = 20.0f;
+  driver->Rb();
+  EXPECT_LT(driver->rbF, 1.0f) << "far ahead: slower";
+  own.raceCompletion = 5.0f;
+  driver->Rb();
+  EXPECT_GT(driver->rbF, 1.0f) << "behind: faster";
+}
+
+TEST(OpponentDriver, BrakesForAWallAcrossTheRoadAndIsPutBackWhenStuck) {
+  AiRace r(TestTrack());
+  auto& cc = r.AddCar("Car", -1, false, 50.0f);  // 50 m before the line, on the straight
+  r.w.Advance(40);
+  // A wall across the whole road 35 m ahead, and one just behind the car's final place
+  // so it cannot back out: pinned.
+  const game::RoutePoint wallAt = r.circuit->GetRoutePoint(r.circuit->length() - 15.0f);
+  const float yaw = glm::degrees(std::atan2(wallAt.direction.x, wallAt.direction.z));
+  Block(r, wallAt.position, {40.0f, 3.0f, 1.0f}, yaw);
+  r.Start();
+  auto& driver = AiRace::Driver(cc.entity());
+  float peak = 0.0f;
+  bool sawBrake = false;
+  ASSERT_TRUE(r.RunUntil(
+      [&] {
+        peak = std::max(peak, cc.speed);
+        if (driver.shouldBrake && !sawBrake) {
+          sawBrake = true;
+          EXPECT_EQ(cc.gasInput, 0.0f);
+          EXPECT_EQ(cc.brakeInput, 1.0f);
+        }
+        return sawBrake && cc.speed < 3.0f;
+      },
+      15.0));
+  EXPECT_GT(peak, 40.0f) << "it got going";
+  // Pin it: a second wall right behind the car.
+  const engine::Transform& t = cc.transform();
+  Block(r, t.position() - t.forward() * 3.0f, {40.0f, 3.0f, 1.0f}, t.eulerAngles().y);
+  game::Statistics& stats = AiRace::Stats(cc.entity());
+  const double since = r.Now();
+  // A respawn is a jump: the car stands still, then is somewhere else.
+  Vec3 last = t.position();
+  ASSERT_TRUE(r.RunUntil(
+      [&] {
+        const bool jumped = glm::length(t.position() - last) > 1.0f;
+        last = t.position();
+        return jumped;
+      },
+      12.0))
+      << "never respawned";
+  EXPECT_GT(r.Now() - since, 9.5) << "only after 10 s stuck";
+  ASSERT_TRUE(stats.lastPassedNode);
+  const Vec3 node = stats.lastPassedNode->transform().position();
+  EXPECT_LT(glm::length(Vec3(t.position().x - node.x, 0.0f, t.position().z - node.z)), 1.0f) << "on the route";
+  EXPECT_NEAR(core::Angle(t.forward(), stats.lastPassedNode->transform().forward()), 0.0f, 5.0f);
+  EXPECT_LT(driver.stuckTimer, 0.1f);
+}
+
+TEST(OpponentDriver, IdleUntilTheCountdownEnds) {
+  AiRace r(TestTrack());
+  auto& cc = r.AddCar("Car", 0);
+  r.race->startCountdown = true;
+  cc.gasInput = 0.0f;
+  r.w.Advance(20);
+  EXPECT_EQ(cc.gasInput, 0.0f);
+  EXPECT_FLOAT_EQ(AiRace::Driver(cc.entity()).stuckTimer, 0.0f);
+}
+
+}  // namespace
+}  // namespace aitest
