@@ -131,3 +131,24 @@ TEST_F(UtilityTest, GraphicsQualityIsReappliedOnlyWhenTheChoiceChanges) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+TEST_F(UtilityTest, LoadingSceneStartsTheShellAndLoadsTheMenuAfterItsDelay) {
+  assets.Write("Scenes/Loading.json", R"({"objects": [{"name": "Loading", "components": [
+      {"type": "LoadMainMenu", "loadAfter": 0.5, "initUtilityPrefab": true}]}]})");
+  ASSERT_TRUE(engine::SceneLoader::LoadScene(world.scene(), "Loading"));
+  ASSERT_NE(Utility::Existing(), nullptr);  // made when the starter was created
+  EXPECT_NE(Cars::I(), nullptr);
+  world.AdvanceSeconds(0.4);
+  EXPECT_EQ(world.scene().name(), "Loading");
+  world.AdvanceSeconds(0.5);
+  EXPECT_EQ(world.scene().name(), "MainMenu");
+  EXPECT_NE(world.scene().Find("Item0"), nullptr);
+  EXPECT_NE(Utility::Existing(), nullptr);  // the shell survived the load
+  EXPECT_NE(GameSettings::I(), nullptr);
+}
+
+}  // namespace
+}  // namespace game
