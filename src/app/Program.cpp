@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,9 +16,15 @@
 #include "data/Serialization.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
+#include "engine/AudioDevice.h"
+#include "engine/GraphicsDevice.h"
+#include "engine/Input.h"
+#include "engine/RenderDemo.h"
 #include "engine/SavedSettings.h"
 #include "engine/SceneLoader.h"
 #include "engine/Scene.h"
+#include "engine/Screenshot.h"
+#include "vehicle/TestDriveScene.h"
 
 namespace app {
 namespace {
@@ -24,16 +32,22 @@ namespace {
 // Headless runs with no limit of their own stop here, so a stuck event cannot run forever.
 constexpr double kDefaultHeadlessTimeLimit = 1200.0;
 
-bool DisplayAvailable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-}
+using SceneBuilder = std::function<void(engine::Scene&)>;
 
 // Scenes the program builds in code; the others come from the scene list's files.
+const std::map<std::string, SceneBuilder>& CodeScenes() {
+  static const std::map<std::string, SceneBuilder> scenes = {
+      {"Empty", [](engine::Scene&) {}},
+      {"RenderDemo", [](engine::Scene& s) { engine::BuildRenderDemo(s); }},
+      {"TestDrive", [](engine::Scene& s) { game::BuildTestDrive(s); }},
+  };
+  return scenes;
+}
+
 bool LoadFirstScene(engine::Scene& scene, const std::string& name) {
-  if (name == "Empty") {
-    scene.BeginLoad("Empty");
+  if (auto it = CodeScenes().find(name); it != CodeScenes().end()) {
+    scene.BeginLoad(name);
+    it->second(scene);
     return true;
   }
   std::string first = name;
@@ -89,41 +103,57 @@ std::unique_ptr<engine::SavedSettings> OpenSaves(const ProgramOptions& o) {
   return store;
 }
 
+engine::GraphicsBackend ChooseGraphics(bool headless, bool screenshot) {
+  if (!headless) return engine::GraphicsBackend::Window;
+  return screenshot ? engine::GraphicsBackend::Offscreen : engine::GraphicsBackend::Null;
+}
+
 }  // namespace
 
 int RunProgram(const ProgramOptions& options) {
   bool headless = options.headless;
-  if (!headless && !DisplayAvailable()) {
+  if (!headless && !engine::DisplayAvailable()) {
     core::Log::Info("No display found; running headless");
     headless = true;
   }
-  if (!headless) {
-    core::Log::Info("The window backend is not available in this build; running headless");
-    headless = true;
-  }
+  const bool screenshot = !options.screenshot.empty();
 
   ReportSink sink;
   if (!OpenReport(options.report, sink)) return 2;
 
   // Without a store the game still runs; progress is simply not kept (the store logged why).
   const auto saves = OpenSaves(options);
-  core::Random::Seed(options.seed.value_or(0));
+  // Headless runs repeat exactly; play sessions differ unless a seed is given.
+  const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  core::Random::Seed(options.seed.value_or(headless ? 0 : now));
   ApplyChoices(options);
+
+  const auto graphics = engine::CreateGraphics(ChooseGraphics(headless, screenshot), 1280, 720);
+  if (!headless && graphics->backend() != engine::GraphicsBackend::Window) {
+    core::Log::Info("No window could be opened; running headless");
+    headless = true;
+  }
 
   engine::Scene scene;
   scene.MakeCurrent();
+  if (!headless) {
+    scene.GetOrAddSystem<engine::Input>();
+    scene.AddSystem<engine::AudioDevice>(scene, engine::AudioDeviceOptions{engine::AudioBackend::Hardware});
+  }
   // The shell lives across scenes and loads the data assets every scene reads when it
   // first runs; one empty frame lets it, as the loading scene would before the game.
   game::Utility::I();
   scene.Frame(0.0f);
   if (!LoadFirstScene(scene, options.scene)) return 2;
 
-  const double timeLimit = options.timeLimit.value_or(options.frames ? 0.0 : kDefaultHeadlessTimeLimit);
+  const double timeLimit =
+      options.timeLimit.value_or(options.frames || screenshot || !headless ? 0.0 : kDefaultHeadlessTimeLimit);
   const auto wallStart = std::chrono::steady_clock::now();
+  auto last = wallStart;
   bool hitTimeLimit = false;
+  bool shotTaken = false;
   long long frames = 0;
-  // Headless: every frame is exactly one physics step of simulated time.
-  const float dt = scene.clock().fixedDeltaTime;
+  const float fixed = scene.clock().fixedDeltaTime;
   while (!scene.quitRequested()) {
     if (options.frames && frames >= *options.frames) break;
     // Scene time sums float steps; allow for their rounding when comparing with the limit.
@@ -131,8 +161,24 @@ int RunProgram(const ProgramOptions& options) {
       hitTimeLimit = true;
       break;
     }
+    // Headless: every frame is exactly one physics step of simulated time.
+    float dt = fixed;
+    if (!headless) {
+      const auto t = std::chrono::steady_clock::now();
+      dt = std::chrono::duration<float>(t - last).count();
+      last = t;
+    }
     scene.Frame(dt);
     ++frames;
+    if (screenshot && !shotTaken && scene.clock().timeSinceLoad >= *options.at - 1e-6) {
+      shotTaken = true;
+      if (!engine::CaptureScreenshot(options.screenshot)) {
+        core::Log::Error("Cannot write the screenshot " + options.screenshot);
+        return 2;
+      }
+      core::Log::Info("Screenshot saved to " + options.screenshot);
+      if (headless && !options.timeLimit && !options.frames) break;
+    }
     if (sink.report && sink.report->eventEnded()) break;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -257,6 +257,24 @@ void RaceManager::OnFrame() {
   if (auto* input = scene().GetSystem<engine::Input>(); input != nullptr && input->backPressed()) PauseGame(true);
   if (_raceType == RaceType::Elimination) CalculateEliminationTime();
   UpdateUI();
+  CheckEventEnd();
+}
+
+void RaceManager::CheckEventEnd() {
+  // Racers still driving get this long after the player's end to finish.
+  constexpr double kGraceSeconds = 120.0;
+  if (!raceCompleted || eventEnded_) return;
+  bool allDone = true;
+  for (Statistics* stats : scene().FindAllOfType<Statistics>()) {
+    allDone = allDone && (stats->finishedRace || stats->knockedOut);
+  }
+  const double now = clock().timeSinceLoad;
+  if (!allDone && now - playerEndTime_ < kGraceSeconds) return;
+  // The standings refresh reports once a second; give it one more round to show the end.
+  if (allDoneTime_ < 0.0) allDoneTime_ = now;
+  if (now - allDoneTime_ < 1.5) return;
+  eventEnded_ = true;
+  core::ReportEventEnded();
 }
 
 void RaceManager::UpdateUI() {
@@ -316,6 +334,7 @@ void RaceManager::EndRace(int rank) {
   const float time = playerStats ? playerStats->totalTimeCounter : 0.0f;
   core::Report("player_end", {{"place", rank}, {"reward", reward}, {"coins", coins}, {"time", time}});
   StartRoutine("UpdateRaceStandings", UpdateRaceStandings());
+  playerEndTime_ = clock().timeSinceLoad;
   gameOver = true;
   ReplayCaptureEnd();
 }

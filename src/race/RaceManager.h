@@ -134,6 +134,13 @@ class RaceManager : public GameManagerBase {
   engine::Entity* SpawnPlayer(engine::Transform& slot);
   engine::Entity* SpawnOpponent(int index, engine::Transform& slot);
   void PrepareSpawnedCar(engine::Entity& car);
+  // The whole event is over once every racer has finished or is out, or long after the
+  // player's end; the headless runner stops there.
+  void CheckEventEnd();
+
+  double playerEndTime_ = -1.0;  // scene time of EndRace
+  double allDoneTime_ = -1.0;    // scene time when the last racer finished or went out
+  bool eventEnded_ = false;
 };
 
 // Takes the race choices saved by the menus (a separate scene component).
