@@ -28,7 +28,7 @@ def cube_mesh():
             v += p
             n += list(normal)
             uv += [0.5 + 0.5 * su, 0.5 + 0.5 * sw]
-        tri += [base, base + 2, base + 1, base, base + 3, base + 2]
+        tri += [base, base + 1, base + 2, base, base + 2, base + 3]
     return {"vertices": v, "normals": n, "uv": uv, "submeshes": [tri]}
 
 

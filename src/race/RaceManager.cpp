@@ -221,6 +221,7 @@ engine::Routine RaceManager::Countdown(float delay) {
       ReplayCaptureStart();
       startCountdown = false;
       if (ui) ui->txtCountdown = "出发!";
+      PlayCountdownSound(startSound);
       core::Report("countdown", {{"text", "出发!"}});
       StartRace();
       co_await engine::Seconds(1.0);
@@ -233,11 +234,27 @@ engine::Routine RaceManager::Countdown(float delay) {
       if (currentCountdownTime > 0) {
         const std::string text = std::to_string(currentCountdownTime);
         if (ui) ui->txtCountdown = text;
+        PlayCountdownSound(beepSound);
         core::Report("countdown", {{"text", text}});
       }
     }
     co_await engine::NextFrame();
   }
+}
+
+void RaceManager::PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip) {
+  if (!clip) return;
+  if (!countdownAudio_) {
+    engine::Entity& holder = scene().CreateEntity("Countdown Audio", &transform());
+    auto& source = holder.AddComponent<engine::AudioSource>();
+    source.playOnStart = false;
+    source.spatialBlend = 0.0f;
+    countdownAudio_ = engine::Ref<engine::AudioSource>(source);
+  }
+  // The sound switch of the settings screen mutes it.
+  countdownAudio_->volume = Serialization::GetSounds() ? 0.7f : 0.0f;
+  countdownAudio_->SetClip(clip.shared(), clip.path());
+  countdownAudio_->Play();
 }
 
 void RaceManager::StartRace() {

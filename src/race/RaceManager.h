@@ -10,11 +10,14 @@
 
 #include "core/Singleton.h"
 #include "engine/AssetRef.h"
+#include "engine/AudioClip.h"
 #include "engine/Routine.h"
 #include "engine/SceneFile.h"
 #include "race/GameManagerBase.h"
 
 namespace engine {
+class AudioClip;
+class AudioSource;
 class Material;
 }
 
@@ -57,6 +60,8 @@ class RaceManager : public GameManagerBase {
   std::string playerName = "你";     // name of the player's car object
   std::string ghostShader;           // shader of the ghost; empty falls back to "Transparent/Diffuse"
   engine::AssetRef<engine::Material> ghostMaterial;  // used when useGhostMaterial
+  engine::AssetRef<engine::AudioClip> beepSound;     // each countdown number
+  engine::AssetRef<engine::AudioClip> startSound;    // the "go"
   bool startCountdown = false;       // countdown numbers are running
   bool showRaceInfoMessages = true;  // knockout messages are shown
   bool forceWrongwayRespawn = false; // wrong-way driving also respawns
@@ -86,6 +91,8 @@ class RaceManager : public GameManagerBase {
     v("playerName", playerName);
     v("ghostShader", ghostShader);
     v("ghostMaterial", ghostMaterial);
+    v("beepSound", beepSound);
+    v("startSound", startSound);
     v("showRaceInfoMessages", showRaceInfoMessages);
     v("forceWrongwayRespawn", forceWrongwayRespawn);
     v("loadRacePreferences", loadRacePreferences);
@@ -137,7 +144,9 @@ class RaceManager : public GameManagerBase {
   // The whole event is over once every racer has finished or is out, or long after the
   // player's end; the headless runner stops there.
   void CheckEventEnd();
+  void PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip);
 
+  engine::Ref<engine::AudioSource> countdownAudio_;
   double playerEndTime_ = -1.0;  // scene time of EndRace
   double allDoneTime_ = -1.0;    // scene time when the last racer finished or went out
   bool eventEnded_ = false;
