@@ -104,6 +104,9 @@ void Mox_CarControllerV3::OnCreate() {
 
 void Mox_CarControllerV3::OnEnable() { changingGear = false; }
 
+// A gear change cut short by switching the car off is abandoned: no gear is engaged later.
+void Mox_CarControllerV3::OnDisable() { StopRoutine("ChangingGear"); }
+
 void Mox_CarControllerV3::OnBegin() {
   if (runEngineAtAwake) KillOrStartEngine();
   isPlayer = HasComponentNamed(entity(), "CarPlayer");

@@ -299,6 +299,7 @@ class Mox_CarControllerV3 : public engine::Component {
 
   void OnCreate() override;
   void OnEnable() override;
+  void OnDisable() override;
   void OnBegin() override;
   void OnFrame() override;
   void OnPhysicsStep() override;

@@ -71,7 +71,8 @@ engine::Entity& Box(engine::Scene& scene, const std::string& name, engine::Trans
 void EnsureCarServices(engine::Scene& scene) {
   if (GameSettings::I() == nullptr) GameSettings::InitializeFromDefault();
   if (CarEffects::I() == nullptr) {
-    CarEffects::InitializeFromDefault();
+    std::string whyNot;
+    if (engine::Resources::TryLoad<CarEffects>("DataAssets/CarEffects", &whyNot)) CarEffects::InitializeFromDefault();
     if (CarEffects::I() == nullptr) {
       // No authored effects: the generated sound set (or plain tones) in their place.
       core::Log::Info("Car effects are built from the generated sounds");

@@ -184,6 +184,18 @@ TEST_F(Controller, GearboxShiftsAtItsThresholdsAfterTheDelay) {
   }
 }
 
+TEST_F(Controller, DisablingTheCarAbandonsAGearChange) {
+  Mox_CarControllerV3& car = Car();
+  Settle();
+  car.canControl = false;
+  car.ChangeGear(2);
+  car.SetEnabled(false);
+  Run(0.5f);
+  car.SetEnabled(true);
+  EXPECT_FALSE(car.changingGear);
+  EXPECT_EQ(car.currentGear, 0);
+}
+
 TEST_F(Controller, RevLimiterCutsAboveTheRedLineAndHolds) {
   Mox_CarControllerV3& car = Car();
   struct Row {
