@@ -56,3 +56,28 @@ TEST(Program, NoDisplayRunsHeadless) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything but the wall-clock time, which differs run to run.
+std::string WithoutWallTime(std::string report) {
+  const std::string key = "\"wall_seconds\":";
+  for (size_t at = report.find(key); at != std::string::npos; at = report.find(key, at)) {
+    size_t end = at + key.size();
+    while (end < report.size() && report[end] != ',' && report[end] != '}') ++end;
+    report.erase(at, end - at);
+  }
+  return report;
+}
+
+TEST(Program, SameSeedAndOptionsGiveTheSameRaceReport) {
+  const std::string args = "--headless --scene TracksRacing --track 1 --seed 5 --time-limit 9 --report - --data-dir ";
+  const std::string dir = testing::TempDir() + "varokett-determinism";
+  const RunResult a = Varokett(args + dir + "-a");
+  const RunResult b = Varokett(args + dir + "-b");
+  EXPECT_EQ(a.exitCode, 3) << "the race is still running at the limit";
+  EXPECT_NE(a.out.find("\"event\":\"countdown\""), std::string::npos) << a.out;
+  EXPECT_EQ(WithoutWallTime(a.out), WithoutWallTime(b.out));
+}
+
+}  // namespace
