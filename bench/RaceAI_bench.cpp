@@ -1,0 +1,231 @@
+// How well the computer race driver drives the shipped tracks: four code-built cars (one
+// of them the autopilot's "player", the rubber band's reference) race two laps per seed
+// over three seeds. Not a speed test: the figures are the counters.
+//   mean_kmh           mean lap speed: route length over lap time
+//   lap_s_per_km       mean lap time per kilometre of route
+//   respawns_per_lap   cars put back on the route (stuck or overturned), per car-lap
+//   offroad_per_lap    times a car left the asphalt and kerbs, per car-lap
+//   offroad_time_pct   share of driving time spent off the asphalt and kerbs
+//   unfinished         cars that had not finished when the time ran out
+//   ground_brake_pct   share of driving time spent braking because the forward ray met the
+//                      track's own surface (road, kerbs, grass) rather than a car or barrier
+// The argument is the cars' top speed (km/h): the driver's slowest cornering speed is 62 %
+// of it (65 % x 0.95), so the figures say which tracks suit which cars.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/Random.h"
+#include "data/Cars.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/Resources.h"
+#include "engine/TestWorld.h"
+#include "race/OpponentControl.h"
+#include "race/ProgressTracker.h"
+#include "race/RaceManager.h"
+#include "race/RankManager.h"
+#include "race/Statistics.h"
+#include "race/TrackGenerator.h"
+#include "race/WaypointCircuit.h"
+#include "vehicle/Mox_CarControllerV3.h"
+#include "vehicle/TestCar.h"
+
+namespace {
+
+constexpr int kCars = 4;
+constexpr int kLaps = 2;
+constexpr int kSeeds = 3;
+constexpr float kDt = 0.02f;
+
+struct CarWatch {
+  game::Mox_CarControllerV3* car = nullptr;
+  game::Statistics* stats = nullptr;
+  game::OpponentControl* driver = nullptr;
+  core::Vec3 last{0.0f};
+  size_t sample = 0;  // nearest centre-line sample last frame
+  bool off = false;
+  int laps = 0;
+  double lapStart = 0.0;
+};
+
+struct Figures {
+  double lapSeconds = 0.0;
+  int laps = 0;
+  int respawns = 0;
+  int offroadEvents = 0;
+  double offroadSeconds = 0.0;
+  double drivingSeconds = 0.0;
+  int unfinished = 0;
+  double groundBrakeSeconds = 0.0;
+};
+
+bool IsTrackSurface(const engine::Entity* e) {
+  if (e == nullptr) return false;
+  const std::string& n = e->name();
+  return n == "Road" || n == "Kerbs" || n == "Grass" || n == "Sand" || n == "Ground";
+}
+
+// Nearest sample to p, searching near the previous one (cars move a few metres a frame).
+size_t NearestSample(const game::TrackLayout& layout, core::Vec3 p, size_t from, bool wholeLoop) {
+  const size_t n = layout.samples.size();
+  const int reach = wholeLoop ? static_cast<int>(n / 2) : 25;
+  size_t best = from;
+  float bestD = 1e30f;
+  for (int k = -reach; k <= reach; ++k) {
+    const size_t i = (from + n + static_cast<size_t>(k + static_cast<int>(n))) % n;
+    const core::Vec3 d = p - layout.samples[i].center;
+    const float dd = d.x * d.x + d.z * d.z;
+    if (dd < bestD) {
+      bestD = dd;
+      best = i;
+    }
+  }
+  return best;
+}
+
+void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t seed, Figures& f) {
+  core::Random::Seed(seed);
+  engine::TestWorld w;
+  auto& physics = w.scene().GetOrAddSystem<engine::PhysicsWorld>();
+  game::EnsureCarServices(w.scene());
+  if (game::Cars::I() == nullptr) game::Cars::InitializeFromDefault();
+  w.scene().BeginConstruction();
+  const game::Track track = game::BuildTrack(w.scene(), desc, 0);
+  w.scene().EndConstruction();
+  const game::TrackLayout layout = game::LayOutTrack(desc);
+  auto& race = w.Add<game::RaceManager>("RaceManager");
+  race.totalLaps = kLaps;
+  race.pathContainer = track.pathContainer;
+  auto& ranks = w.Add<game::RankManager>("Ranks");
+  w.Advance(1);
+  const float length = track.pathContainer->GetComponent<game::WaypointCircuit>()->length();
+
+  std::vector<CarWatch> cars;
+  for (int i = 0; i < kCars; ++i) {
+    const engine::Transform& slot = track.spawnpointContainer->transform().GetChild(i);
+    game::TestCarOptions o;
+    o.name = "Car" + std::to_string(i);
+    o.withVisuals = false;
+    o.withParts = false;
+    o.maxspeed = topSpeed;
+    o.position = slot.position();
+    o.yawDegrees = slot.eulerAngles().y;
+    game::Mox_CarControllerV3& cc = game::BuildTestCar(w.scene(), o);
+    engine::Entity& car = cc.entity();
+    const bool player = i == 0;
+    car.SetTag(player ? "Player" : "Opponent");
+    auto& stats = car.AddComponent<game::Statistics>();
+    auto& tracker = car.AddComponent<game::ProgressTracker>();
+    if (player) {
+      race.playerStats = engine::Ref<game::Statistics>(&stats);
+      race.playerPT = engine::Ref<game::ProgressTracker>(&tracker);
+      race.playerCarTransform = engine::Ref<engine::Entity>(car);
+    }
+    auto& driver = car.AddComponent<game::OpponentControl>();
+    // Opponents take their catalogue row's pace, as the race's car set-up does.
+    if (!player && game::Cars::I() != nullptr) driver.SetMaxSpeedFactor(game::Cars::I()->GetAIRacer(i).racingMaxSpeed);
+    cars.push_back({&cc, &stats, &driver, cc.transform().position(), 0, false, 0, 0.0});
+  }
+  w.Advance(40);  // settle on the springs
+  ranks.RefreshRacerCount();
+  race.StartRace();
+  const double start = w.scene().clock().timeSinceLoad;
+  for (CarWatch& c : cars) {
+    c.last = c.car->transform().position();
+    c.sample = NearestSample(layout, c.last, 0, true);
+    c.lapStart = start;
+  }
+
+  const double limit = static_cast<double>(length) * kLaps / 12.0 + 60.0;  // below 43 km/h average is a failure
+  for (double t = 0.0; t < limit; t += kDt) {
+    w.Advance(1, kDt);
+    const double now = w.scene().clock().timeSinceLoad;
+    bool allDone = true;
+    for (CarWatch& c : cars) {
+      if (c.stats->finishedRace && c.laps >= kLaps) continue;
+      allDone = false;
+      const core::Vec3 p = c.car->transform().position();
+      if (glm::length(p - c.last) > 3.0f) {
+        ++f.respawns;
+        c.sample = NearestSample(layout, p, c.sample, true);
+      } else {
+        c.sample = NearestSample(layout, p, c.sample, false);
+      }
+      c.last = p;
+      const game::TrackSample& s = layout.samples[c.sample];
+      const core::Vec3 d = p - s.center;
+      const bool off = std::sqrt(d.x * d.x + d.z * d.z) > s.halfWidth + desc.kerbWidth;
+      if (off && !c.off) ++f.offroadEvents;
+      c.off = off;
+      if (off) f.offroadSeconds += kDt;
+      f.drivingSeconds += kDt;
+      if (c.driver->shouldBrake) {
+        engine::RaycastHit hit;
+        const engine::Transform& t = c.car->transform();
+        if (physics.Raycast(c.driver->rayStart, t.forward(), hit, c.driver->forward_rayDistance,
+                            static_cast<engine::LayerMask>(c.driver->layers), engine::QueryTriggers::Ignore) &&
+            IsTrackSurface(hit.entity())) {
+          f.groundBrakeSeconds += kDt;
+        }
+      }
+      while (c.laps < c.stats->lapsCompleted) {
+        ++c.laps;
+        ++f.laps;
+        f.lapSeconds += now - c.lapStart;
+        c.lapStart = now;
+      }
+    }
+    if (allDone) break;
+  }
+  for (const CarWatch& c : cars) {
+    if (c.laps < kLaps) ++f.unfinished;
+  }
+}
+
+void BM_OpponentLaps(benchmark::State& state, const std::string& trackPath) {
+  auto desc = engine::Resources::Load<game::TrackDescription>(trackPath);
+  if (!desc) {
+    state.SkipWithError(("no track " + trackPath).c_str());
+    return;
+  }
+  const float length = game::LayOutTrack(*desc).length;
+  Figures f;
+  for (auto _ : state) {
+    for (int s = 1; s <= kSeeds; ++s) RunRace(*desc, static_cast<float>(state.range(0)), static_cast<std::uint64_t>(s), f);
+  }
+  const double laps = std::max(1, f.laps);
+  const double lapTime = f.lapSeconds / laps;
+  state.counters["mean_kmh"] = lapTime > 0.0 ? length / lapTime * 3.6 : 0.0;
+  state.counters["lap_s_per_km"] = lapTime / (length / 1000.0);
+  state.counters["respawns_per_lap"] = f.respawns / laps;
+  state.counters["offroad_per_lap"] = f.offroadEvents / laps;
+  state.counters["offroad_time_pct"] = f.drivingSeconds > 0.0 ? 100.0 * f.offroadSeconds / f.drivingSeconds : 0.0;
+  state.counters["laps"] = f.laps;
+  state.counters["unfinished"] = f.unfinished;
+  state.counters["route_m"] = length;
+  state.counters["ground_brake_pct"] = f.drivingSeconds > 0.0 ? 100.0 * f.groundBrakeSeconds / f.drivingSeconds : 0.0;
+}
+
+BENCHMARK_CAPTURE(BM_OpponentLaps, Oval, std::string("Tracks/Oval"))
+    ->Name("Race/OpponentLaps/Oval")
+    ->Arg(220)
+    ->Arg(160)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_OpponentLaps, Twisty, std::string("Tracks/Twisty"))
+    ->Name("Race/OpponentLaps/Twisty")
+    ->Arg(220)
+    ->Arg(160)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_OpponentLaps, Hills, std::string("Tracks/Hills"))
+    ->Name("Race/OpponentLaps/Hills")
+    ->Arg(220)
+    ->Arg(160)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
