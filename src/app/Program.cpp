@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -65,11 +66,17 @@ bool LoadFirstScene(engine::Scene& scene, const std::string& name) {
 
 struct ReportSink {
   std::ofstream file;
+  std::ostream discard{nullptr};
   std::unique_ptr<core::RunReport> report;
 };
 
-bool OpenReport(const std::string& target, ReportSink& sink) {
-  if (target.empty()) return true;
+// `narrate`: someone is watching a headless run from a terminal, so the run keeps a report
+// even when no file was asked for.
+bool OpenReport(const std::string& target, ReportSink& sink, bool narrate) {
+  if (target.empty()) {
+    if (narrate) sink.report = std::make_unique<core::RunReport>(sink.discard);
+    return true;
+  }
   if (target == "-") {
     sink.report = std::make_unique<core::RunReport>(std::cout);
     return true;
@@ -103,6 +110,34 @@ std::unique_ptr<engine::SavedSettings> OpenSaves(const ProgramOptions& o) {
   return store;
 }
 
+std::string TimeText(const nlohmann::ordered_json& line) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f s", line.value("time", 0.0));
+  return buf;
+}
+
+// Plain words for a person watching a headless race in a terminal.
+void Narrate(const nlohmann::ordered_json& line) {
+  const std::string event = line.value("event", "");
+  const std::string racer = line.value("racer", "");
+  if (event == "countdown") {
+    std::cout << "Countdown: " << line.value("text", "") << std::endl;
+  } else if (event == "start") {
+    std::cout << "The race is on." << std::endl;
+  } else if (event == "lap") {
+    std::cout << racer << " completed lap " << line.value("lap", 0) << " in " << TimeText(line) << std::endl;
+  } else if (event == "knockout") {
+    std::cout << racer << " is knocked out." << std::endl;
+  } else if (event == "finish") {
+    std::cout << racer << " finished in place " << line.value("place", 0) << " after " << TimeText(line)
+              << std::endl;
+  } else if (event == "player_end") {
+    std::cout << "Your race is over: place " << line.value("place", 0) << ", time " << TimeText(line) << ", reward "
+              << line.value("reward", 0) << " coins; you now have " << line.value("coins", 0) << " coins."
+              << std::endl;
+  }
+}
+
 engine::GraphicsBackend ChooseGraphics(bool headless, bool screenshot) {
   if (!headless) return engine::GraphicsBackend::Window;
   return screenshot ? engine::GraphicsBackend::Offscreen : engine::GraphicsBackend::Null;
@@ -112,14 +147,19 @@ engine::GraphicsBackend ChooseGraphics(bool headless, bool screenshot) {
 
 int RunProgram(const ProgramOptions& options) {
   bool headless = options.headless;
+  // Asked to play on a machine with no display: the computer drives one race and the
+  // terminal tells how it goes.
+  bool narrate = false;
   if (!headless && !engine::DisplayAvailable()) {
     core::Log::Info("No display found; running headless");
     headless = true;
+    narrate = true;
   }
   const bool screenshot = !options.screenshot.empty();
 
   ReportSink sink;
-  if (!OpenReport(options.report, sink)) return 2;
+  if (!OpenReport(options.report, sink, narrate)) return 2;
+  if (narrate && sink.report) sink.report->observer = Narrate;
 
   // Without a store the game still runs; progress is simply not kept (the store logged why).
   const auto saves = OpenSaves(options);

@@ -38,6 +38,7 @@ void RunReport::EmitAt(double t, std::string_view event, const nlohmann::json& f
   }
   out_ << line.dump() << '\n';
   out_.flush();
+  if (observer) observer(line);
 }
 
 void Report(std::string_view event, const nlohmann::json& fields) {

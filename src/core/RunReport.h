@@ -4,6 +4,7 @@
 // report open the call does nothing.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <ostream>
 #include <string_view>
 
@@ -23,6 +24,9 @@ class RunReport {
   void Emit(std::string_view event, const nlohmann::json& fields);
   // Writes a line with an explicit time (the summary uses it).
   void EmitAt(double t, std::string_view event, const nlohmann::json& fields);
+
+  // Sees every line as it is written (the program narrates a run from it).
+  std::function<void(const nlohmann::ordered_json&)> observer;
 
   // The event (race, derby) says it is over; the runner stops after this frame.
   void MarkEventEnded() { ended_ = true; }
