@@ -203,6 +203,38 @@ TEST_F(Sensors, RubberBandSlowsTheLeadersAndHurriesTheRest) {
   EXPECT_GT(driver->rbF, 1.0f) << "behind: faster";
 }
 
+TEST_F(Sensors, StuckTimerCountsOnlySlowTimeAndRespawnsAtTenSeconds) {
+  Frame();
+  driver->SetEnabled(false);  // the test calls the check itself, one frame length at a time
+  engine::Rigidbody& body = *car->GetComponent<engine::Rigidbody>();
+  const float dt = r.w.scene().clock().deltaTime;
+  const float mph = 1.0f / 2.237f;  // m/s
+  auto slow = [&](float seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / dt)); ++i) {
+      body.SetVelocity(car->transform().forward() * (4.0f * mph));
+      driver->CheckIfStuck();
+    }
+  };
+  slow(9.9f);
+  EXPECT_NEAR(driver->stuckTimer, 9.9f, 0.05f);
+  body.SetVelocity(car->transform().forward() * (6.0f * mph));
+  driver->CheckIfStuck();
+  EXPECT_EQ(driver->stuckTimer, 0.0f) << "moving again: the count starts over";
+  r.w.Advance(1);
+  const Vec3 before = car->transform().position();
+  slow(10.0f);
+  EXPECT_LT(driver->stuckTimer, 0.05f) << "reset by the respawn";
+  r.w.Advance(1);
+  const Vec3 node = AiRace::Stats(car->entity()).lastPassedNode->transform().position();
+  EXPECT_GT(glm::length(car->transform().position() - before), 1.0f);
+  EXPECT_NEAR(car->transform().position().x, node.x, 0.5f);
+  EXPECT_NEAR(car->transform().position().z, node.z, 0.5f);
+  // Before the start nothing counts.
+  r.race->raceStarted = false;
+  slow(1.0f);
+  EXPECT_EQ(driver->stuckTimer, 0.0f);
+}
+
 TEST(OpponentDriver, BrakesForAWallAcrossTheRoadAndIsPutBackWhenStuck) {
   AiRace r(TestTrack());
   auto& cc = r.AddCar("Car", -1, false, 50.0f);  // 50 m before the line, on the straight
