@@ -25,11 +25,11 @@
 #include "engine/Entity.h"
 #include "engine/Reflection.h"
 #include "engine/Rigidbody.h"
+#include "vehicle/Mox_Exhaust.h"
+#include "vehicle/Mox_WheelCollider.h"
 
 namespace game {
 
-class Mox_WheelCollider;
-class Mox_Exhaust;
 enum class CarBehaviourType;
 
 // Something on the car that runs its own physics step right after the wheels' (the mesh
