@@ -86,6 +86,41 @@ TEST_F(Controller, AntiLockReleasesALockingWheel) {
   }
 }
 
+TEST_F(Controller, StabilityAidBrakesTheWheelsThatStraightenTheCar) {
+  Mox_CarControllerV3& car = Car();
+  Settle();
+  car.ABS = false;  // the corrections alone
+  Mox_WheelCollider *fl = car.FrontLeftWheelCollider.get(), *fr = car.FrontRightWheelCollider.get(),
+                    *rl = car.RearLeftWheelCollider.get(), *rr = car.RearRightWheelCollider.get();
+  struct Row {
+    float front, rear;  // sideways slip of each wheel of the pair
+    bool over, under;
+    float brakeFL, brakeFR, brakeRL, brakeRR;
+  } rows[] = {
+      // |front pair| >= 0.25: oversteer, the fronts brake against the rear slip.
+      {0.2f, 0.3f, true, false, 0, 2500 * 0.5f * 0.6f, 0, 0},
+      {0.2f, -0.3f, true, false, 2500 * 0.5f * 0.6f, 0, 0, 0},
+      // Only the rear pair slides: understeer, the rears brake by the front slip.
+      {0.1f, 0.2f, false, true, 0, 0, 2500 * 0.5f * 0.2f, 0},
+      {-0.1f, 0.2f, false, true, 0, 0, 0, 2500 * 0.5f * 0.2f},
+      {0.05f, 0.05f, false, false, 0, 0, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "front " << r.front << " rear " << r.rear);
+    for (auto* w : {fl, fr, rl, rr}) w->WC()->brakeTorque = 0.0f;
+    fl->wheelHit.sidewaysSlip = fr->wheelHit.sidewaysSlip = r.front;
+    rl->wheelHit.sidewaysSlip = rr->wheelHit.sidewaysSlip = r.rear;
+    car.ESPCheck();
+    EXPECT_NEAR(car.frontSlip, 2 * r.front, 1e-6f);
+    EXPECT_EQ(car.overSteering, r.over);
+    EXPECT_EQ(car.underSteering, r.under);
+    EXPECT_NEAR(fl->WC()->brakeTorque, r.brakeFL, 0.01f);
+    EXPECT_NEAR(fr->WC()->brakeTorque, r.brakeFR, 0.01f);
+    EXPECT_NEAR(rl->WC()->brakeTorque, r.brakeRL, 0.01f);
+    EXPECT_NEAR(rr->WC()->brakeTorque, r.brakeRR, 0.01f);
+  }
+}
+
 TEST_F(Controller, CounterSteeringAddsTheDriftAngleOutsideFirstGear) {
   Mox_CarControllerV3& car = Car();
   Settle();
