@@ -7,6 +7,7 @@
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
+#include "vehicle/CarCustomization.h"
 #include "vehicle/CarInfo.h"
 
 namespace game {
@@ -15,6 +16,13 @@ int PlayerCar::saveID() const {
   const engine::EntityTemplate* t = carTemplate.get();
   const CarInfo* info = t != nullptr ? t->GetComponent<CarInfo>() : nullptr;
   return info != nullptr ? info->saveID : -1;
+}
+
+const std::shared_ptr<engine::Texture>& AIRacer::aiTex() {
+  if (!aiTexture) {
+    if (const CarCustomization* o = CarCustomization::I()) aiTexture = o->GetAITexture(carDigit1, carDigit2, carDigit3);
+  }
+  return aiTexture;
 }
 
 Cars* Cars::I() { return instance_.Get(); }

@@ -3,12 +3,14 @@
 // CarInfo) and the line-up of computer opponents. It also owns the saved state that
 // belongs to the catalogue: which cars are bought and which one is selected. One data
 // asset, "DataAssets/Cars", loaded by the application shell at start.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/AssetRef.h"
 #include "engine/Ref.h"
 #include "engine/SceneFile.h"
+#include "engine/Texture.h"
 
 namespace game {
 
@@ -41,6 +43,10 @@ struct AIRacer {
   int indexWindowColor = 0;  // index into the customization colours
   int indexDecalColor = 0;   // index into the customization colours
   float racingMaxSpeed = 1.0f;  // the race driver's speed factor (ratio of the car's top speed), typical 0.85-1
+  std::shared_ptr<engine::Texture> aiTexture;  // the race-number decal, built on first read of aiTex()
+
+  // The race-number decal; built from the digits the first time this copy is read.
+  const std::shared_ptr<engine::Texture>& aiTex();
 
   template <class V>
   void Visit(V& v) {
