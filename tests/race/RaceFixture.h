@@ -38,7 +38,12 @@ inline constexpr int kWaypoints = 10;
 
 // Moves its car along the route every physics step, as a driver would, and tells the
 // car's controller the speed. Stops by itself when something else moves the car (a respawn).
+// It holds the wheel: a driver component the race hands the car to (the computer driver of
+// a finished car, the player's controls) is switched off again, so the tests see the rules
+// and not a driver's steering.
 struct RouteDriver : engine::Component {
+  static constexpr int kHookOrder = -1000;
+
   game::WaypointCircuit* circuit = nullptr;
   float distance = 0.0f;  // along the route (m)
   float speed = 0.0f;     // m/s along the route; negative drives backwards
@@ -62,7 +67,24 @@ struct RouteDriver : engine::Component {
     if (auto* c = GetComponent<game::Mox_CarControllerV3>()) c->speed = std::fabs(speed) * 3.6f;
   }
 
+  void HoldTheWheel() {
+    for (const auto& c : entity().components()) {
+      if (c->alive() && c->enabled() && (c->type().name == "OpponentControl" || c->type().name == "CarPlayer")) {
+        c->SetEnabled(false);
+      }
+    }
+  }
+  // Whether the race handed the car to the named driver (it exists, switched off or not).
+  bool HandedTo(std::string_view typeName) const {
+    for (const auto& c : entity().components()) {
+      if (c->alive() && c->type().name == typeName) return true;
+    }
+    return false;
+  }
+
+  void OnFrame() override { HoldTheWheel(); }
   void OnPhysicsStep() override {
+    HoldTheWheel();
     if (!driving || circuit == nullptr) return;
     if (glm::length(transform().position() - placed) > 1.0f) {
       driving = false;

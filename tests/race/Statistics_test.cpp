@@ -51,6 +51,12 @@ TEST(Statistics, CountsLapsOnlyAfterEveryWaypoint) {
         }
       }
       EXPECT_EQ(r.Events("finish").size(), 1u);
+      // A finished car is handed to the computer driver.
+      if (engine::ComponentRegistry::Find("OpponentControl") != nullptr) {
+        EXPECT_TRUE(d.HandedTo("OpponentControl"));
+      } else {
+        EXPECT_TRUE(r.w.log().Contains(core::LogLevel::Warning, "No OpponentControl component type to add to Player"));
+      }
       ASSERT_EQ(r.Events("player_end").size(), 1u) << "finishing lap 3 ends the race once";
       EXPECT_EQ(r.Events("player_end")[0].j["place"], 1);
       EXPECT_TRUE(r.messages.count("新一圈"));
