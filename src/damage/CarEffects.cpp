@@ -35,7 +35,9 @@ void CarEffects::OnQuit() {
 
 std::shared_ptr<engine::AudioClip> CarEffects::Pick(const std::vector<Clip>& clips) {
   if (clips.empty()) return nullptr;
-  const int i = core::Random::Range(0, static_cast<int>(clips.size()));
+  // Sound variety draws from its own generator so it never shifts the game's shared sequence.
+  static core::Rng rng(0xC11F);
+  const int i = rng.Range(0, static_cast<int>(clips.size()));
   return clips[static_cast<size_t>(i)].shared();
 }
 
