@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "core/Random.h"
 #include "data/Cars.h"
 #include "engine/PhysicsWorld.h"
@@ -227,5 +228,48 @@ BENCHMARK_CAPTURE(BM_OpponentLaps, Hills, std::string("Tracks/Hills"))
     ->Arg(160)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The driver's nine rays for one car standing on the Oval's grid among three others:
+// the per-frame cost of the sensors, and the heap allocations they make.
+void Race_OpponentSensors(benchmark::State& state) {
+  auto desc = engine::Resources::Load<game::TrackDescription>("Tracks/Oval");
+  if (!desc) {
+    state.SkipWithError("no track Tracks/Oval");
+    return;
+  }
+  engine::TestWorld w;
+  w.scene().GetOrAddSystem<engine::PhysicsWorld>();
+  game::EnsureCarServices(w.scene());
+  w.scene().BeginConstruction();
+  const game::Track track = game::BuildTrack(w.scene(), *desc, 0);
+  w.scene().EndConstruction();
+  auto& race = w.Add<game::RaceManager>("RaceManager");
+  race.pathContainer = track.pathContainer;
+  w.Advance(1);
+  std::vector<game::OpponentControl*> drivers;
+  for (int i = 0; i < 4; ++i) {
+    const engine::Transform& slot = track.spawnpointContainer->transform().GetChild(i);
+    game::TestCarOptions o;
+    o.name = "Car" + std::to_string(i);
+    o.withVisuals = false;
+    o.withParts = false;
+    o.position = slot.position();
+    o.yawDegrees = slot.eulerAngles().y;
+    engine::Entity& car = game::BuildTestCar(w.scene(), o).entity();
+    car.AddComponent<game::Statistics>();
+    car.AddComponent<game::ProgressTracker>();
+    drivers.push_back(&car.AddComponent<game::OpponentControl>());
+  }
+  w.Advance(20);
+  for (game::OpponentControl* d : drivers) d->Sensors();  // warm up
+  const std::size_t before = bench::Allocations();
+  for (auto _ : state) {
+    drivers[1]->Sensors();
+    benchmark::DoNotOptimize(drivers[1]->avoidanceSteer);
+  }
+  state.counters["allocs_per_call"] =
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(Race_OpponentSensors)->Name("Race/OpponentSensors");
 
 }  // namespace
