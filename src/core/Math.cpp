@@ -138,6 +138,13 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 // --- Vectors -------------------------------------------------------------------------------
 
+Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  return 0.5f * ((2.0f * p1) + (-p0 + p2) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                 (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
+}
+
 bool ApproxEqual(Vec3 a, Vec3 b) { return glm::length(a - b) < 1e-5f; }
 bool ApproxEqual(Vec2 a, Vec2 b) { return glm::length(a - b) < 1e-5f; }
 

@@ -73,6 +73,9 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 // Vectors
 // ---------------------------------------------------------------------------------------
 
+// The uniform Catmull-Rom spline through p1 (t = 0) and p2 (t = 1), shaped by p0 and p3.
+Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t);
+
 // Two vectors are equal when their difference is shorter than 1e-5.
 bool ApproxEqual(Vec3 a, Vec3 b);
 bool ApproxEqual(Vec2 a, Vec2 b);

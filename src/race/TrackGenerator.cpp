@@ -28,13 +28,6 @@ using core::Vec3;
 
 namespace {
 
-Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
-  const float t2 = t * t;
-  const float t3 = t2 * t;
-  return 0.5f * ((2.0f * p1) + (-p0 + p2) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
-                 (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
-}
-
 struct DensePoint {
   Vec3 position;
   float banking;
@@ -54,7 +47,7 @@ std::vector<DensePoint> Densify(const TrackDescription& track) {
     const float wb = b.width > 0.0f ? b.width : track.width;
     for (int k = 0; k < kSteps; ++k) {
       const float t = static_cast<float>(k) / kSteps;
-      dense.push_back({CatmullRom(pts[(i + n - 1) % n].position, a.position, b.position, pts[(i + 2) % n].position, t),
+      dense.push_back({core::CatmullRom(pts[(i + n - 1) % n].position, a.position, b.position, pts[(i + 2) % n].position, t),
                        glm::mix(a.banking, b.banking, t), glm::mix(wa, wb, t)});
     }
   }

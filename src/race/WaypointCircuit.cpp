@@ -19,13 +19,6 @@ void CollectDepthFirst(const engine::Transform& t, std::vector<core::Vec3>& out)
   }
 }
 
-core::Vec3 CatmullRom(core::Vec3 p0, core::Vec3 p1, core::Vec3 p2, core::Vec3 p3, float t) {
-  const float t2 = t * t;
-  const float t3 = t2 * t;
-  return 0.5f * ((2.0f * p1) + (-p0 + p2) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
-                 (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
-}
-
 }  // namespace
 
 void WaypointCircuit::Refresh() {
@@ -63,7 +56,7 @@ core::Vec3 WaypointCircuit::PositionAt(float distance) const {
   if (!smoothRoute || n < 3) return p1 + (p2 - p1) * t;
   const core::Vec3& p0 = points_[(i + n - 1) % n];
   const core::Vec3& p3 = points_[(i + 2) % n];
-  return CatmullRom(p0, p1, p2, p3, t);
+  return core::CatmullRom(p0, p1, p2, p3, t);
 }
 
 RoutePoint WaypointCircuit::GetRoutePoint(float distance) const {
