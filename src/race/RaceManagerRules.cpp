@@ -128,10 +128,14 @@ engine::Routine RaceManager::Respawn(engine::Ref<engine::Entity> racer, engine::
   const int id = racer->id();
   PassThrough& pass = PassThroughs()[id];
   if (pass.layers.empty()) {
+    pass.layers.emplace_back(*racer, racer->layer());
     for (engine::Transform* t : DescendantsInOrder(car)) pass.layers.emplace_back(t->entity(), t->entity().layer());
   }
   const int generation = ++pass.generation;
   ChangeLayer(*racer, "IgnoreCollision");
+  // A body's colliders collide by the layer of the body's own object, the car's root, so
+  // the root goes on the pass-through layer too.
+  racer->SetLayer(ignore);
 
   co_await engine::Seconds(ignoreCollisionTime);
 

@@ -13,6 +13,7 @@
 
 #include "core/RunReport.h"
 #include "engine/BoxCollider.h"
+#include "engine/Contact.h"
 #include "engine/PhysicsWorld.h"
 #include "engine/Rigidbody.h"
 #include "engine/TestWorld.h"
@@ -98,6 +99,17 @@ struct RouteDriver : engine::Component {
     }
     Place();
   }
+};
+
+// Every contact and trigger entry a car sees, by the other object's root name.
+struct Touches : engine::Component {
+  std::vector<std::string> contacts, triggers;
+  template <class V>
+  void Visit(V&) {}
+  void OnContact(const engine::Contact& c) override {
+    contacts.push_back(c.collider->entity().transform().root().entity().name());
+  }
+  void OnTriggerEntered(engine::Collider& other) override { triggers.push_back(other.entity().name()); }
 };
 
 struct ReportLine {

@@ -206,4 +206,30 @@ TEST(RankManager, EliminationKnocksOutTheLastCarEveryInterval) {
   }
 }
 
+TEST(RankManager, RespawnedCarPassesThroughOthersForAWhile) {
+  Race r(RaceType::Circuit);
+  // As the project sets it up: the pass-through layer meets no car.
+  engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(r.w.scene());
+  const int through = r.w.scene().layers().NameToLayer("IgnoreCollision");
+  physics.SetLayerCollision(through, 0, false);
+  physics.SetLayerCollision(through, through, false);
+  Entity& a = r.AddCar("A", true, r.Lap() * 0.5f);
+  Entity& b = r.AddCar("B", false, r.Lap() * 0.25f);
+  auto& touches = a.AddComponent<Touches>();
+  Entity& node = *Race::Stats(a).path[3];
+  r.race->RespawnRacer(a, node, 3.0f);
+  r.Run(0.1);
+  EXPECT_FALSE(Race::Driver(a).respawned) << "no respawn before the start";
+  r.Start();
+  r.race->RespawnRacer(a, node, 3.0f);
+  // Another car parked right where the respawned one lands.
+  Race::Driver(b).driving = false;
+  b.transform().SetPositionAndRotation(node.transform().position() + Vec3(0.0f, 2.0f, 0.0f), node.transform().rotation());
+  r.Run(2.8);
+  EXPECT_TRUE(Race::Driver(a).respawned);
+  EXPECT_EQ(touches.contacts.size(), 0u) << "passes through for the given time";
+  r.Run(0.4);
+  EXPECT_FALSE(touches.contacts.empty()) << "collides normally afterwards";
+}
+
 }  // namespace

@@ -239,3 +239,17 @@ TEST(Statistics, OverturnedCarIsPutBackAfterFiveSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Statistics, CarsOutsideARaceStayInert) {
+  engine::TestWorld w;
+  Entity& car = w.Create("Garage car");
+  auto& stats = car.AddComponent<game::Statistics>();
+  w.Advance(3);
+  EXPECT_FALSE(stats.enabled()) << "no race controller: the component switches itself off";
+  EXPECT_EQ(stats.lap, 1);
+  EXPECT_TRUE(stats.totalRaceTime.empty());
+}
+
+}  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/Collider.h"
-#include "engine/Contact.h"
 #include "race/GhostVehicle.h"
 #include "race/RaceFixture.h"
 #include "race/Spawnpoints.h"
@@ -12,15 +11,6 @@
 namespace {
 
 using namespace racetest;
-
-// Every contact and trigger entry the player's car sees.
-struct Touches : engine::Component {
-  std::vector<std::string> contacts, triggers;
-  template <class V>
-  void Visit(V&) {}
-  void OnContact(const engine::Contact& c) override { contacts.push_back(c.collider->entity().transform().root().entity().name()); }
-  void OnTriggerEntered(engine::Collider& other) override { triggers.push_back(other.entity().name()); }
-};
 
 int EnabledColliders(Entity& root) {
   std::vector<engine::Collider*> found;
