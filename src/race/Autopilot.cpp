@@ -2,6 +2,7 @@
 
 #include "engine/Reflection.h"
 #include "race/OpponentControl.h"
+#include "race/RaceManager.h"
 #include "race/Statistics.h"
 
 namespace game {
@@ -21,7 +22,8 @@ void Autopilot::TakeOver(engine::Entity& player) {
 }
 
 void Autopilot::OnFrame() {
-  if (car) return;  // taken over once; a restart loads the scene, and this watcher, anew
+  if (car) return;  // taken over; the reference empties when a new scene replaces the car
+  if (RaceManager::I() == nullptr) return;  // only races have this driver (menus, derbies do not)
   engine::Entity* player = scene().FindWithTag("Player");
   if (player == nullptr) return;
   car = engine::Ref<engine::Entity>(player);
@@ -30,7 +32,9 @@ void Autopilot::OnFrame() {
 
 Autopilot& EnableAutopilot(engine::Scene& scene) {
   if (Autopilot* existing = scene.FindFirstOfType<Autopilot>(true)) return *existing;
-  return scene.CreateEntity("Autopilot").AddComponent<Autopilot>();
+  engine::Entity& watcher = scene.CreateEntity("Autopilot");
+  watcher.KeepOnLoad();  // every race of the run, restarts included
+  return watcher.AddComponent<Autopilot>();
 }
 
 }  // namespace game

@@ -65,6 +65,28 @@ TEST(OpponentDriver, AutopilotAndOpponentLapOnTheRoadAndDriveOnAfterTheFinish) {
   EXPECT_GT(player.gasInput, 0.0f);
 }
 
+TEST(Autopilot, WaitsForARaceAndFollowsThePlayerAcrossSceneLoads) {
+  engine::TestWorld w;
+  game::Autopilot& watcher = game::EnableAutopilot(w.scene());
+  engine::Entity& menuCar = w.Create("GarageCar");
+  menuCar.SetTag("Player");
+  w.Advance(2);
+  EXPECT_EQ(menuCar.GetComponent<OpponentControl>(), nullptr) << "no race, no race driver";
+
+  w.scene().BeginLoad("TracksRacing");
+  w.Advance(1);
+  ASSERT_EQ(w.scene().FindFirstOfType<game::Autopilot>(), &watcher) << "the watcher survives loads";
+  w.Add<game::RaceManager>("RaceManager");
+  w.Advance(2);
+  engine::Entity& car = w.Create("Car");  // spawned later, as the race controller does
+  car.SetTag("Player");
+  car.AddComponent<game::Statistics>();
+  w.Advance(2);
+  ASSERT_NE(car.GetComponent<OpponentControl>(), nullptr);
+  EXPECT_TRUE(car.GetComponent<OpponentControl>()->isActiveAndEnabled());
+  EXPECT_TRUE(car.CompareTag("Player"));
+}
+
 // One frame with the car standing on the straight and things placed around it.
 class Sensors : public ::testing::Test {
  protected:
