@@ -593,6 +593,7 @@ void Mox_CarControllerV3::Destroy() {
     exhaust.reset();
   }
   destroyed = true;
+  highestSlipWC = nullptr;  // its wheel is on its way out
   if (ParticleManager* pm = ParticleManager::I()) {
     const auto make = [&](int id) {
       const engine::ParticleEmitter* t = pm->Emitter(id);
