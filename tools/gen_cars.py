@@ -215,7 +215,7 @@ class Body:
         """Whether a body point is behind a window (drawn by the separate glass mesh)."""
         belt = self.belt(z)
         yt = self.top(z)
-        if yt - belt < 0.2 or y < belt + 0.05 or y > yt - 0.04:
+        if yt - belt < 0.2 or y < belt + 0.03 or y > yt - 0.03:
             return False
         dz = 0.02
         slope = abs(self.top(z + dz) - self.top(z - dz)) / (2 * dz)
@@ -243,7 +243,9 @@ class Body:
                 yf = (y - ymin) / (ymax - ymin)
                 right = k < HALF_RING
                 v = 0.5 * yf if right else 1.0 - 0.5 * yf
-                u = (self.zmax - z) / self.L
+                # Along the length from the tail: read from either side, the decal's
+                # number then runs from the tail towards the nose.
+                u = (z - self.zmin) / self.L
                 ids.append(body.vertex((x, y, z), (u, v)))
                 ps.append((x, y, z))
             grid.append(ids)
@@ -263,7 +265,7 @@ class Body:
         for i, sign in ((0, -1.0), (SECTIONS - 1, 1.0)):
             z = zs[i]
             m = mid(z)
-            centre = body.vertex(m, ((self.zmax - z) / self.L, 0.25))
+            centre = body.vertex(m, ((z - self.zmin) / self.L, 0.25))
             for k in range(ring_n - 1):
                 body.tri(centre, grid[i][k], grid[i][k + 1], (0.0, 0.0, sign))
         # Glass: the window cells of the same grid, lifted a little off the paint.
@@ -639,7 +641,7 @@ def decal_pixel(player):
             if band[0] <= v < band[1] or band[0] <= 1 - v < band[1]:
                 return (255, 255, 255, 255)
         # A bonnet arrow on the player's car, near the front (small u).
-        if player and 0.04 < u < 0.14 and (0.44 < v < 0.47 or 0.53 < v < 0.56):
+        if player and 0.86 < u < 0.96 and (0.44 < v < 0.47 or 0.53 < v < 0.56):
             return (255, 255, 255, 255)
         return (255, 255, 255, 0)
 
