@@ -1,6 +1,8 @@
 // The standings rules of a race: knockouts, elimination by timer, respawns and the
 // refresh of the results standings once the player's race is over.
 #include <algorithm>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,6 +45,16 @@ nlohmann::json StandingsJson(const RankManager& ranks) {
                       {"time", s->totalTimeCounter}});
   }
   return racers;
+}
+
+// What a standings line is worth reporting for: order, laps and who is still racing, not
+// the clock of the racers still driving.
+std::vector<std::tuple<std::string, int, bool, bool>> StandingsKey(const RankManager& ranks) {
+  std::vector<std::tuple<std::string, int, bool, bool>> key;
+  for (const Ranker& r : ranks.racerRanks) {
+    if (const Statistics* s = r.stats.get()) key.emplace_back(s->entity().name(), s->lapsCompleted, s->finishedRace, s->knockedOut);
+  }
+  return key;
 }
 
 }  // namespace
@@ -151,13 +163,15 @@ engine::Routine RaceManager::Respawn(engine::Ref<engine::Entity> racer, engine::
 // ---- the results standings ---------------------------------------------------------
 
 engine::Routine RaceManager::UpdateRaceStandings() {
-  nlohmann::json reported;
+  std::vector<std::tuple<std::string, int, bool, bool>> reported;
+  bool first = true;
   for (;;) {
     if (RankManager* ranks = RankManager::I()) {
-      nlohmann::json now = StandingsJson(*ranks);
-      if (now != reported) {
-        core::Report("standings", {{"racers", now}});
-        reported = std::move(now);
+      auto key = StandingsKey(*ranks);
+      if (first || key != reported) {
+        core::Report("standings", {{"racers", StandingsJson(*ranks)}});
+        reported = std::move(key);
+        first = false;
       }
     }
     co_await engine::Seconds(1.0);
