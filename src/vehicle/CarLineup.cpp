@@ -12,6 +12,7 @@
 #include "engine/SceneFile.h"
 #include "vehicle/CarCustomization.h"
 #include "vehicle/CarInfo.h"
+#include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestCar.h"
 
 namespace game {
@@ -22,6 +23,21 @@ constexpr float kColumn = 6.6f;   // m between cars in a row
 constexpr float kRow = 7.0f;      // m between rows
 constexpr float kFacing = -90.0f; // yaw: cars face -x, right sides towards +z
 }  // namespace
+
+Mox_CarControllerV3* SpawnCustomizedCar(engine::Scene& scene, int carID, core::Vec3 position, core::Quat rotation) {
+  if (CarCustomization::I() == nullptr) CarCustomization::InitializeFromDefault();
+  if (Cars::I() == nullptr) Cars::InitializeFromDefault();
+  const Cars* catalogue = Cars::I();
+  const engine::EntityTemplate* t = catalogue != nullptr ? catalogue->GetPlayerCar(carID) : nullptr;
+  if (t == nullptr) return nullptr;
+  engine::Scene* previous = engine::Scene::Current();
+  scene.MakeCurrent();
+  engine::Entity* car = engine::Clone(*t, position, rotation);
+  if (previous != nullptr) previous->MakeCurrent();
+  if (car == nullptr) return nullptr;
+  if (CarInfo* info = car->GetComponent<CarInfo>()) info->ApplyCustomization();
+  return car->GetComponent<Mox_CarControllerV3>();
+}
 
 std::vector<engine::Entity*> BuildCarLineup(engine::Scene& scene) {
   if (CarCustomization::I() == nullptr) CarCustomization::InitializeFromDefault();

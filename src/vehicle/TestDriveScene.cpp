@@ -14,6 +14,7 @@
 #include "engine/MeshRenderer.h"
 #include "engine/PhysicsWorld.h"
 #include "engine/Rigidbody.h"
+#include "vehicle/CarLineup.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestCar.h"
 
@@ -107,7 +108,7 @@ void TestDriveChaseCamera::OnAfterFrame() {
   transform().LookAt(tt.position() + core::Vec3(0.0f, 1.0f, 0.0f));
 }
 
-Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene) {
+Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene, int carID) {
   scene.GetOrAddSystem<engine::PhysicsWorld>();
   EnsureCarServices(scene);
 
@@ -140,7 +141,10 @@ Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene) {
   options.name = "TestDriveCar";
   options.position = {0.0f, 0.6f, -250.0f};
   options.runEngineAtAwake = false;  // silent until the gas is pressed
-  Mox_CarControllerV3& car = BuildTestCar(scene, options);
+  Mox_CarControllerV3* catalogueCar =
+      carID >= 0 ? SpawnCustomizedCar(scene, carID, options.position, core::IdentityQuat()) : nullptr;
+  if (catalogueCar != nullptr) catalogueCar->runEngineAtAwake = false;
+  Mox_CarControllerV3& car = catalogueCar != nullptr ? *catalogueCar : BuildTestCar(scene, options);
   car.entity().SetTag("Player");
   car.entity().AddComponent<TestDriveControls>();
 

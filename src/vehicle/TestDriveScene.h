@@ -53,7 +53,8 @@ class TestDriveChaseCamera : public engine::Component {
   bool placed_ = false;
 };
 
-// Builds the whole scene into `scene` and returns the car.
-Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene);
+// Builds the whole scene into `scene` and returns the car: the code-built test car, or
+// with carID >= 0 that catalogue car in the player's saved paint and wheels.
+Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene, int carID = -1);
 
 }  // namespace game

@@ -10,11 +10,17 @@
 
 #include "engine/Camera.h"
 #include "engine/GraphicsDevice.h"
+#include "engine/Input.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Quality.h"
 #include "engine/Screenshot.h"
 #include "engine/TestWorld.h"
+#include "data/Cars.h"
+#include "support/TempStore.h"
+#include "vehicle/CarCustomization.h"
 #include "vehicle/CarInfo.h"
+#include "vehicle/Mox_CarControllerV3.h"
+#include "vehicle/TestDriveScene.h"
 
 namespace game {
 namespace {
@@ -65,6 +71,28 @@ TEST(CarLineup, TwelveCarsSideBySideEachInItsPaint) {
   if (const char* dir = std::getenv("VAROKETT_SHOT_DIR")) {
     EXPECT_TRUE(engine::WritePng(std::string(dir) + "/cars.png", image));
   }
+}
+
+// The garage preview drives the chosen catalogue car in the player's saved paint and wheels.
+TEST(CarLineup, TestDriveShowsTheCatalogueCarAsSaved) {
+  testsupport::TempStore store;
+  engine::TestWorld world;
+  CarCustomization::InitializeFromDefault();
+  store->SetInt("Car_7_BodyColor", 5);
+  store->SetInt("Car_7_Wheels", 6);
+  Mox_CarControllerV3& car = BuildTestDrive(world.scene(), 7);
+  CarInfo* info = car.entity().GetComponent<CarInfo>();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->saveID, 7);
+  EXPECT_EQ(car.entity().tag(), "Player");
+  EXPECT_EQ(info->BodyMaterial()->GetColor("_Color0"), CarCustomization::I()->colors[5].color);
+  EXPECT_EQ(info->wheelFL->GetComponent<engine::MeshRenderer>()->mesh.path(), "Meshes/Wheels/Wheel6");
+  car.canControl = true;
+  engine::Input::Current().InjectKey(engine::Key::W, true);
+  world.AdvanceSeconds(4.0);
+  engine::Input::Current().InjectKey(engine::Key::W, false);
+  EXPECT_GT(car.speed, 30.0f);
+  Cars::OnQuit();
 }
 
 }  // namespace
