@@ -4,7 +4,10 @@
 // so the difference is what the game's car code costs on top of the physics.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "AllocationCounter.h"
 
 #include "engine/AudioDevice.h"
 #include "engine/BoxCollider.h"
@@ -62,7 +65,14 @@ struct Derby {
 
 void Run(benchmark::State& state, bool controllers) {
   Derby derby(static_cast<int>(state.range(0)), controllers);
-  for (auto _ : state) derby.world.scene().Frame(kDt);
+  size_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    const size_t before = bench::Allocations();
+    derby.world.scene().Frame(kDt);
+    allocs += bench::Allocations() - before;
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(std::max<size_t>(frames, 1));
   state.counters["realtime_x"] = benchmark::Counter(kDt, benchmark::Counter::kIsIterationInvariantRate);
 }
 
