@@ -17,11 +17,13 @@
 #include "engine/PhysicsWorld.h"
 #include "engine/Rigidbody.h"
 #include "engine/TestWorld.h"
+#include "engine/Resources.h"
 #include "race/Checkpoint.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
+#include "race/TrackGenerator.h"
 #include "race/UIRacingMode.h"
 #include "race/WaypointCircuit.h"
 #include "support/TempStore.h"
@@ -51,6 +53,7 @@ struct RouteDriver : engine::Component {
   float lateral = 0.0f;   // offset to the right of the route (m)
   bool faceBackwards = false;
   float roll = 0.0f;      // degrees about the car's forward axis
+  float height = 0.0f;    // above the route (m)
   float stopAt = 1e9f;    // parks the car once it reaches this distance (m)
   bool driving = true;
   bool respawned = false;
@@ -62,7 +65,7 @@ struct RouteDriver : engine::Component {
   void Place() {
     const game::RoutePoint p = circuit->GetRoutePoint(distance);
     const Vec3 right = glm::normalize(glm::cross(core::kVecUp, p.direction));
-    placed = p.position + right * lateral;
+    placed = p.position + right * lateral + core::kVecUp * height;
     const core::Quat facing = core::Facing(faceBackwards ? -p.direction : p.direction);
     transform().SetPositionAndRotation(placed, facing * core::Euler(Vec3(0.0f, 0.0f, roll)));
     if (auto* c = GetComponent<game::Mox_CarControllerV3>()) c->speed = std::fabs(speed) * 3.6f;
@@ -119,15 +122,25 @@ struct ReportLine {
 
 class Race {
  public:
-  explicit Race(RaceType type, int laps = 3, int racers = 4, bool forceWrongwayRespawn = false) {
-    // The route: a circle of waypoints, driven clockwise seen from above.
-    route = &w.Create("Route");
-    for (int i = 0; i < kWaypoints; ++i) {
-      const float a = 2.0f * 3.14159265f * static_cast<float>(i) / kWaypoints;
-      Entity& wp = w.Create("Waypoint " + std::to_string(i), &route->transform());
-      wp.transform().SetPosition(Vec3(kRadius * std::sin(a), 0.0f, kRadius * std::cos(a)));
+  explicit Race(RaceType type, int laps = 3, int racers = 4, bool forceWrongwayRespawn = false,
+                const char* trackPath = nullptr) {
+    if (trackPath != nullptr) {
+      // A shipped track with its own route, finish line and checkpoints.
+      auto description = engine::Resources::Load<game::TrackDescription>(trackPath);
+      EXPECT_NE(description, nullptr) << trackPath;
+      if (description != nullptr) track = game::BuildTrack(w.scene(), *description, 0);
+      route = track.pathContainer.get();
+    } else {
+      // The route: a circle of waypoints, driven clockwise seen from above.
+      route = &w.Create("Route");
+      for (int i = 0; i < kWaypoints; ++i) {
+        const float a = 2.0f * 3.14159265f * static_cast<float>(i) / kWaypoints;
+        Entity& wp = w.Create("Waypoint " + std::to_string(i), &route->transform());
+        wp.transform().SetPosition(Vec3(kRadius * std::sin(a), 0.0f, kRadius * std::cos(a)));
+      }
+      route->AddComponent<game::WaypointCircuit>();
     }
-    circuit = &route->AddComponent<game::WaypointCircuit>();
+    circuit = route != nullptr ? route->GetComponent<game::WaypointCircuit>() : nullptr;
 
     Entity& raceObject = w.Create("RaceManager");
     race = &raceObject.AddComponent<RaceManager>();
@@ -140,13 +153,18 @@ class Race {
     ui = &w.Add<game::UIRacingMode>("RaceUI");
     ranks = &w.Add<game::RankManager>("Ranks");
 
-    checks = &w.Create("Checkpoints");
-    race->checkpointContainer = engine::Ref<Entity>(checks);
-    AddGate(*checks, "TimeCheckpoint 1", 0.5f, game::Checkpoint::CheckpointType::TimeCheckpoint);
-    AddGate(*checks, "SpeedTrap 1", 0.25f, game::Checkpoint::CheckpointType::Speedtrap);
-    AddGate(*checks, "SpeedTrap 2", 0.75f, game::Checkpoint::CheckpointType::Speedtrap);
-    finish = &AddTrigger(w.Create("FinishLine"), 0.0f);
-    finish->SetTag("FinishLine");
+    if (trackPath != nullptr) {
+      checks = track.checkpointContainer.get();
+      race->checkpointContainer = track.checkpointContainer;
+    } else {
+      checks = &w.Create("Checkpoints");
+      race->checkpointContainer = engine::Ref<Entity>(checks);
+      AddGate(*checks, "TimeCheckpoint 1", 0.5f, game::Checkpoint::CheckpointType::TimeCheckpoint);
+      AddGate(*checks, "SpeedTrap 1", 0.25f, game::Checkpoint::CheckpointType::Speedtrap);
+      AddGate(*checks, "SpeedTrap 2", 0.75f, game::Checkpoint::CheckpointType::Speedtrap);
+      finish = &AddTrigger(w.Create("FinishLine"), 0.0f);
+      finish->SetTag("FinishLine");
+    }
 
     // The race controller's first frame prepares the route; with no car template it
     // spawns nothing.
@@ -226,6 +244,7 @@ class Race {
   std::ostringstream reportText;
   core::RunReport report{reportText};
   engine::TestWorld w;
+  game::Track track;
   Entity* route = nullptr;
   game::WaypointCircuit* circuit = nullptr;
   RaceManager* race = nullptr;

@@ -253,3 +253,46 @@ TEST(Statistics, CarsOutsideARaceStayInert) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace racetest;
+
+// The rules on the shipped tracks: their routes, finish lines, checkpoints and speed traps.
+TEST(Statistics, ShippedTracksCountLapsCheckpointsAndTraps) {
+  struct Case {
+    const char* track;
+    RaceType type;
+    int laps;
+  };
+  const Case cases[] = {
+      {"Tracks/Oval", RaceType::Circuit, 2},
+      {"Tracks/Twisty", RaceType::Checkpoints, 1},
+      {"Tracks/Hills", RaceType::SpeedTrap, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.track);
+    Race r(c.type, c.laps, 4, false, c.track);
+    ASSERT_NE(r.circuit, nullptr);
+    Entity& car = r.AddCar("Player", true, 20.0f);
+    RouteDriver& d = Race::Driver(car);
+    d.height = 1.0f;
+    d.Place();
+    d.speed = 60.0f;  // 216 km/h
+    r.Start();
+    game::Statistics& s = Race::Stats(car);
+    ASSERT_TRUE(r.RunUntil([&] { return s.finishedRace; }, (c.laps * r.Lap() + 100.0) / 60.0)) << s.lapsCompleted;
+    EXPECT_EQ(s.lapsCompleted, r.race->totalLaps);
+    EXPECT_FALSE(s.knockedOut);
+    if (c.type == RaceType::Checkpoints) {
+      EXPECT_EQ(s.checkpoint, static_cast<int>(s.checkpoints.size()));
+      EXPECT_GT(s.checkpoint, 0);
+    }
+    if (c.type == RaceType::SpeedTrap) {
+      EXPECT_NEAR(s.speedRecord, 216.0f * static_cast<float>(s.checkpoints.size()), 0.01f);
+      EXPECT_GT(s.checkpoints.size(), 0u);
+    }
+  }
+}
+
+}  // namespace
