@@ -7,6 +7,7 @@
 #include <set>
 
 #include "CarFixture.h"
+#include "damage/CarEffects.h"
 #include "damage/CarPart.h"
 #include "vehicle/Mox_Exhaust.h"
 #include "data/Cars.h"
@@ -164,6 +165,16 @@ TEST_F(CarContent, PricesRiseWithPerformanceAndTheFreeCarsCostNothing) {
     EXPECT_LT(r.indexBodyColor, static_cast<int>(options.colors.size()));
     EXPECT_LT(r.indexDecalColor, static_cast<int>(options.colors.size()));
   }
+  // The car effects asset loads with every sound it names.
+  std::string whyNot;
+  std::shared_ptr<CarEffects> fx = engine::Resources::TryLoad<CarEffects>("DataAssets/CarEffects", &whyNot);
+  ASSERT_NE(fx, nullptr) << whyNot;
+  for (const CarEffects::Clip* clip : {&fx->windClip, &fx->brakeClip, &fx->NOSClip, &fx->turboClip, &fx->blowClip,
+                                       &fx->skidClip, &fx->reversingClip}) {
+    EXPECT_TRUE(*clip) << clip->path();
+  }
+  EXPECT_EQ(fx->crashAudio.size(), 3u);
+  EXPECT_EQ(fx->glassMaterials.size(), 2u);
   for (const core::LogLine& line : world.log().Lines()) {
     EXPECT_NE(line.level, core::LogLevel::Error) << line.message;
   }

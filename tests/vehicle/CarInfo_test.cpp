@@ -177,6 +177,11 @@ TEST_F(CarInfoTest, IndicesOutsideTheListsFallBackToTheFirstEntry) {
     world.scene().Destroy(stock.entity());
     world.Advance(1);
   }
+  // A car id no template carries spawns the first car of the catalogue, with the error.
+  const engine::EntityTemplate* fallback = Cars::I()->GetCar(99);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback, Cars::I()->playerCars.front().carTemplate.get());
+  EXPECT_TRUE(world.log().Contains(core::LogLevel::Error, "Couldn't find AI Car"));
   // A colour that is not offered is saved as colour 0, with the error.
   CarInfo& car = Spawn();
   car.SetBodyColor(engine::Color(0.123f, 0.456f, 0.789f, 1.0f), true);
