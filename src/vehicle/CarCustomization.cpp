@@ -36,7 +36,7 @@ void CarCustomization::InitializeFromDefault() {
   if (loaded != nullptr && loaded->sponsorTexturePlayer) loaded->sponsorTexturePlayer->Apply();
 }
 
-void CarCustomization::OnQuit() {}
+void CarCustomization::OnQuit() { instance_.Unload(); }
 
 const ColorOption* CarCustomization::Color(int i) const { return EntryOrFirst(colors, i, "colour"); }
 const WheelOption* CarCustomization::Wheel(int i) const { return EntryOrFirst(wheels, i, "wheel"); }

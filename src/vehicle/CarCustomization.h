@@ -96,7 +96,7 @@ class CarCustomization {
   // Loads the asset (unloading a held one first); adds OnQuit to the shell's quit event
   // when the shell exists; uploads the player's decal again.
   static void InitializeFromDefault();
-  // Nothing to release at quit: the options stay loaded for the whole run.
+  // Unloads the asset, as the catalogue does at quit.
   static void OnQuit();
 
   // Entry i, or entry 0 (with the error logged) when i is outside the list; null when empty.
