@@ -648,6 +648,17 @@ def decal_pixel(player):
     return px
 
 
+def swatch_pixel(rgb):
+    """A round paint chip on a clear square, for the paint screen."""
+    c = tuple(int(round(x * 255)) for x in rgb)
+
+    def px(x, y):
+        d = math.hypot(x - 7.5, y - 7.5)
+        return c + (255,) if d <= 7.0 else (0, 0, 0, 0)
+
+    return px
+
+
 def car_effects():
     s = lambda name: "Sounds/" + name
     return {
@@ -715,6 +726,8 @@ def main():
     progress("chassis")
     for d in range(10):
         write_png("Textures/Digits/%d.png" % d, 32, 64, digit_pixel(d))
+    for i, (rgb, _) in enumerate(COLORS):
+        write_png("Textures/Swatches/Color%d.png" % i, 16, 16, swatch_pixel(rgb))
     write_png("Textures/Decals/Blank.png", 512, 512, decal_pixel(False))
     write_png("Textures/Decals/Player.png", 512, 512, decal_pixel(True))
     progress("textures")
@@ -726,7 +739,8 @@ def main():
                       "indexWheels": wh, "indexBodyColor": bc, "indexWindowColor": wc, "indexDecalColor": dc,
                       "racingMaxSpeed": sp} for n, car, d, wh, bc, wc, dc, sp in AI_RACERS]})
     write_json("DataAssets/CarCustomization.json", {
-        "colors": [{"color": list(rgb) + [1.0], "unlockPrice": price, "sprite": None} for rgb, price in COLORS],
+        "colors": [{"color": list(rgb) + [1.0], "unlockPrice": price, "sprite": "Textures/Swatches/Color%d" % i}
+                   for i, (rgb, price) in enumerate(COLORS)],
         "wheels": [{"template": "Wheels/" + w["name"], "unlockPrice": w["price"], "image": None} for w in WHEELS],
         "sponsorTextureOriginal": "Textures/Decals/Blank",
         "sponsorTexturePlayer": "Textures/Decals/Player",
