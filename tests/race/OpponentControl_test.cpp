@@ -1,8 +1,16 @@
 // The computer race driver on a generated track, on the physics, in the test car.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "AiRaceFixture.h"
 #include "core/Noise.h"
+#include "core/Random.h"
+#include "core/RunReport.h"
+#include "data/Cars.h"
+#include "data/UtilityData.h"
+#include "race/TrackLoader.h"
+#include "support/TempStore.h"
 #include "engine/BoxCollider.h"
 #include "engine/Rigidbody.h"
 #include "race/Autopilot.h"
@@ -85,6 +93,42 @@ TEST(Autopilot, WaitsForARaceAndFollowsThePlayerAcrossSceneLoads) {
   ASSERT_NE(car.GetComponent<OpponentControl>(), nullptr);
   EXPECT_TRUE(car.GetComponent<OpponentControl>()->isActiveAndEnabled());
   EXPECT_TRUE(car.CompareTag("Player"));
+}
+
+// The whole race flow with the shipped player car: the controller spawns it after the
+// watcher is in place, the countdown releases it, the computer drives it to the finish.
+TEST(Autopilot, DrivesTheShippedPlayerCarThroughARaceToItsResult) {
+  testsupport::TempStore store;
+  game::UtilityData::Reset();
+  game::Cars::InitializeFromDefault();
+  game::GameSettings::InitializeFromDefault();
+  core::Random::Seed(3);
+  std::ostringstream out;
+  core::RunReport report(out);
+  engine::TestWorld world;
+  engine::Scene& s = world.scene();
+  game::EnsureCarServices(s);
+  game::EnableAutopilot(s);
+  s.BeginConstruction();
+  auto& loader = world.Add<game::TrackLoader>("Tracks");
+  loader.tracks.push_back(game::BuildTrack(s, TestTrack(), 0));
+  engine::Entity& raceObject = world.Create("Race");
+  raceObject.AddComponent<game::RankManager>();
+  auto& race = raceObject.AddComponent<game::RaceManager>();
+  race.totalRacers = 1;
+  race.totalLaps = 1;
+  race.countdownDelay = 0.1f;
+  s.EndConstruction();
+
+  const int frames = 45 * 50;
+  for (int i = 0; i < frames && !race.raceCompleted; ++i) world.Advance(1);
+  ASSERT_TRUE(race.playerCarTransform);
+  engine::Entity& car = *race.playerCarTransform;
+  EXPECT_TRUE(car.CompareTag("Player"));
+  ASSERT_NE(car.GetComponent<OpponentControl>(), nullptr);
+  EXPECT_TRUE(race.raceCompleted) << "the autopilot never finished the lap";
+  EXPECT_NE(out.str().find("\"player_end\""), std::string::npos);
+  game::UtilityData::Reset();
 }
 
 // One frame with the car standing on the straight and things placed around it.
