@@ -212,18 +212,30 @@ class Body:
         return resample(poly, HALF_RING)
 
     def glassy(self, z, x, y):
-        """Whether a body point is behind a window (drawn by the separate glass mesh)."""
+        """Whether a body point is behind a window (drawn by the separate glass mesh):
+        windscreen and rear window between their pillars, side windows split by a
+        centre pillar."""
         belt = self.belt(z)
         yt = self.top(z)
         if yt - belt < 0.2 or y < belt + 0.03 or y > yt - 0.03:
             return False
         dz = 0.02
         slope = abs(self.top(z + dz) - self.top(z - dz)) / (2 * dz)
-        if slope > 0.45:
-            return True  # windscreen and rear window
         hw = self.half_width(z)
         roof = hw * self.c["roofWidth"]
-        return abs(x) > roof * 0.97  # side windows, not the roof
+        if slope > 0.45:
+            return abs(x) < roof * 0.9
+        if abs(x) <= roof * 0.97:
+            return False  # the roof
+        return abs(self.frac(z) - self.cabin_middle()) > 0.014
+
+    def cabin_middle(self):
+        if hasattr(self, "_cabin_middle"):
+            return self._cabin_middle
+        fs = [i / 200.0 for i in range(201)]
+        cabin = [f for f in fs if self.top(self.zmin + f * self.L) - self.belt(self.zmin + f * self.L) > 0.2]
+        self._cabin_middle = (cabin[0] + cabin[-1]) / 2 if cabin else 0.5
+        return self._cabin_middle
 
     def meshes(self):
         c = self.c
@@ -706,7 +718,7 @@ def main():
         write_json("Templates/Cars/%s.json" % c["name"], car_template(c, cost[c["name"]]))
         progress(c["name"])
 
-    write_json("Materials/Cars/Glass.mat.json", material("Transparent/Diffuse", {"_Color": [0.16, 0.2, 0.26, 0.8]}, {"_Glossiness": 0.9}))
+    write_json("Materials/Cars/Glass.mat.json", material("Transparent/Diffuse", {"_Color": [0.2, 0.26, 0.34, 0.82]}, {"_Glossiness": 0.9}))
     write_json("Materials/Cars/GlassCracked.mat.json", material("Transparent/Diffuse", {"_Color": [0.45, 0.48, 0.5, 0.9]}, {"_Glossiness": 0.2}))
     write_json("Materials/Cars/Headlight.mat.json", material("Unlit", {"_Color": [1.0, 0.97, 0.85, 1.0]}))
     write_json("Materials/Cars/Taillight.mat.json", material("Unlit", {"_Color": [0.85, 0.05, 0.05, 1.0]}))
