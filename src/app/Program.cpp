@@ -25,6 +25,7 @@
 #include "engine/SceneLoader.h"
 #include "engine/Scene.h"
 #include "engine/Screenshot.h"
+#include "race/Autopilot.h"
 #include "vehicle/TestDriveScene.h"
 
 namespace app {
@@ -185,6 +186,7 @@ int RunProgram(const ProgramOptions& options) {
   game::Utility::I();
   scene.Frame(0.0f);
   if (!LoadFirstScene(scene, options.scene)) return 2;
+  if (options.autopilot || narrate) game::EnableAutopilot(scene);
 
   const double timeLimit =
       options.timeLimit.value_or(options.frames || screenshot || !headless ? 0.0 : kDefaultHeadlessTimeLimit);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/CollisionMatrix.h"
 #include "engine/Resources.h"
 
 namespace engine {
@@ -23,6 +24,23 @@ void ProjectSettings::Apply(Scene& scene) {
         continue;
       }
       scene.layers().SetName(layer, it.value().get<std::string>());
+    }
+  }
+  // "ignoreCollisions": [["IgnoreCollision", "Default"], ...] turns layer pairs off, by name or number.
+  if (auto pairs = doc.find("ignoreCollisions"); pairs != doc.end() && pairs->is_array()) {
+    auto layerOf = [&](const Json& j) {
+      if (j.is_number_integer()) return j.get<int>();
+      return j.is_string() ? scene.layers().NameToLayer(j.get<std::string>()) : -1;
+    };
+    for (size_t i = 0; i < pairs->size(); ++i) {
+      const Json& pair = (*pairs)[i];
+      const int a = pair.is_array() && pair.size() == 2 ? layerOf(pair[0]) : -1;
+      const int b = pair.is_array() && pair.size() == 2 ? layerOf(pair[1]) : -1;
+      if (a < 0 || a > 31 || b < 0 || b > 31) {
+        core::Log::Error("ProjectSettings.json: ignoreCollisions[" + std::to_string(i) + "]: expected two layer names");
+        continue;
+      }
+      CollisionMatrix::Project().SetCollides(a, b, false);
     }
   }
   if (auto step = doc.find("fixedDeltaTime"); step != doc.end()) {

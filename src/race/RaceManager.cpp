@@ -22,6 +22,7 @@
 #include "engine/Rigidbody.h"
 #include "engine/WheelCollider.h"
 #include "race/GhostVehicle.h"
+#include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
 #include "race/RankManager.h"
 #include "race/Spawnpoints.h"
@@ -175,6 +176,7 @@ engine::Entity* RaceManager::SpawnPlayer(engine::Transform& slot) {
   car->SetTag("Player");
   if (timeTrial) car->AddComponent<TimeTrialConfig>();
   playerCarTransform = engine::Ref<engine::Entity>(car);
+  if (auto* info = car->GetComponent<CarInfo>()) info->ApplyCustomization();
   playerStats = engine::Ref<Statistics>(car->GetComponent<Statistics>());
   playerPT = engine::Ref<ProgressTracker>(car->GetComponent<ProgressTracker>());
   return car;
@@ -188,7 +190,12 @@ engine::Entity* RaceManager::SpawnOpponent(int index, engine::Transform& slot) {
   if (tmpl == nullptr) return nullptr;
   engine::Entity* car = engine::Clone(*tmpl, slot.position(), slot.rotation());
   if (car == nullptr) return nullptr;
+  // The catalogue car is the player's kind of car: it loses the player's parts and gets
+  // the computer driver.
+  for (engine::Camera* camera : car->GetComponentsInChildren<engine::Camera>(true)) scene().DestroyNow(camera->entity());
+  car->AddComponent<OpponentControl>();
   car->SetTag("Opponent");
+  if (auto* info = car->GetComponent<CarInfo>()) info->SetupAI(racer);
   return car;
 }
 
@@ -437,10 +444,14 @@ void RaceManager::DisableRacerComponents(engine::Entity& racer) {
     std::vector<engine::AudioSource*> sounds;
     e.GetComponents<engine::AudioSource>(sounds);
     for (auto* a : sounds) scene().Destroy(*a);
-    // The ghost must not touch anything: a collider left on the root would still be hit.
+    // The ghost must not touch anything, not even for the rest of this frame's steps: a
+    // collider left on the root would still be hit.
     std::vector<engine::Collider*> colliders;
     e.GetComponents<engine::Collider>(colliders);
-    for (auto* c : colliders) scene().Destroy(*c);
+    for (auto* c : colliders) {
+      c->SetEnabled(false);
+      scene().Destroy(*c);
+    }
     if (e.GetComponent<engine::ParticleEmitter>() != nullptr || e.GetComponent<engine::Camera>() != nullptr) {
       scene().Destroy(e);
     }

@@ -6,6 +6,11 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
 namespace {
 
 struct RunResult {
@@ -78,6 +83,38 @@ TEST(Program, SameSeedAndOptionsGiveTheSameRaceReport) {
   EXPECT_EQ(a.exitCode, 3) << "the race is still running at the limit";
   EXPECT_NE(a.out.find("\"event\":\"countdown\""), std::string::npos) << a.out;
   EXPECT_EQ(WithoutWallTime(a.out), WithoutWallTime(b.out));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Program, AutopilotRaceEndsByItselfAndPaysTheReward) {
+  const std::string dir = testing::TempDir() + "varokett-autopilot";
+  std::filesystem::remove_all(dir);
+  const RunResult r =
+      Varokett("--headless --scene TracksRacing --track 0 --laps 1 --seed 2 --autopilot --time-limit 400 "
+               "--report - --data-dir " + dir);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  int reward = -1, coins = -1, finishes = 0;
+  bool ended = false;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line);
+    if (j["event"] == "player_end") {
+      reward = j["reward"].get<int>();
+      coins = j["coins"].get<int>();
+    }
+    if (j["event"] == "finish") ++finishes;
+    if (j["event"] == "summary") ended = j["ended"].get<bool>();
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_GE(reward, 0);
+  EXPECT_GE(finishes, 2) << "the opponents race to the line too";
+  // The saved coins rose by exactly the reward: a fresh store starts from the default balance.
+  const RunResult check = Varokett("--headless --scene Empty --frames 1 --report - --data-dir " + dir);
+  EXPECT_EQ(check.exitCode, 0);
+  EXPECT_EQ(coins - reward, 2000);
 }
 
 }  // namespace
