@@ -11,6 +11,7 @@
 #include "engine/AudioDevice.h"
 #include "engine/Quality.h"
 #include "engine/SceneFile.h"
+#include "vehicle/CarCustomization.h"
 
 VAROKETT_COMPONENT(game::Utility);
 
@@ -76,11 +77,7 @@ void Utility::OnDestroy() {
 }
 
 void Utility::Init() {
-  // Customization options have no type of their own yet: the document is loaded as-is.
-  engine::Resources::Unload(kCustomizationPath);
-  if (engine::Resources::Load<engine::JsonAsset>(kCustomizationPath)) {
-    onQuit.Add([] { engine::Resources::Unload(kCustomizationPath); });
-  }
+  CarCustomization::InitializeFromDefault();
   Cars::InitializeFromDefault();
   CarEffects::InitializeFromDefault(&onQuit);
   GameSettings::InitializeFromDefault();

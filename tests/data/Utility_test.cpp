@@ -9,6 +9,7 @@
 #include "engine/TestWorld.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
+#include "vehicle/CarCustomization.h"
 
 namespace game {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(UtilityTest, MadeOnFirstUseSurvivesLoadsAndLoadsTheDataAssets) {
   ASSERT_NE(Cars::I(), nullptr);
   ASSERT_NE(GameSettings::I(), nullptr);
   EXPECT_EQ(GameSettings::I()->lapsMax, 8);
-  EXPECT_TRUE(engine::Resources::IsLoaded<engine::JsonAsset>("DataAssets/CarCustomization"));
+  ASSERT_NE(CarCustomization::I(), nullptr);
   ASSERT_NE(CarEffects::I(), nullptr);
   EXPECT_TRUE(world.log().Lines().empty()) << world.log().Lines().front().message;
   EXPECT_EQ(Utility::GetSceneName(), "Loading");
@@ -73,7 +74,7 @@ TEST_F(UtilityTest, MadeOnFirstUseSurvivesLoadsAndLoadsTheDataAssets) {
   EXPECT_EQ(Cars::I(), nullptr);
   EXPECT_EQ(GameSettings::I(), nullptr);
   EXPECT_EQ(CarEffects::I(), nullptr);
-  EXPECT_FALSE(engine::Resources::IsLoaded<engine::JsonAsset>("DataAssets/CarCustomization"));
+  EXPECT_EQ(CarCustomization::I(), nullptr);
 }
 
 TEST_F(UtilityTest, LoadLevelRunsBehindTheLoadingScreenUntilTheBarIsNearlyFull) {
