@@ -1,10 +1,7 @@
 // The program as a user runs it: options, exit codes and the report.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <string>
-#include <sys/wait.h>
+#include "support/RunProgram.h"
 
 #include <filesystem>
 #include <sstream>
@@ -13,23 +10,9 @@
 
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-};
+using RunResult = testsupport::ProgramRun;
 
-RunResult Varokett(const std::string& args) {
-  RunResult r;
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VAROKETT_BINARY) + " " + args + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+RunResult Varokett(const std::string& args) { return testsupport::RunVarokett(args); }
 
 TEST(Program, OptionErrorsExitWithTwo) {
   const char* bad[] = {"--no-such-option", "--headless --laps 0", "--headless --race-type 9",
