@@ -43,6 +43,21 @@ inline game::TrackDescription Stadium(float radius, float straight, int pointsPe
   return d;
 }
 
+// Puts the drivable surfaces on the "Track" layer and the barriers on "Obstacle": the
+// driver's rays see barriers, cars and obstacles but not the road under them, and a car
+// passing through others after a respawn still lands on the road.
+inline void SortTrackLayers(engine::Scene& scene, const game::Track& track) {
+  const int surface = scene.layers().NameToLayer("Track");
+  const int obstacle = scene.layers().NameToLayer("Obstacle");
+  for (const auto& part : track.parts) {
+    for (engine::Transform* t : part->transform().children()) {
+      const std::string& n = t->entity().name();
+      if (n == "Road" || n == "Kerbs" || n == "Grass" || n == "Sand" || n == "Ground") t->entity().SetLayer(surface);
+      if (n == "Barriers") t->entity().SetLayer(obstacle);
+    }
+  }
+}
+
 class AiRace {
  public:
   explicit AiRace(const game::TrackDescription& description, int laps = 1) : desc(description) {
@@ -51,6 +66,7 @@ class AiRace {
     w.scene().BeginConstruction();
     track = game::BuildTrack(w.scene(), description, 0);
     w.scene().EndConstruction();
+    SortTrackLayers(w.scene(), track);
     layout = game::LayOutTrack(description);
     race = &w.Add<game::RaceManager>("RaceManager");
     race->totalLaps = laps;
