@@ -671,15 +671,34 @@ def swatch_pixel(rgb):
     return px
 
 
+EFFECTS = [
+    # name, burst count, lifetime, speed, size, start colour, end colour, gravity, cone
+    ("CrashSparks", 40, (0.2, 0.5), (4.0, 9.0), (0.04, 0.08), (1.0, 0.85, 0.4, 1.0), (1.0, 0.3, 0.05, 0.0), 0.6, 60.0),
+    ("CrashDebris", 18, (0.6, 1.2), (2.0, 5.0), (0.06, 0.14), (0.25, 0.25, 0.27, 1.0), (0.2, 0.2, 0.2, 0.0), 1.0, 70.0),
+    ("CrashDust", 12, (0.8, 1.6), (0.5, 1.5), (0.5, 1.0), (0.6, 0.58, 0.55, 0.6), (0.6, 0.58, 0.55, 0.0), -0.05, 80.0),
+    ("GlassShatter", 60, (0.5, 1.0), (1.5, 4.0), (0.03, 0.07), (0.8, 0.9, 1.0, 0.9), (0.8, 0.9, 1.0, 0.0), 1.0, 75.0),
+]
+
+
+def effect_template(name, count, lifetime, speed, size, start, end, gravity, cone):
+    """A one-shot burst that removes nothing itself: the collision code owns its lifetime."""
+    return {"name": name, "components": [{
+        "type": "ParticleEmitter", "maxParticles": count, "duration": max(lifetime), "loop": False,
+        "playOnStart": True, "emissionRate": 0.0, "bursts": [{"time": 0.0, "count": count}],
+        "lifetime": list(lifetime), "startSpeed": list(speed), "startSize": list(size),
+        "startColor": list(start), "endColor": list(end), "sizeOverLife": 1.0, "gravity": gravity,
+        "coneAngle": cone, "shapeRadius": 0.1, "simulationSpace": "World"}]}
+
+
 def car_effects():
     s = lambda name: "Sounds/" + name
     return {
         "particleManagerPrefab": None,
         "crashVolume": [0.1, 1.0],
         "crashAudio": [s("CrashLight"), s("CrashMedium"), s("CrashHeavy")],
-        "crashParticles": [],
+        "crashParticles": ["Effects/CrashSparks", "Effects/CrashDebris", "Effects/CrashDust"],
         "glassMaterials": ["Materials/Cars/Glass", "Materials/Cars/GlassCracked"],
-        "glassShatterPrefab": None,
+        "glassShatterPrefab": "Effects/GlassShatter",
         "windClip": s("Wind"),
         "gearShiftingClips": [s("GearShift1"), s("GearShift2"), s("GearShift3")],
         "brakeClip": s("BrakeSqueal"),
@@ -764,6 +783,8 @@ def main():
         "upgrades": [{"topSpeedMultiplier": u[0], "accelerationMultiplier": u[1], "tractionMultiplier": u[2],
                       "steerHelperMultiplier": u[3], "wheightMultiplier": u[4], "cost": u[5],
                       "chassis": "Chassis/Level%d" % i} for i, u in enumerate(UPGRADES)]})
+    for e in EFFECTS:
+        write_json("Templates/Effects/%s.json" % e[0], effect_template(*e))
     write_json("DataAssets/CarEffects.json", car_effects())
     progress("data assets")
     sys.stdout.write("\n")

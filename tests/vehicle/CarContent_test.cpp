@@ -12,6 +12,7 @@
 #include "vehicle/Mox_Exhaust.h"
 #include "data/Cars.h"
 #include "engine/MeshRenderer.h"
+#include "engine/ParticleEmitter.h"
 #include "engine/SceneFile.h"
 #include "vehicle/CarCustomization.h"
 #include "vehicle/CarInfo.h"
@@ -175,6 +176,12 @@ TEST_F(CarContent, PricesRiseWithPerformanceAndTheFreeCarsCostNothing) {
   }
   EXPECT_EQ(fx->crashAudio.size(), 3u);
   EXPECT_EQ(fx->glassMaterials.size(), 2u);
+  ASSERT_EQ(fx->crashParticles.size(), 3u);
+  for (const CarEffects::Template* t : {&fx->crashParticles[0], &fx->crashParticles[1], &fx->crashParticles[2],
+                                        &fx->glassShatterPrefab}) {
+    ASSERT_TRUE(*t) << t->path();
+    EXPECT_NE((*t)->GetComponent<engine::ParticleEmitter>(), nullptr) << t->path();
+  }
   for (const core::LogLine& line : world.log().Lines()) {
     EXPECT_NE(line.level, core::LogLevel::Error) << line.message;
   }
