@@ -54,6 +54,11 @@ def r4(x):
     return round(x, 4) + 0.0
 
 
+def r3(x):
+    # Millimetres are plenty for mesh data, and shorter files load faster.
+    return round(x, 3) + 0.0
+
+
 # ---------------------------------------------------------------- mesh building
 
 
@@ -123,8 +128,8 @@ class MeshBuilder:
             if n is None:
                 length = math.sqrt(sum(x * x for x in acc[k])) or 1.0
                 n = [x / length for x in acc[k]]
-            verts += [r4(x) for x in p]
-            norms += [r4(x) for x in n]
+            verts += [r3(x) for x in p]
+            norms += [r3(x) for x in n]
             uvs += [r4(x) for x in self.uv[k]]
         return {"vertices": verts, "normals": norms, "uv": uvs, "submeshes": self.subs}
 
@@ -223,7 +228,7 @@ class Body:
         slope = abs(self.top(z + dz) - self.top(z - dz)) / (2 * dz)
         hw = self.half_width(z)
         roof = hw * self.c["roofWidth"]
-        if slope > 0.45:
+        if slope > 0.32:
             return abs(x) < roof * 0.9
         if abs(x) <= roof * 0.97:
             return False  # the roof
