@@ -6,11 +6,14 @@
 //   respawns_per_lap   cars put back on the route (stuck or overturned), per car-lap
 //   offroad_per_lap    times a car left the asphalt and kerbs, per car-lap
 //   offroad_time_pct   share of driving time spent off the asphalt and kerbs
-//   unfinished         cars that had not finished when the time ran out
+//   unfinished         cars that had not finished when the time ran out (or fell through)
+//   fell_through       cars that dropped through the track (and were left out after that)
 //   ground_brake_pct   share of driving time spent braking because the forward ray met the
 //                      track's own surface (road, kerbs, grass) rather than a car or barrier
-// The argument is the cars' top speed (km/h): the driver's slowest cornering speed is 62 %
-// of it (65 % x 0.95), so the figures say which tracks suit which cars.
+// The argument is the cars' top speed (km/h) for code-built test cars: the driver's slowest
+// cornering speed is 62 % of it (65 % x 0.95), so the figures say which tracks suit which
+// cars. Argument 0 races the shipped catalogue instead, through the race controller's own
+// grid and countdown, with the autopilot driving the player's car.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,12 +27,14 @@
 #include "engine/PhysicsWorld.h"
 #include "engine/Resources.h"
 #include "engine/TestWorld.h"
+#include "race/Autopilot.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
 #include "race/TrackGenerator.h"
+#include "race/TrackLoader.h"
 #include "race/WaypointCircuit.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestCar.h"
@@ -48,6 +53,7 @@ struct CarWatch {
   core::Vec3 last{0.0f};
   size_t sample = 0;  // nearest centre-line sample last frame
   bool off = false;
+  bool fell = false;
   int laps = 0;
   double lapStart = 0.0;
 };
@@ -61,6 +67,7 @@ struct Figures {
   double drivingSeconds = 0.0;
   int unfinished = 0;
   double groundBrakeSeconds = 0.0;
+  int fellThrough = 0;
 };
 
 bool IsTrackSurface(const engine::Entity* e) {
@@ -94,18 +101,29 @@ void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t s
   game::EnsureCarServices(w.scene());
   if (game::Cars::I() == nullptr) game::Cars::InitializeFromDefault();
   w.scene().BeginConstruction();
-  const game::Track track = game::BuildTrack(w.scene(), desc, 0);
-  w.scene().EndConstruction();
+  auto& loader = w.Add<game::TrackLoader>("Tracks");
+  loader.tracks.push_back(game::BuildTrack(w.scene(), desc, 0));
+  const game::Track track = loader.tracks.back();
   const game::TrackLayout layout = game::LayOutTrack(desc);
-  auto& race = w.Add<game::RaceManager>("RaceManager");
+  engine::Entity& raceObject = w.Create("Race");
+  auto& ranks = raceObject.AddComponent<game::RankManager>();
+  auto& race = raceObject.AddComponent<game::RaceManager>();
   race.totalLaps = kLaps;
-  race.pathContainer = track.pathContainer;
-  auto& ranks = w.Add<game::RankManager>("Ranks");
+  const bool shipped = topSpeed <= 0.0f;
+  if (shipped) {
+    race.totalRacers = kCars;
+    race.countdownDelay = 0.1f;
+    game::EnableAutopilot(w.scene());
+  }
+  w.scene().EndConstruction();
+  if (!shipped) race.playerCar = nullptr;  // the test cars below stand in for the catalogue's
   w.Advance(1);
   const float length = track.pathContainer->GetComponent<game::WaypointCircuit>()->length();
+  float lowestRoad = 1e30f;
+  for (const game::TrackSample& sample : layout.samples) lowestRoad = std::min(lowestRoad, sample.center.y);
 
   std::vector<CarWatch> cars;
-  for (int i = 0; i < kCars; ++i) {
+  for (int i = 0; i < kCars && !shipped; ++i) {
     const engine::Transform& slot = track.spawnpointContainer->transform().GetChild(i);
     game::TestCarOptions o;
     o.name = "Car" + std::to_string(i);
@@ -128,11 +146,35 @@ void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t s
     auto& driver = car.AddComponent<game::OpponentControl>();
     // Opponents take their catalogue row's pace, as the race's car set-up does.
     if (!player && game::Cars::I() != nullptr) driver.SetMaxSpeedFactor(game::Cars::I()->GetAIRacer(i).racingMaxSpeed);
-    cars.push_back({&cc, &stats, &driver, cc.transform().position(), 0, false, 0, 0.0});
+    cars.push_back({&cc, &stats, &driver, cc.transform().position(), 0, false, false, 0, 0.0});
   }
-  w.Advance(40);  // settle on the springs
-  ranks.RefreshRacerCount();
-  race.StartRace();
+  if (shipped) {
+    // The controller spawns the grid and counts down; the computer driver goes on each
+    // opponent with its catalogue row's pace, as the race's car set-up does.
+    for (int i = 0; i < 60 * 50 && !race.raceStarted; ++i) w.Advance(1, kDt);
+    const auto& slots = race.spawnpoints;
+    for (game::Statistics* stats : w.scene().FindAllOfType<game::Statistics>()) {
+      engine::Entity& car = stats->entity();
+      auto* driver = car.GetComponent<game::OpponentControl>();
+      if (driver == nullptr) {
+        driver = &car.AddComponent<game::OpponentControl>();
+        size_t slot = 0;
+        float best = 1e30f;
+        for (size_t j = 0; j < slots.size(); ++j) {
+          if (!slots[j]) continue;
+          const float dist = glm::length(slots[j]->transform().position() - car.transform().position());
+          if (dist < best) best = dist, slot = j;
+        }
+        if (game::Cars::I() != nullptr) driver->SetMaxSpeedFactor(game::Cars::I()->GetAIRacer(static_cast<int>(slot)).racingMaxSpeed);
+      }
+      auto* cc = car.GetComponent<game::Mox_CarControllerV3>();
+      if (cc != nullptr) cars.push_back({cc, stats, driver, car.transform().position(), 0, false, false, 0, 0.0});
+    }
+  } else {
+    w.Advance(40);  // settle on the springs
+    ranks.RefreshRacerCount();
+    race.StartRace();
+  }
   const double start = w.scene().clock().timeSinceLoad;
   for (CarWatch& c : cars) {
     c.last = c.car->transform().position();
@@ -146,10 +188,18 @@ void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t s
     const double now = w.scene().clock().timeSinceLoad;
     bool allDone = true;
     for (CarWatch& c : cars) {
-      if (c.stats->finishedRace && c.laps >= kLaps) continue;
+      if (c.laps >= kLaps && (c.stats->finishedRace || c.fell)) continue;
       allDone = false;
       const core::Vec3 p = c.car->transform().position();
-      if (glm::length(p - c.last) > 3.0f) {
+      if (p.y < lowestRoad - 20.0f) {
+        // Fell through the world: counted once, then left out of the figures.
+        ++f.fellThrough;
+        c.fell = true;
+        c.laps = kLaps;
+        continue;
+      }
+      const core::Vec3 jump = p - c.last;
+      if (jump.x * jump.x + jump.z * jump.z > 9.0f) {
         ++f.respawns;
         c.sample = NearestSample(layout, p, c.sample, true);
       } else {
@@ -182,7 +232,7 @@ void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t s
     if (allDone) break;
   }
   for (const CarWatch& c : cars) {
-    if (c.laps < kLaps) ++f.unfinished;
+    if (c.laps < kLaps || c.fell) ++f.unfinished;
   }
 }
 
@@ -207,23 +257,27 @@ void BM_OpponentLaps(benchmark::State& state, const std::string& trackPath) {
   state.counters["laps"] = f.laps;
   state.counters["unfinished"] = f.unfinished;
   state.counters["route_m"] = length;
+  state.counters["fell_through"] = f.fellThrough;
   state.counters["ground_brake_pct"] = f.drivingSeconds > 0.0 ? 100.0 * f.groundBrakeSeconds / f.drivingSeconds : 0.0;
 }
 
 BENCHMARK_CAPTURE(BM_OpponentLaps, Oval, std::string("Tracks/Oval"))
     ->Name("Race/OpponentLaps/Oval")
+    ->Arg(0)
     ->Arg(220)
     ->Arg(160)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_OpponentLaps, Twisty, std::string("Tracks/Twisty"))
     ->Name("Race/OpponentLaps/Twisty")
+    ->Arg(0)
     ->Arg(220)
     ->Arg(160)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_OpponentLaps, Hills, std::string("Tracks/Hills"))
     ->Name("Race/OpponentLaps/Hills")
+    ->Arg(0)
     ->Arg(220)
     ->Arg(160)
     ->Iterations(1)
