@@ -34,22 +34,24 @@ namespace {
 // Headless runs with no limit of their own stop here, so a stuck event cannot run forever.
 constexpr double kDefaultHeadlessTimeLimit = 1200.0;
 
-using SceneBuilder = std::function<void(engine::Scene&)>;
+using SceneBuilder = std::function<void(engine::Scene&, const ProgramOptions&)>;
 
 // Scenes the program builds in code; the others come from the scene list's files.
 const std::map<std::string, SceneBuilder>& CodeScenes() {
   static const std::map<std::string, SceneBuilder> scenes = {
-      {"Empty", [](engine::Scene&) {}},
-      {"RenderDemo", [](engine::Scene& s) { engine::BuildRenderDemo(s); }},
-      {"TestDrive", [](engine::Scene& s) { game::BuildTestDrive(s); }},
+      {"Empty", [](engine::Scene&, const ProgramOptions&) {}},
+      {"RenderDemo", [](engine::Scene& s, const ProgramOptions&) { engine::BuildRenderDemo(s); }},
+      // The garage preview: --car picks the catalogue car, shown in its saved paint and wheels.
+      {"TestDrive", [](engine::Scene& s, const ProgramOptions& o) { game::BuildTestDrive(s, o.car.value_or(-1)); }},
   };
   return scenes;
 }
 
-bool LoadFirstScene(engine::Scene& scene, const std::string& name) {
+bool LoadFirstScene(engine::Scene& scene, const ProgramOptions& options) {
+  const std::string& name = options.scene;
   if (auto it = CodeScenes().find(name); it != CodeScenes().end()) {
     scene.BeginLoad(name);
-    it->second(scene);
+    it->second(scene, options);
     return true;
   }
   std::string first = name;
@@ -185,7 +187,7 @@ int RunProgram(const ProgramOptions& options) {
   // first runs; one empty frame lets it, as the loading scene would before the game.
   game::Utility::I();
   scene.Frame(0.0f);
-  if (!LoadFirstScene(scene, options.scene)) return 2;
+  if (!LoadFirstScene(scene, options)) return 2;
   if (options.autopilot || narrate) game::EnableAutopilot(scene);
 
   const double timeLimit =
