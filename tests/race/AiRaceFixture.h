@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/GameSettings.h"
+#include "engine/Collider.h"
 #include "engine/PhysicsWorld.h"
 #include "engine/TestWorld.h"
 #include "race/OpponentControl.h"
@@ -54,6 +55,7 @@ inline void SortTrackLayers(engine::Scene& scene, const game::Track& track) {
       const std::string& n = t->entity().name();
       if (n == "Road" || n == "Kerbs" || n == "Grass" || n == "Sand" || n == "Ground") t->entity().SetLayer(surface);
       if (n == "Barriers") t->entity().SetLayer(obstacle);
+      if (auto* c = t->entity().GetComponent<engine::Collider>()) c->Refresh();
     }
   }
 }
