@@ -11,6 +11,7 @@
 #include "data/GameSettings.h"
 #include "engine/Collider.h"
 #include "engine/PhysicsWorld.h"
+#include "engine/ProjectSettings.h"
 #include "engine/TestWorld.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
@@ -63,6 +64,7 @@ inline void SortTrackLayers(engine::Scene& scene, const game::Track& track) {
 class AiRace {
  public:
   explicit AiRace(const game::TrackDescription& description, int laps = 1) : desc(description) {
+    engine::ProjectSettings::Apply(w.scene());  // the project's layer names and collision pairs, as a loaded scene has
     w.scene().GetOrAddSystem<engine::PhysicsWorld>();
     game::EnsureCarServices(w.scene());
     w.scene().BeginConstruction();

@@ -347,6 +347,11 @@ TEST(OpponentDriver, BrakesForAWallAcrossTheRoadAndIsPutBackWhenStuck) {
   EXPECT_LT(glm::length(Vec3(t.position().x - node.x, 0.0f, t.position().z - node.z)), 1.0f) << "on the route";
   EXPECT_NEAR(core::Angle(t.forward(), stats.lastPassedNode->transform().forward()), 0.0f, 5.0f);
   EXPECT_LT(driver.stuckTimer, 0.1f);
+  // Through the pass-through time and after it the car is back on the road, not under it.
+  float lowest = t.position().y;
+  r.RunUntil([&] { lowest = std::min(lowest, t.position().y); return false; }, 4.0);
+  EXPECT_GT(lowest, node.y - 2.0f) << "fell through the track";
+  EXPECT_LT(r.OffRoute(t.position()), r.Corridor());
 }
 
 TEST(OpponentDriver, IdleUntilTheCountdownEnds) {
