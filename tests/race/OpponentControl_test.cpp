@@ -118,6 +118,7 @@ TEST(Autopilot, DrivesTheShippedPlayerCarThroughARaceToItsResult) {
   race.totalRacers = 1;
   race.totalLaps = 1;
   race.countdownDelay = 0.1f;
+  race.countdownFrom = 1;  // a short countdown keeps the test quick
   s.EndConstruction();
 
   const int frames = 45 * 50;
