@@ -226,7 +226,10 @@ void Statistics::NewLap() {
   }
   const float lapTime = lapTimeCounter;
   ++lapsCompleted;
-  core::Report("lap", {{"racer", entity().name()}, {"lap", lapsCompleted}, {"time", actualLapTimeCounter}});
+  // A finished car keeps crossing the line under the computer driver; those laps are not raced.
+  if (!finishedRace) {
+    core::Report("lap", {{"racer", entity().name()}, {"lap", lapsCompleted}, {"time", actualLapTimeCounter}});
+  }
 
   if (race->_raceType == RaceType::LapKnockout && ranks != nullptr && rank == ranks->currentRacers - 1) {
     const int last = ranks->currentRacers - 1;

@@ -193,6 +193,10 @@ engine::Entity& Part(engine::Scene& scene, engine::Entity& parent, const std::st
                      const std::vector<std::shared_ptr<engine::Material>>& materials,
                      std::shared_ptr<engine::PhysicMaterial> surface) {
   engine::Entity& e = scene.CreateEntity(name, &parent.transform());
+  // Driving surfaces are "Track" and walls "Obstacle", so a respawning car (which passes
+  // through cars on "IgnoreCollision") still lands on the road and the sensors see walls.
+  const int layer = scene.layers().NameToLayer(surface && surface->name == "Barrier" ? "Obstacle" : "Track");
+  if (layer >= 0) e.SetLayer(layer);
   if (build.empty()) return e;
   auto& renderer = e.AddComponent<engine::MeshRenderer>();
   renderer.SetMesh(build.ToMesh(name));
