@@ -26,6 +26,7 @@
 #include "engine/Scene.h"
 #include "engine/Screenshot.h"
 #include "race/Autopilot.h"
+#include "race/GameManagerBase.h"
 #include "vehicle/TestDriveScene.h"
 
 namespace app {
@@ -141,6 +142,19 @@ void Narrate(const nlohmann::ordered_json& line) {
   }
 }
 
+// Until the race's own player controls exist, a windowed race is driven with the test-drive
+// keys (WASD or arrows, space, shift; gamepad): this hands them the player's car once it spawns.
+class KeyboardDriverWatcher : public engine::Component {
+ public:
+  void OnFrame() override {
+    game::GameManagerBase* mode = game::GameManagerBase::I();
+    engine::Entity* car = mode != nullptr ? mode->playerCarTransform.get() : nullptr;
+    if (car != nullptr && car->GetComponent<game::TestDriveControls>() == nullptr) {
+      car->AddComponent<game::TestDriveControls>();
+    }
+  }
+};
+
 engine::GraphicsBackend ChooseGraphics(bool headless, bool screenshot) {
   if (!headless) return engine::GraphicsBackend::Window;
   return screenshot ? engine::GraphicsBackend::Offscreen : engine::GraphicsBackend::Null;
@@ -188,7 +202,13 @@ int RunProgram(const ProgramOptions& options) {
   game::Utility::I();
   scene.Frame(0.0f);
   if (!LoadFirstScene(scene, options)) return 2;
-  if (options.autopilot || narrate) game::EnableAutopilot(scene);
+  if (options.autopilot || narrate) {
+    game::EnableAutopilot(scene);
+  } else if (!headless) {
+    engine::Entity& watcher = scene.CreateEntity("KeyboardDriver");
+    watcher.KeepOnLoad();
+    watcher.AddComponent<KeyboardDriverWatcher>();
+  }
 
   const double timeLimit =
       options.timeLimit.value_or(options.frames || screenshot || !headless ? 0.0 : kDefaultHeadlessTimeLimit);
