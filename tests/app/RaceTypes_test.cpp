@@ -18,6 +18,8 @@ struct RaceTypeCase {
   bool knockouts;  // racers may be knocked out in this type
 };
 
+void PrintTo(const RaceTypeCase& c, std::ostream* os) { *os << c.name; }
+
 class RaceTypes : public ::testing::TestWithParam<RaceTypeCase> {};
 
 TEST_P(RaceTypes, ReportIsConsistent) {
