@@ -29,19 +29,26 @@ void DestroyScripts(engine::Entity& e) {
   }
 }
 
-void StripBelow(engine::Entity& e) {
-  DestroyScripts(e);
+}  // namespace
+
+bool GameManagerBase::SilenceCarObject(engine::Entity& e) {
   std::vector<engine::WheelCollider*> wheels;
   e.GetComponents<engine::WheelCollider>(wheels);
   for (auto* w : wheels) w->SetEnabled(false);
   DestroyAll<engine::AudioSource>(e);
   if (e.GetComponent<engine::ParticleEmitter>() != nullptr || e.GetComponent<engine::Camera>() != nullptr) {
     e.scene().Destroy(e);
-    return;
+    return true;
   }
-  for (engine::Transform* child : e.transform().children()) StripBelow(child->entity());
+  return false;
 }
 
+namespace {
+void StripBelow(engine::Entity& e, bool (*silence)(engine::Entity&)) {
+  DestroyScripts(e);
+  if (silence(e)) return;
+  for (engine::Transform* child : e.transform().children()) StripBelow(child->entity(), silence);
+}
 }  // namespace
 
 void GameManagerBase::ReplayCaptureInit() {
@@ -95,7 +102,7 @@ void GameManagerBase::ClearRacersForReplay() {
       body->SetUseGravity(false);
       body->SetKinematic(true);
     }
-    StripBelow(root);
+    StripBelow(root, &SilenceCarObject);
   }
 }
 

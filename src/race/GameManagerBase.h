@@ -28,6 +28,12 @@ class GameManagerBase : public engine::Component, public core::SceneSingleton<Ga
 
   // Leaves the recorded cars as passive models that only the replay moves.
   virtual void ClearRacersForReplay();
+
+ protected:
+  // One object of a car becoming a passive model (replays, ghosts): its wheel colliders
+  // stop, its sounds go, and an object carrying a particle emitter or a camera is
+  // destroyed. True when the object itself is going.
+  static bool SilenceCarObject(engine::Entity& e);
 };
 
 }  // namespace game

@@ -18,9 +18,7 @@
 #include "engine/Material.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Reflection.h"
-#include "engine/ParticleEmitter.h"
 #include "engine/Rigidbody.h"
-#include "engine/WheelCollider.h"
 #include "race/GhostVehicle.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
@@ -438,12 +436,6 @@ void RaceManager::DisableRacerComponents(engine::Entity& racer) {
   all.insert(all.begin(), &racer.transform());
   for (engine::Transform* t : all) {
     engine::Entity& e = t->entity();
-    std::vector<engine::WheelCollider*> wheels;
-    e.GetComponents<engine::WheelCollider>(wheels);
-    for (auto* w : wheels) w->SetEnabled(false);
-    std::vector<engine::AudioSource*> sounds;
-    e.GetComponents<engine::AudioSource>(sounds);
-    for (auto* a : sounds) scene().Destroy(*a);
     // The ghost must not touch anything, not even for the rest of this frame's steps: a
     // collider left on the root would still be hit.
     std::vector<engine::Collider*> colliders;
@@ -452,9 +444,7 @@ void RaceManager::DisableRacerComponents(engine::Entity& racer) {
       c->SetEnabled(false);
       scene().Destroy(*c);
     }
-    if (e.GetComponent<engine::ParticleEmitter>() != nullptr || e.GetComponent<engine::Camera>() != nullptr) {
-      scene().Destroy(e);
-    }
+    SilenceCarObject(e);
   }
 }
 
