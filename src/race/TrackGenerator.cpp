@@ -442,14 +442,21 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
 void TrackGenerator::OnCreate() {
   auto* loader = entity().GetComponent<TrackLoader>();
   if (loader == nullptr) loader = &entity().AddComponent<TrackLoader>();
-  scene().BeginConstruction();
-  int index = 0;
+  // Descriptions are small and read now, so a missing file is reported at load; the
+  // geometry and colliders are built only for the track a race loads.
+  auto descriptions = std::make_shared<std::vector<std::shared_ptr<const TrackDescription>>>();
   for (const std::string& path : tracks) {
     auto description = engine::Resources::Load<TrackDescription>(path);
     if (!description) continue;  // the loader logged which file and why
-    loader->tracks.push_back(BuildTrack(scene(), *description, index++));
+    descriptions->push_back(description);
+    loader->tracks.emplace_back();
   }
-  scene().EndConstruction();
+  engine::Scene* owner = &scene();
+  loader->buildOnDemand = [owner, descriptions](int index, Track& record) {
+    owner->BeginConstruction();
+    record = BuildTrack(*owner, *(*descriptions)[static_cast<size_t>(index)], index);
+    owner->EndConstruction();
+  };
 }
 
 }  // namespace game

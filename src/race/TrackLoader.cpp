@@ -17,12 +17,14 @@ Track TrackLoader::LoadTrack(int t) {
   if (c != t) {
     core::Log::Error("Couldn't load Track " + std::to_string(t) + ", loading Track " + std::to_string(c) + " instead");
   }
+  Track& chosen = tracks[static_cast<size_t>(c)];
+  if (chosen.parts.empty() && buildOnDemand) buildOnDemand(c, chosen);
   for (int i = 0; i <= last; ++i) {
     for (auto& part : tracks[static_cast<size_t>(i)].parts) {
       if (part) part->SetActive(i == c);
     }
   }
-  return tracks[static_cast<size_t>(c)];
+  return chosen;
 }
 
 }  // namespace game

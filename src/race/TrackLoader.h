@@ -1,5 +1,7 @@
 #pragma once
-// The racing scene's tracks: only the loaded track's parts are active.
+// The racing scene's tracks: only the loaded track's parts are active. A track may be
+// built on demand the first time it is loaded, so a race pays only for its own track.
+#include <functional>
 #include <vector>
 
 #include "core/Singleton.h"
@@ -28,6 +30,8 @@ struct Track {
 class TrackLoader : public engine::Component, public core::SceneSingleton<TrackLoader> {
  public:
   std::vector<Track> tracks;
+  // Fills in a track record that has no parts yet (set by whoever knows how to build it).
+  std::function<void(int index, Track& record)> buildOnDemand;
 
   template <class V>
   void Visit(V& v) {
@@ -37,8 +41,8 @@ class TrackLoader : public engine::Component, public core::SceneSingleton<TrackL
   void OnCreate() override { SetInstance(this); }
   void OnDestroy() override { ClearInstance(this); }
 
-  // Activates track t (clamped into the list, with an error) and returns it; with no
-  // tracks at all, an empty record.
+  // Activates track t (clamped into the list, with an error), building it first if it was
+  // left for later, and returns it; with no tracks at all, an empty record.
   Track LoadTrack(int t);
 };
 

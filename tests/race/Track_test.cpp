@@ -8,6 +8,7 @@
 #include "engine/TestWorld.h"
 #include "race/Node.h"
 #include "race/Spawnpoints.h"
+#include "race/TrackGenerator.h"
 #include "race/TrackLoader.h"
 #include "race/WaypointCircuit.h"
 
@@ -73,6 +74,31 @@ TEST(TrackLoader, NoTracksGivesAnEmptyRecord) {
   EXPECT_FALSE(t.pathContainer);
   EXPECT_TRUE(t.parts.empty());
   EXPECT_TRUE(w.log().Lines().empty());
+}
+
+// A race pays only for its own track: the others stay descriptions until loaded.
+TEST(TrackGenerator, BuildsOnlyTheTrackThatIsLoaded) {
+  TestWorld w;
+  w.scene().BeginConstruction();
+  Entity& tracks = w.Create("Tracks");
+  tracks.AddComponent<game::TrackGenerator>().tracks = {"Tracks/Oval", "Tracks/Missing", "Tracks/Twisty"};
+  w.scene().EndConstruction();
+  auto* loader = tracks.GetComponent<game::TrackLoader>();
+  ASSERT_NE(loader, nullptr);
+  ASSERT_EQ(loader->tracks.size(), 2u) << "the missing description is left out";
+  EXPECT_TRUE(loader->tracks[0].parts.empty());
+  EXPECT_TRUE(loader->tracks[1].parts.empty());
+
+  const game::Track twisty = loader->LoadTrack(1);
+  ASSERT_FALSE(twisty.parts.empty());
+  ASSERT_TRUE(twisty.pathContainer);
+  EXPECT_TRUE(loader->tracks[0].parts.empty());
+  const size_t objects = w.scene().FindAllOfType<game::WaypointCircuit>().size();
+
+  const game::Track again = loader->LoadTrack(1);
+  EXPECT_EQ(again.pathContainer.get(), twisty.pathContainer.get()) << "loaded twice, built once";
+  EXPECT_EQ(w.scene().FindAllOfType<game::WaypointCircuit>().size(), objects);
+  EXPECT_TRUE(twisty.parts.front()->activeSelf());
 }
 
 TEST(WaypointCircuit, SquareRouteDistancesAndPoints) {
