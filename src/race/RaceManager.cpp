@@ -19,6 +19,9 @@
 #include "engine/MeshRenderer.h"
 #include "engine/Reflection.h"
 #include "engine/Rigidbody.h"
+#include "menu/UIGameOver.h"
+#include "menu/UIPause.h"
+#include "menu/UITextCounter.h"
 #include "race/GhostVehicle.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
@@ -28,6 +31,7 @@
 #include "race/TimeTrialConfig.h"
 #include "race/TrackLoader.h"
 #include "race/UIRacingMode.h"
+#include "race/UIRanking.h"
 #include "race/WaypointCircuit.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Mox_CarControllerV3.h"
@@ -332,9 +336,11 @@ std::string RaceManager::FormatTimeParts(float time) {
 }
 
 void RaceManager::PauseGame(bool pause) {
+  if (!uiP && ui && ui->menuPaused) uiP = engine::Ref<UIPause>(UIPause::Setup(ui->menuPaused.get(), ui->transform()));
   if (!raceStarted || startCountdown || raceCompleted || raceKO) return;
   scene().SetTimeScale(pause ? 0.0f : 1.0f);
   racePaused = pause;
+  if (uiP) uiP->entity().SetActive(pause);
 }
 
 // ---- the end -------------------------------------------------------------------
@@ -355,10 +361,29 @@ void RaceManager::EndRace(int rank) {
   if (ui && ui->oRacePanel) ui->oRacePanel->SetActive(false);
   const float time = playerStats ? playerStats->totalTimeCounter : 0.0f;
   core::Report("player_end", {{"place", rank}, {"reward", reward}, {"coins", coins}, {"time", time}});
+  ShowResults(rank, reward, coins);
   StartRoutine("UpdateRaceStandings", UpdateRaceStandings());
   playerEndTime_ = clock().timeSinceLoad;
   gameOver = true;
   ReplayCaptureEnd();
+}
+
+void RaceManager::ShowResults(int rank, int reward, int coins) {
+  if (!ui || !ui->oRaceCompleted) return;
+  UIGameOver* screen = UIGameOver::Setup(ui->oRaceCompleted.get(), ui->transform());
+  if (screen == nullptr) return;
+  uiGO = engine::Ref<UIGameOver>(screen);
+  ui->oRaceCompleted = engine::Ref<engine::Entity>(screen->entity());
+  const std::string mode = _raceType == RaceType::Circuit ? "内圈" : "破坏";
+  if (screen->txtGameModeTrack) screen->txtGameModeTrack->SetText(mode + " 比赛\n" + UtilityData::raceTrackName);
+  if (screen->txtPlace) screen->txtPlace->SetText(std::to_string(rank) + ".");
+  if (screen->txtTime) screen->txtTime->SetText(playerStats ? playerStats->totalRaceTime : FormatTime(0.0f));
+  if (screen->txtReward) screen->txtReward->SetText(std::to_string(reward));
+  screen->SetTrophy(rank);
+  if (screen->txtMoney) screen->txtMoney->SetTarget(coins - reward, coins, 250.0f, false);
+  screen->entity().SetActive(true);
+  if (screen->ranking) screen->ranking->Setup(totalRacers);
+  ui->UpdateEndRaceStandings();
 }
 
 // ---- the time-trial ghost --------------------------------------------------------

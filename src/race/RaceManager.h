@@ -145,6 +145,8 @@ class RaceManager : public GameManagerBase {
   // player's end; the headless runner stops there.
   void CheckEventEnd();
   void PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip);
+  // The results screen copied under the HUD and filled in.
+  void ShowResults(int rank, int reward, int coins);
 
   engine::Ref<engine::AudioSource> countdownAudio_;
   double playerEndTime_ = -1.0;  // scene time of EndRace

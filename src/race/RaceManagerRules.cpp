@@ -176,6 +176,7 @@ engine::Routine RaceManager::UpdateRaceStandings() {
     }
     co_await engine::Seconds(1.0);
     if (startedReplay) co_return;
+    if (UIRacingMode* hud = UIRacingMode::I()) hud->UpdateEndRaceStandings();
   }
 }
 

@@ -1,18 +1,48 @@
 #include "race/UIRacingMode.h"
 
+#include <algorithm>
+#include <charconv>
+
+#include "data/Utility.h"
 #include "engine/Clock.h"
 #include "engine/Reflection.h"
+#include "menu/UIGameOver.h"
 #include "race/RaceManager.h"
+#include "race/RankManager.h"
+#include "race/Statistics.h"
+#include "race/UIRanking.h"
+#include "vehicle/CarInfo.h"
 
 namespace game {
 
 VAROKETT_COMPONENT(UIRacingMode);
+
+namespace {
+
+// The shortest text that reads back as the same float ("412.5", not "412.500000").
+std::string FloatText(float value) {
+  char buf[32];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, result.ptr);
+}
+
+}  // namespace
+
+void UIRacingMode::OnCreate() {
+  SetInstance(this);
+  if (btnPause) btnPause->onClick.Add([this] { PauseGame(true); });
+  if (btnRestart) btnRestart->onClick.Add([this] { Restart(); });
+}
+
+void UIRacingMode::OnDestroy() { ClearInstance(this); }
 
 void UIRacingMode::Init(bool fadeIn) {
   if (fadeIn) FadeIn(2.0f);
   txtRaceInfo.clear();
   txtCountdown.clear();
 }
+
+// ---- race messages -------------------------------------------------------------
 
 void UIRacingMode::ShowRaceInfo(const std::string& info, float time) {
   RaceManager* race = RaceManager::I();
@@ -30,16 +60,76 @@ engine::Routine UIRacingMode::ShowRaceInfoRoutine(std::string info, float time) 
   txtRaceInfo.clear();
 }
 
+// ---- buttons ---------------------------------------------------------------------
+
+void UIRacingMode::PauseGame(bool b) {
+  if (RaceManager* race = RaceManager::I()) race->PauseGame(b);
+}
+
+void UIRacingMode::Restart() {
+  if (RaceManager* race = RaceManager::I(); race != nullptr && race->racePaused) race->PauseGame(false);
+  if (Utility* shell = Utility::I()) shell->LoadLevel(Utility::GetSceneName());
+}
+
+// ---- results standings -------------------------------------------------------------
+
+void UIRacingMode::UpdateEndRaceStandings() {
+  // The live results screen's list; a template's list elsewhere in the scene is not it.
+  const UIGameOver* results = UIGameOver::instance();
+  UIRanking* ranking = results != nullptr && results->ranking ? results->ranking.get() : UIRanking::I();
+  RankManager* ranks = RankManager::I();
+  if (ranking == nullptr || ranks == nullptr) return;
+  const RaceManager* race = RaceManager::I();
+  const bool speedTrap = race != nullptr && race->_raceType == RaceManager::RaceType::SpeedTrap;
+  const int places = std::min<int>(ranks->totalRacers, static_cast<int>(ranks->racerRanks.size()));
+  for (int i = 0; i < places; ++i) {
+    if (i >= static_cast<int>(ranking->ranks.size()) || !ranking->ranks[static_cast<size_t>(i)]) break;
+    UIRankingRank& row = *ranking->ranks[static_cast<size_t>(i)];
+    const Statistics* r = ranks->racerRanks[static_cast<size_t>(i)].stats.get();
+    if (r == nullptr) continue;
+    std::string name = r->entity().name();
+    if (speedTrap) name += " [" + FloatText(r->speedRecord) + " 码]";
+    const CarInfo* info = r->entity().GetComponent<CarInfo>();
+    const std::string status =
+        r->finishedRace ? r->totalRaceTime : r->knockedOut ? std::string("被淘汰出局") : std::string("正在全力前进...");
+    row.Fill(name, info != nullptr ? info->carName : std::string(), status, r->entity().CompareTag("Player"));
+  }
+}
+
+// ---- fades -----------------------------------------------------------------------
+
+float UIRacingMode::fadeAlpha() const { return fadeAlpha_; }
+
+void UIRacingMode::SetFadeAlpha(float alpha) {
+  fadeAlpha_ = alpha;
+  if (!imgFadeIn) return;
+  imgFadeIn->color.a = std::clamp(alpha, 0.0f, 1.0f);
+  // A clear fade image must not hide the screen's buttons from the pointer.
+  imgFadeIn->raycastTarget = imgFadeIn->color.a > 0.0f;
+}
+
 void UIRacingMode::FadeIn(float time) { StartRoutine("fade", Fade(1.0f, 0.0f, time)); }
 void UIRacingMode::FadeOut(float time) { StartRoutine("fade", Fade(0.0f, 1.0f, time)); }
+void UIRacingMode::FadeOutIn(float time) { StartRoutine("fade", FadeThere(time)); }
+
+// One frame's change; true while the fade has further to go in that direction.
+bool UIRacingMode::StepFade(float direction, float time) {
+  const float step = time > 0.0f ? clock().deltaTime / time : 1.0f;
+  SetFadeAlpha(fadeAlpha_ + direction * step);
+  return direction > 0.0f ? fadeAlpha_ < 1.0f : fadeAlpha_ > 0.0f;
+}
 
 engine::Routine UIRacingMode::Fade(float from, float to, float time) {
-  fadeAlpha = from;
-  const float step = to > from ? 1.0f : -1.0f;
-  while (step > 0 ? fadeAlpha < to : fadeAlpha > to) {
-    fadeAlpha += step * clock().deltaTime / time;
-    co_await engine::NextFrame();
-  }
+  SetFadeAlpha(from);
+  const float direction = to > from ? 1.0f : -1.0f;
+  while (StepFade(direction, time)) co_await engine::NextFrame();
+}
+
+engine::Routine UIRacingMode::FadeThere(float time) {
+  SetFadeAlpha(0.0f);
+  while (StepFade(1.0f, time)) co_await engine::NextFrame();
+  co_await engine::NextFrame();
+  while (StepFade(-1.0f, time)) co_await engine::NextFrame();
 }
 
 }  // namespace game

@@ -61,7 +61,7 @@ TEST(Statistics, CountsLapsOnlyAfterEveryWaypoint) {
       EXPECT_EQ(r.Events("player_end")[0].j["place"], 1);
       EXPECT_TRUE(r.messages.count("新一圈"));
       EXPECT_TRUE(r.messages.count("最后一圈!"));
-      EXPECT_EQ(r.ui->txtTimerLast.rfind("上一圈: ", 0), 0u);
+      EXPECT_EQ(r.ui->txtTimerLast.str().rfind("上一圈: ", 0), 0u);
       // Further crossings neither count nor end the race again.
       r.Run(12.0);
       EXPECT_EQ(s.lap, 3);

@@ -1,0 +1,68 @@
+#include "menu/UIGameOver.h"
+
+#include <algorithm>
+
+#include "core/Log.h"
+#include "data/Utility.h"
+#include "engine/SceneFile.h"
+#include "menu/SceneSwitch.h"
+#include "menu/UITextCounter.h"
+#include "race/GameManagerBase.h"
+#include "race/UIRanking.h"
+
+namespace game {
+
+VAROKETT_COMPONENT(UIGameOver);
+
+UIGameOver* UIGameOver::instance() { return instance_.get(); }
+
+UIGameOver* UIGameOver::Setup(const engine::Entity* screenTemplate, engine::Transform& canvas) {
+  return ScreenController<UIGameOver>(CopyScreen(screenTemplate, canvas, "UIGameOver"), "UIGameOver");
+}
+
+void UIGameOver::OnCreate() {
+  if (instance_ && instance_.get() != this) {
+    entity().SetActive(false);
+    return;
+  }
+  instance_ = engine::Ref<UIGameOver>(this);
+  if (btnRestart) btnRestart->onClick.Add([this] { LoadCurrentLevel(); });
+  if (btnMainMenu) btnMainMenu->onClick.Add([this] { LoadMainMenu(); });
+  if (btnReplay) {
+    // Until there is a replay screen to open, the button is not offered.
+    if (!replayPrefab) {
+      btnReplay->entity().SetActive(false);
+    } else {
+      btnReplay->onClick.Add([this] { Replay(); });
+    }
+  }
+}
+
+void UIGameOver::OnDestroy() {
+  if (instance_.get() == this) instance_.reset();
+}
+
+void UIGameOver::SetTrophy(int place) {
+  if (!imgTrophy || trophies.empty()) return;
+  const int i = std::clamp(place, 1, static_cast<int>(trophies.size())) - 1;
+  imgTrophy->texture = trophies[static_cast<size_t>(i)];
+}
+
+void UIGameOver::Replay() {
+  if (!replayPrefab) {
+    core::Log::Warning("UIGameOver: there is no replay screen to show");
+    return;
+  }
+  GameManagerBase* mode = GameManagerBase::I();
+  if (mode == nullptr) return;
+  entity().SetActive(false);
+  if (!oReplay) oReplay = engine::Ref<engine::Entity>(engine::Clone(*replayPrefab, transform().parent()));
+  if (oReplay) oReplay->SetActive(true);
+  mode->ReplayPlaybackStart();
+}
+
+void UIGameOver::LoadMainMenu() { LeaveScreenFor(entity(), "MainMenu"); }
+
+void UIGameOver::LoadCurrentLevel() { LeaveScreenFor(entity(), Utility::GetSceneName()); }
+
+}  // namespace game

@@ -1,0 +1,62 @@
+#include "menu/UIPause.h"
+
+#include "core/Log.h"
+#include "data/Utility.h"
+#include "engine/AudioDevice.h"
+#include "engine/SceneFile.h"
+#include "menu/SceneSwitch.h"
+#include "race/RaceManager.h"
+
+namespace game {
+
+VAROKETT_COMPONENT(UIPause);
+
+namespace {
+
+void SetMasterVolume(engine::Scene& scene, float volume) {
+  if (auto* audio = scene.GetSystem<engine::AudioDevice>()) audio->SetMasterVolume(volume);
+}
+
+}  // namespace
+
+UIPause* UIPause::Setup(const engine::Entity* menuTemplate, engine::Transform& canvas) {
+  return ScreenController<UIPause>(CopyScreen(menuTemplate, canvas, "UIPause"), "UIPause");
+}
+
+void UIPause::OnCreate() {
+  if (btnResume) btnResume->onClick.Add([this] { Unpause(); });
+  if (btnRestart) btnRestart->onClick.Add([this] { LoadCurrentLevel(); });
+  if (btnMainMenu) btnMainMenu->onClick.Add([this] { LoadMainMenu(); });
+}
+
+void UIPause::OnEnable() { SetMasterVolume(scene(), 0.0f); }
+
+void UIPause::Unpause() {
+  entity().SetActive(false);
+  SetMasterVolume(scene(), 1.0f);
+  if (RaceManager* race = RaceManager::I()) race->PauseGame(false);
+}
+
+namespace {
+
+// The load restored the time scale; a race still paused after a failed load stops again.
+void PauseAgain() {
+  RaceManager* race = RaceManager::I();
+  if (race != nullptr && race->racePaused) race->scene().SetTimeScale(0.0f);
+}
+
+}  // namespace
+
+void UIPause::LoadMainMenu() { LeaveScreenFor(entity(), "MainMenu", PauseAgain); }
+
+void UIPause::LoadCurrentLevel() { LeaveScreenFor(entity(), Utility::GetSceneName(), PauseAgain); }
+
+void UIPause::MenuEnable(engine::Entity* g) {
+  if (g != nullptr) g->SetActive(true);
+}
+
+void UIPause::MenuDisable(engine::Entity* g) {
+  if (g != nullptr) g->SetActive(false);
+}
+
+}  // namespace game

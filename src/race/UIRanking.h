@@ -1,0 +1,33 @@
+#pragma once
+// The results standings list: one row per racer, copied from a row template that sits in
+// the list, stacked downwards from the template's place.
+#include <vector>
+
+#include "core/Singleton.h"
+#include "engine/Component.h"
+#include "engine/Entity.h"
+#include "engine/Reflection.h"
+#include "race/UIRankingRank.h"
+
+namespace game {
+
+class UIRanking : public engine::Component, public core::SceneSingleton<UIRanking> {
+ public:
+  engine::Ref<engine::Entity> rankPrefab;       // the row template, a child of the list
+  std::vector<engine::Ref<UIRankingRank>> ranks;  // the rows, first place first
+  float rowSpacing = 0.0f;  // distance from one row to the next (layout units; 0 = the template's height)
+
+  template <class V>
+  void Visit(V& v) {
+    v("rankPrefab", rankPrefab);
+    v("rowSpacing", rowSpacing);
+  }
+
+  void OnCreate() override { SetInstance(this); }
+  void OnDestroy() override { ClearInstance(this); }
+
+  // Makes `amount` rows numbered from 1 and hides the template.
+  void Setup(int amount);
+};
+
+}  // namespace game
