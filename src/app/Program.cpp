@@ -27,6 +27,9 @@
 #include "engine/Screenshot.h"
 #include "race/Autopilot.h"
 #include "race/GameManagerBase.h"
+#include "vehicle/CarPlayer.h"
+#include "vehicle/MobileControls.h"
+#include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestDriveScene.h"
 
 namespace app {
@@ -142,17 +145,26 @@ void Narrate(const nlohmann::ordered_json& line) {
   }
 }
 
-// Until the race's own player controls exist, a windowed race is driven with the test-drive
-// keys (WASD or arrows, space, shift; gamepad): this hands them the player's car once it spawns.
+// Until the race sets up the player controls itself, this hands the player's car to them
+// once it spawns in a windowed race.
 class KeyboardDriverWatcher : public engine::Component {
  public:
+  // The car is driven through the driving HUD (touch, mouse, keyboard, gamepad): it gets
+  // its player driver, and the HUD is made for it if the scene has none yet.
   void OnFrame() override {
     game::GameManagerBase* mode = game::GameManagerBase::I();
     engine::Entity* car = mode != nullptr ? mode->playerCarTransform.get() : nullptr;
-    if (car != nullptr && car->GetComponent<game::TestDriveControls>() == nullptr) {
-      car->AddComponent<game::TestDriveControls>();
-    }
+    auto* controller = car != nullptr ? car->GetComponent<game::Mox_CarControllerV3>() : nullptr;
+    if (controller == nullptr || car == handled_.get()) return;
+    handled_ = car;
+    game::EnsureCarPlayer(*car);
+    game::MobileControls* hud = game::MobileControls::I();
+    if (hud == nullptr) hud = game::MobileControls::Spawn(scene());
+    if (hud != nullptr && hud->car.get() != controller) hud->Setup(controller);
   }
+
+ private:
+  engine::Ref<engine::Entity> handled_;
 };
 
 engine::GraphicsBackend ChooseGraphics(bool headless, bool screenshot) {

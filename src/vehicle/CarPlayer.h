@@ -1,15 +1,33 @@
 #pragma once
-// The player's driver: every frame it reads the driving HUD's four inputs and writes them
-// into the car's controller. It also carries the camera anchors the player cameras hang on.
+// The player's driver: every frame it reads the driving HUD's inputs and writes them
+// into the car's controller. It also carries the camera anchors the player cameras hang
+// on, and recolours the HUD's damage diagram when one of the car's parts is hit.
+#include <vector>
+
 #include "core/Math.h"
 #include "engine/Component.h"
 #include "engine/Entity.h"
+#include "engine/Reflection.h"
 #include "engine/Ref.h"
 
 namespace game {
 
 class Mox_CarControllerV3;
 class MobileControls;
+class CarPart;
+
+// The boost multiplier a driver sends while nitro is held (1 without).
+inline constexpr float kNitroBoostInput = 2.5f;
+
+// The shared rule of the player's and the test drivers: braking always wins over the gas,
+// nitro asks for the boost multiplier. `handbrake` is 0 from the touch controls.
+void SendDriverInputs(Mox_CarControllerV3& car, float accel, float brake, float steer, bool nitro, float handbrake = 0.0f);
+
+class CarPlayer;
+
+// The car's CarPlayer, added (with its camera anchors placed for the car's size) when it
+// has none, and switched on.
+CarPlayer& EnsureCarPlayer(engine::Entity& car);
 
 class CarPlayer : public engine::Component {
  public:
@@ -29,6 +47,27 @@ class CarPlayer : public engine::Component {
     v("cameraWheelL", cameraWheelL);
     v("cameraWheelR", cameraWheelR);
   }
+
+  void OnCreate() override;
+  void OnBegin() override;
+  void OnFrame() override;
+  void OnDestroy() override;
+
+  void SendInputs(float accel, float brake, float steer, bool nitro, float handbrake = 0.0f);
+  // Colours the part's piece of the HUD's damage diagram by its health, with a flash.
+  void DamagedPart(const CarPart& part);
+
+ private:
+  // The HUD drives this car only once it was set up with it, so a copy of a car
+  // template that kept its CarPlayer (an opponent, a garage model) never takes the
+  // player's inputs.
+  bool HudDrivesThisCar() const;
+
+  struct PartListener {
+    engine::Ref<CarPart> part;
+    int id = 0;
+  };
+  std::vector<PartListener> partListeners_;
 };
 
 }  // namespace game

@@ -15,6 +15,8 @@
 #include "engine/PhysicsWorld.h"
 #include "engine/Rigidbody.h"
 #include "vehicle/CarLineup.h"
+#include "vehicle/CarPlayer.h"
+#include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestCar.h"
 
@@ -55,41 +57,13 @@ engine::Entity& Block(engine::Scene& scene, const std::string& name, core::Vec3 
 
 }  // namespace
 
-void TestDriveControls::OnCreate() { car_ = GetComponent<Mox_CarControllerV3>(); }
-
-void TestDriveControls::OnFrame() {
-  if (car_ == nullptr) return;
-  engine::Input& in = engine::Input::Current();
-  using engine::Key;
-  const float dt = clock().unscaledDeltaTime;
-  float gas = (in.GetKey(Key::W) || in.GetKey(Key::UpArrow)) ? 1.0f : 0.0f;
-  float brake = (in.GetKey(Key::S) || in.GetKey(Key::DownArrow)) ? 1.0f : 0.0f;
-  float steerTarget = 0.0f;
-  if (in.GetKey(Key::A) || in.GetKey(Key::LeftArrow)) steerTarget -= 1.0f;
-  if (in.GetKey(Key::D) || in.GetKey(Key::RightArrow)) steerTarget += 1.0f;
-  bool handbrake = in.GetKey(Key::Space);
-  bool boost = in.GetKey(Key::LeftShift) || in.GetKey(Key::RightShift);
-  if (in.gamepadCount() > 0) {
-    using engine::GamepadAxis;
-    gas = std::max(gas, in.GetGamepadAxis(GamepadAxis::RightTrigger));
-    brake = std::max(brake, in.GetGamepadAxis(GamepadAxis::LeftTrigger));
-    const float stick = in.GetGamepadAxis(GamepadAxis::LeftX);
-    if (std::abs(stick) > 0.1f) steerTarget = stick;
-    handbrake = handbrake || in.GetGamepadButton(engine::GamepadButton::A);
-    boost = boost || in.GetGamepadButton(engine::GamepadButton::X);
-  }
-  steer_ = core::MoveTowards(steer_, steerTarget, steerSpeed * dt);
-  car_->gasInput = brake > 0.0f ? 0.0f : gas;
-  car_->brakeInput = brake;
-  car_->steerInput = steer_;
-  car_->handbrakeInput = handbrake ? 1.0f : 0.0f;
-  car_->boostInput = boost ? 2.5f : 1.0f;
-  if (in.GetKeyDown(Key::R) && car_->rigid != nullptr) {
-    const core::Vec3 at = transform().position();
-    transform().SetPositionAndRotation({at.x, at.y + 1.0f, at.z}, core::Euler({0.0f, transform().eulerAngles().y, 0.0f}));
-    car_->rigid->SetVelocity(core::kVecZero);
-    car_->rigid->SetAngularVelocity(core::kVecZero);
-  }
+void TestDriveReset::OnFrame() {
+  auto* car = GetComponent<Mox_CarControllerV3>();
+  if (car == nullptr || car->rigid == nullptr || !engine::Input::Current().GetKeyDown(engine::Key::R)) return;
+  const core::Vec3 at = transform().position();
+  transform().SetPositionAndRotation({at.x, at.y + 1.0f, at.z}, core::Euler({0.0f, transform().eulerAngles().y, 0.0f}));
+  car->rigid->SetVelocity(core::kVecZero);
+  car->rigid->SetAngularVelocity(core::kVecZero);
 }
 
 void TestDriveChaseCamera::OnAfterFrame() {
@@ -146,7 +120,9 @@ Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene, int carID) {
   if (catalogueCar != nullptr) catalogueCar->runEngineAtAwake = false;
   Mox_CarControllerV3& car = catalogueCar != nullptr ? *catalogueCar : BuildTestCar(scene, options);
   car.entity().SetTag("Player");
-  car.entity().AddComponent<TestDriveControls>();
+  car.entity().AddComponent<TestDriveReset>();
+  EnsureCarPlayer(car.entity());
+  if (MobileControls* hud = MobileControls::Spawn(scene)) hud->Setup(&car);
 
   engine::Entity& cam = scene.CreateEntity("Main Camera");
   cam.SetTag("MainCamera");
@@ -156,7 +132,7 @@ Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene, int carID) {
   return car;
 }
 
-VAROKETT_COMPONENT(TestDriveControls);
+VAROKETT_COMPONENT(TestDriveReset);
 VAROKETT_COMPONENT(TestDriveChaseCamera);
 
 }  // namespace game

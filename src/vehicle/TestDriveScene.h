@@ -1,8 +1,9 @@
 #pragma once
 // The test drive: one code-built car on a flat ground with asphalt, grass and sand areas
-// and a few obstacles, driven from the keyboard or a gamepad with a chase view, so the
-// handling can be felt. Keys: W/S or arrows gas and brake (hold S to reverse), A/D steer,
-// Space handbrake, Shift nitro, R resets the car. Gamepad: triggers, left stick, A, X.
+// and a few obstacles, driven like a race car: the driving HUD (touch or mouse), the
+// keyboard or a gamepad, with a chase view, so the handling can be felt. Keys: W/S or
+// arrows gas and brake (hold S to reverse), A/D steer, Space handbrake, Shift nitro, R
+// resets the car. Gamepad: triggers, left stick, A nitro, X handbrake.
 #include "engine/Component.h"
 #include "engine/Entity.h"
 #include "engine/Reflection.h"
@@ -12,22 +13,13 @@ namespace game {
 
 class Mox_CarControllerV3;
 
-// Turns keyboard and gamepad input into the controller's driver inputs.
-class TestDriveControls : public engine::Component {
+// R puts the car back on its wheels where it stands.
+class TestDriveReset : public engine::Component {
  public:
-  float steerSpeed = 4.0f;  // how fast the steering follows the keys (1/s), typical 4
-
   template <class V>
-  void Visit(V& v) {
-    v("steerSpeed", steerSpeed);
-  }
+  void Visit(V&) {}
 
-  void OnCreate() override;
   void OnFrame() override;
-
- private:
-  Mox_CarControllerV3* car_ = nullptr;
-  float steer_ = 0.0f;
 };
 
 // A camera that trails its target from behind and above.

@@ -1,0 +1,26 @@
+#include "vehicle/SteeringArrows.h"
+
+#include <string>
+
+#include "engine/Clock.h"
+#include "engine/Scene.h"
+#include "vehicle/TouchButton.h"
+
+namespace game {
+
+void SteeringArrows::OnFrame() {
+  if (!car) car = scene().FindWithTag("Car");
+  const float dt = clock().deltaTime;
+  if (left && left->pressed) {
+    value = core::MoveTowards(value, -kHalfLock, kRate * dt);
+  } else if (right && right->pressed) {
+    value = core::MoveTowards(value, kHalfLock, kRate * dt);
+  } else {
+    value = 0.0f;
+  }
+  if (engine::Entity* target = car.get()) target->SendMessage("SetSteeringInput", std::to_string(value));
+}
+
+VAROKETT_COMPONENT(SteeringArrows);
+
+}  // namespace game

@@ -1,0 +1,33 @@
+#pragma once
+// A plain touch button placed by screen fractions and sized from its texture's aspect:
+// pressed while any touch lies inside it. (An older control kept for development
+// scenes; the HUD uses UIButton.)
+#include "core/Math.h"
+#include "engine/AssetRef.h"
+#include "engine/Component.h"
+#include "engine/Reflection.h"
+#include "engine/Texture.h"
+
+namespace game {
+
+class TouchButton : public engine::Component {
+ public:
+  engine::AssetRef<engine::Texture> texture;  // the picture; its aspect sets the height
+  core::Vec2 position{0.0f};  // upper-left corner as screen fractions (x from left, y from bottom)
+  float size = 0.1f;          // width as a fraction of the screen width, typical 0.1
+  bool pressed = false;
+  core::Rect drawRect;   // drawing rectangle, origin upper left (px)
+  core::Rect touchRect;  // the same in touch coordinates, origin lower left (px)
+
+  template <class V>
+  void Visit(V& v) {
+    v("texture", texture);
+    v("position", position);
+    v("size", size);
+  }
+
+  void OnBegin() override;
+  void OnFrame() override;
+};
+
+}  // namespace game
