@@ -4,6 +4,7 @@
 
 #include "CameraRigFixture.h"
 #include "engine/Contact.h"
+#include "engine/SceneFile.h"
 
 namespace game::test {
 namespace {
@@ -135,6 +136,55 @@ TEST_F(Cameras, ContactsDoNothingWhileTheActiveCameraIsOff) {
     EXPECT_FLOAT_EQ(chase->index, 0.0f);
     EXPECT_FLOAT_EQ(chase->targetFieldOfView, target);
   }
+}
+
+TEST_F(Cameras, TheRigLoadsAsASceneObjectWithItsOwnCamerasWired) {
+  world.scene().BeginLoad("TracksRacing");
+  const auto roots = engine::BuildObjects(
+      world.scene(), engine::Json::parse(R"([{"name": "CameraRig", "template": "CameraRig", "position": [0, 10, -20]}])"),
+      "Scenes/TracksRacing.json");
+  ASSERT_EQ(roots.size(), 1u);
+  world.Advance(1);
+  for (const core::LogLine& line : world.log().Lines()) EXPECT_EQ(line.level, core::LogLevel::Info) << line.message;
+  auto* rigManager = roots[0]->GetComponent<PlayerCameraManager>();
+  ASSERT_NE(rigManager, nullptr);
+  ASSERT_EQ(rigManager->cameras.size(), 3u);
+  EXPECT_NE(dynamic_cast<PlayerCamera3rdPerson*>(rigManager->cameras[0].get()), nullptr);
+  EXPECT_NE(dynamic_cast<PlayerCamera1stPerson*>(rigManager->cameras[1].get()), nullptr);
+  EXPECT_NE(dynamic_cast<PlayerCameraWheel*>(rigManager->cameras[2].get()), nullptr);
+  ASSERT_TRUE(rigManager->gameOverCam);
+  EXPECT_NE(rigManager->gameOverCam->cam.get(), rigManager->CurrentCam());
+  // Exactly one engine camera draws, far enough for a whole track.
+  int drawing = 0;
+  for (engine::Camera* camera : world.scene().FindAllOfType<engine::Camera>()) {
+    drawing += camera->isActiveAndEnabled() ? 1 : 0;
+    EXPECT_GE(camera->farClip, 3000.0f);
+  }
+  EXPECT_EQ(drawing, 1);
+  EXPECT_EQ(engine::Camera::Main(), rigManager->CurrentCam());
+}
+
+TEST_F(Cameras, GarageTestDriveStartsTheChaseCameraAtTheGivenPlaceAndStopsIt) {
+  MakeRig("MainMenu");
+  engine::Entity& garageSpot = world.Create("GarageSpot");
+  garageSpot.transform().SetPositionAndRotation({30.0f, 4.0f, 30.0f}, core::Euler({0.0f, 200.0f, 0.0f}));
+  manager->TestDriveCam(true, nullptr, car, &garageSpot.transform());
+  EXPECT_TRUE(Live(*chase));
+  EXPECT_EQ(manager->playerCar.get(), car);
+  EXPECT_EQ(manager->playerRigid.get(), body);
+  EXPECT_TRUE(core::ApproxEqual(rig->transform().position(), core::Vec3(30.0f, 4.0f, 30.0f)));
+  world.Advance(1);
+  // Standing still the yaw stays where the garage left it: the view is 6 m out along
+  // the garage's heading, and then settles at the standing height.
+  core::Vec3 d = rig->transform().position() - car->transform().position();
+  d.y = 0.0f;
+  EXPECT_TRUE(glm::distance(d, -6.0f * (core::Euler({0.0f, 200.0f, 0.0f}) * core::kVecForward)) < 1e-3f);
+  world.AdvanceSeconds(2.0);
+  EXPECT_NEAR(rig->transform().position().y, car->transform().position().y + 1.5f, 0.01f);
+  manager->TestDriveCam(false, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(Live(*chase));
+  EXPECT_FALSE(Live(*firstPerson));
+  EXPECT_FALSE(Live(*wheel));
 }
 
 TEST_F(Cameras, ARigWithoutCamerasIgnoresTheButton) {
