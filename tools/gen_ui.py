@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""Writes the race screen layouts and their pictures, deterministically:
+
+  assets/Templates/UI/RaceHud.json      the race HUD canvas: position, lap, timers,
+                                        countdown, race messages, wrong-way text, fade
+                                        image, pause and restart buttons, and (hidden)
+                                        the results screen and pause menu templates
+  assets/Templates/UI/WaypointArrow.json  the 3D direction arrow (placed under the
+                                        player's camera rig)
+  assets/Textures/UI/Trophy{Gold,Silver,Bronze}.png  the results cups
+
+The layout is made for 1280x720 and scales with the canvas. Run from anywhere:
+python3 tools/gen_ui.py
+"""
+import json
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+SS = 4  # supersamples per pixel edge
+HUD = "RaceHud"
+
+WHITE = (1, 1, 1, 1)
+GOLD = (1.0, 0.82, 0.25, 1)
+DIM = (0.75, 0.78, 0.85, 1)
+PLATE = (0.04, 0.05, 0.08, 0.55)
+PANEL = (0.07, 0.08, 0.12, 0.92)
+BUTTON = (0.16, 0.45, 0.85, 1)
+BUTTON_DARK = (0.22, 0.24, 0.30, 1)
+
+
+def write_json(rel, data):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def write_png(rel, width, height, shade):
+    """shade(u, v) -> (r, g, b, a) for a point in [-1, 1]^2, v up; supersampled."""
+    rows = []
+    for row in range(height):
+        line = bytearray(b"\x00")
+        for col in range(width):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(SS):
+                for sx in range(SS):
+                    u = ((col + (sx + 0.5) / SS) / width) * 2.0 - 1.0
+                    v = 1.0 - ((row + (sy + 0.5) / SS) / height) * 2.0
+                    r, g, b, a = shade(u, v)
+                    acc[0] += r * a
+                    acc[1] += g * a
+                    acc[2] += b * a
+                    acc[3] += a
+            a = acc[3] / (SS * SS)
+            rgb = [acc[i] / acc[3] for i in range(3)] if acc[3] > 0 else [0.0, 0.0, 0.0]
+            line += bytes(max(0, min(255, int(round(c * 255)))) for c in rgb + [a])
+        rows.append(bytes(line))
+
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+# ---- trophies ---------------------------------------------------------------------
+
+
+def cup(base_color):
+    """A cup: a bowl, two handles, a stem and a stepped base, lit from the upper left."""
+
+    def inside(u, v):
+        # Bowl: the lower half of an ellipse under a flat rim, plus the rim band.
+        if -0.05 <= v <= 0.72 and (u / 0.56) ** 2 + ((v - 0.72) / 0.77) ** 2 <= 1.0:
+            return "bowl"
+        if 0.66 <= v <= 0.78 and abs(u) <= 0.62:
+            return "rim"
+        # Handles: rings either side of the bowl.
+        for side in (-1, 1):
+            d = math.hypot(u - side * 0.56, v - 0.42)
+            if 0.14 <= d <= 0.23 and u * side > 0.5:
+                return "handle"
+        if -0.45 <= v < 0.0 and abs(u) <= 0.07 + 0.12 * max(0.0, (-0.2 - v) / 0.25):
+            return "stem"
+        if -0.62 <= v < -0.45 and abs(u) <= 0.3:
+            return "base"
+        if -0.82 <= v < -0.62 and abs(u) <= 0.44:
+            return "plinth"
+        return None
+
+    def shade(u, v):
+        part = inside(u, v)
+        if part is None:
+            return (0, 0, 0, 0)
+        r, g, b = base_color
+        if part == "plinth":
+            k = 0.35
+        else:
+            # Round shading across the width, brighter to the upper left, with a highlight.
+            k = 0.75 + 0.35 * (-u) * 0.9 + 0.1 * v
+            if part == "bowl" and abs(u + 0.24) < 0.06 and 0.15 < v < 0.6:
+                k = 1.55
+            if part == "rim":
+                k += 0.1
+        return (min(1.0, r * k), min(1.0, g * k), min(1.0, b * k), 1.0)
+
+    return shade
+
+
+def textures():
+    for name, color in (("Gold", (1.0, 0.76, 0.18)), ("Silver", (0.78, 0.80, 0.84)), ("Bronze", (0.80, 0.50, 0.26))):
+        write_png(f"Textures/UI/Trophy{name}.png", 96, 96, cup(color))
+
+
+# ---- layout helpers ----------------------------------------------------------------
+
+
+def rect(anchor, pos, size, pivot=(0.5, 0.5)):
+    return {"type": "UIRect", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(pivot),
+            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def stretch(margins=(0, 0, 0, 0)):
+    left, bottom, right, top = margins
+    return {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+            "anchoredPosition": [(left - right) / 2, (bottom - top) / 2], "sizeDelta": [-(left + right), -(bottom + top)]}
+
+
+def image(color, texture=None, hit=False):
+    c = {"type": "UIImage", "color": list(color), "raycastTarget": hit}
+    if texture:
+        c["texture"] = texture
+    return c
+
+
+def text(s, size, color=WHITE, align="MiddleCenter", wrap=False):
+    return {"type": "UIText", "text": s, "fontSize": size, "color": list(color), "alignment": align, "wrap": wrap}
+
+
+def node(name, *components, children=None, active=True):
+    n = {"name": name, "components": list(components)}
+    if not active:
+        n["active"] = False
+    if children:
+        n["children"] = children
+    return n
+
+
+def label(name, r, s, size, color=WHITE, align="MiddleCenter"):
+    return node(name, r, text(s, size, color, align))
+
+
+def button(name, r, caption, color=BUTTON, size=28):
+    return node(name, r, image(color, hit=True), {"type": "UIButton"},
+                children=[label("Label", stretch(), caption, size)])
+
+
+# ---- the race panel ----------------------------------------------------------------
+
+TOP_LEFT, TOP_RIGHT, TOP, CENTRE = (0, 1), (1, 1), (0.5, 1), (0.5, 0.5)
+
+
+def race_panel():
+    p = f"{HUD}/RacePanel"
+    left = node("Standing", rect(TOP_LEFT, (20, -20), (260, 100), (0, 1)), image(PLATE), children=[
+        label("Position", rect(TOP_LEFT, (16, -8), (240, 50), (0, 1)), "位置 1/4", 38, WHITE, "MiddleLeft"),
+        label("Lap", rect(TOP_LEFT, (16, -56), (240, 36), (0, 1)), "圈数 1/3", 28, DIM, "MiddleLeft"),
+    ])
+    right = node("Timers", rect(TOP_RIGHT, (-20, -20), (300, 118), (1, 1)), image(PLATE), children=[
+        label("Current", rect(TOP_RIGHT, (-16, -8), (280, 36), (1, 1)), "当前 00:00:00", 26, WHITE, "MiddleRight"),
+        label("Last", rect(TOP_RIGHT, (-16, -78), (280, 32), (1, 1)), "", 22, DIM, "MiddleRight"),
+        label("Total", rect(TOP_RIGHT, (-16, -44), (280, 32), (1, 1)), "总共 00:00:00", 22, DIM, "MiddleRight"),
+    ])
+    buttons = [
+        button("Pause", rect(TOP, (-70, -20), (120, 52), (0.5, 1)), "暂停", BUTTON_DARK, 24),
+        button("Restart", rect(TOP, (70, -20), (120, 52), (0.5, 1)), "重来", BUTTON_DARK, 24),
+    ]
+    middle = [
+        label("Countdown", rect(CENTRE, (0, 60), (600, 200)), "", 150, GOLD),
+        label("RaceInfo", rect(TOP, (0, -150), (900, 50), (0.5, 1)), "", 34, WHITE),
+        node("WrongWay", rect(CENTRE, (0, 170), (600, 70)), text("", 52, (1.0, 0.25, 0.2, 1)),
+             {"type": "TextAlpha", "fadeSpeed": 3}),
+    ]
+    refs = {
+        "oRacePanel": p,
+        "txtPosition": f"{p}/Standing/Position",
+        "txtLap": f"{p}/Standing/Lap",
+        "txtTimerCurrent": f"{p}/Timers/Current",
+        "txtTimerLast": f"{p}/Timers/Last",
+        "txtTimerTotal": f"{p}/Timers/Total",
+        "txtCountdown": f"{p}/Countdown",
+        "txtRaceInfo": f"{p}/RaceInfo",
+        "txtWrongDirection": f"{p}/WrongWay",
+        "btnPause": f"{p}/Pause",
+        "btnRestart": f"{p}/Restart",
+    }
+    return node("RacePanel", stretch(), children=[left, right] + buttons + middle), refs
+
+
+# ---- the results screen ------------------------------------------------------------
+
+
+def ranking_row(rk):
+    r = f"{rk}/Row"
+    return node("Row", rect(TOP, (0, -44), (560, 42), (0.5, 1)), {"type": "UIRankingRank",
+                "txtRank": f"{r}/Rank", "txtName": f"{r}/Name", "txtNameCar": f"{r}/Car",
+                "txtStatus": f"{r}/Status", "imgBorder": f"{r}/Border"}, children=[
+        node("Back", stretch(), image((1, 1, 1, 0.06))),
+        node("Border", stretch(), image((1.0, 0.8, 0.2, 0.30)), active=False),
+        label("Rank", rect((0, 0.5), (10, 0), (40, 40), (0, 0.5)), "1", 26, GOLD),
+        label("Name", rect((0, 0.5), (56, 0), (200, 40), (0, 0.5)), "", 24, WHITE, "MiddleLeft"),
+        label("Car", rect((0, 0.5), (262, 0), (130, 40), (0, 0.5)), "", 20, DIM, "MiddleLeft"),
+        label("Status", rect((1, 0.5), (-10, 0), (170, 40), (1, 0.5)), "", 20, WHITE, "MiddleRight"),
+    ])
+
+
+def ranking_path(p):
+    return f"{p}/Panel/Ranking"
+
+
+def results():
+    p = f"{HUD}/RaceCompleted"
+    rk = ranking_path(p)
+    header = node("Header", rect(TOP, (0, 0), (560, 40), (0.5, 1)), children=[
+        label("Rank", rect((0, 0.5), (10, 0), (40, 36), (0, 0.5)), "名次", 18, DIM),
+        label("Name", rect((0, 0.5), (56, 0), (200, 36), (0, 0.5)), "车手", 18, DIM, "MiddleLeft"),
+        label("Car", rect((0, 0.5), (262, 0), (130, 36), (0, 0.5)), "赛车", 18, DIM, "MiddleLeft"),
+        label("Status", rect((1, 0.5), (-10, 0), (170, 36), (1, 0.5)), "成绩", 18, DIM, "MiddleRight"),
+    ])
+    ranking = node("Ranking", rect((1, 1), (-30, -110), (560, 420), (1, 1)),
+                   {"type": "UIRanking", "rankPrefab": f"{rk}/Row", "rowSpacing": 46},
+                   children=[header, ranking_row(rk)])
+    summary = node("Summary", rect((0, 1), (30, -110), (380, 330), (0, 1)), image((1, 1, 1, 0.05)), children=[
+        label("Place", rect(TOP, (-60, -20), (160, 110), (0.5, 1)), "1.", 96, GOLD),
+        node("Trophy", rect(TOP, (95, -25), (100, 100), (0.5, 1)), image(WHITE, "Textures/UI/TrophyGold")),
+        label("TimeLabel", rect(TOP, (-90, -160), (160, 40), (0.5, 1)), "时间", 24, DIM, "MiddleLeft"),
+        label("Time", rect(TOP, (60, -160), (200, 40), (0.5, 1)), "00:00:00", 28, WHITE, "MiddleRight"),
+        label("RewardLabel", rect(TOP, (-90, -215), (160, 40), (0.5, 1)), "奖励", 24, DIM, "MiddleLeft"),
+        label("Reward", rect(TOP, (60, -215), (200, 40), (0.5, 1)), "0", 28, GOLD, "MiddleRight"),
+        label("MoneyLabel", rect(TOP, (-90, -270), (160, 40), (0.5, 1)), "金币", 24, DIM, "MiddleLeft"),
+        node("Money", rect(TOP, (60, -270), (200, 40), (0.5, 1)), text("0", 28, WHITE, "MiddleRight"),
+             {"type": "UITextCounter", "countTimeMin": 0.5, "countTimeMax": 2, "sizeChange": [1.15, 1.15, 1.15],
+              "sizeRevertSpeed": 2,
+              "sizeCurve": {"keys": [{"time": 0, "value": 1, "inTangent": 0, "outTangent": 0},
+                                     {"time": 1, "value": 0, "inTangent": 0, "outTangent": 0}]}}),
+    ])
+    buttons = [
+        # The replay button sits apart on the left; it is hidden while there is no replay screen.
+        button("Replay", rect((0, 0), (30, 40), (180, 64), (0, 0)), "回放", BUTTON_DARK),
+        button("Restart", rect((0.5, 0), (-120, 40), (220, 64), (0.5, 0)), "再来一次"),
+        button("Back", rect((0.5, 0), (120, 40), (220, 64), (0.5, 0)), "返回", BUTTON_DARK),
+    ]
+    panel = node("Panel", rect(CENTRE, (0, 0), (1040, 640)), image(PANEL), children=[
+        label("Title", rect(TOP, (0, -14), (900, 84), (0.5, 1)), "内圈 比赛", 30, WHITE),
+        summary, ranking] + buttons)
+    screen = node("RaceCompleted", stretch(), image((0, 0, 0, 0.45), hit=True), {
+        "type": "UIGameOver",
+        "txtGameModeTrack": f"{p}/Panel/Title",
+        "txtPlace": f"{p}/Panel/Summary/Place",
+        "txtTime": f"{p}/Panel/Summary/Time",
+        "txtReward": f"{p}/Panel/Summary/Reward",
+        "txtMoney": f"{p}/Panel/Summary/Money",
+        "imgTrophy": f"{p}/Panel/Summary/Trophy",
+        "trophies": ["Textures/UI/TrophyGold", "Textures/UI/TrophySilver", "Textures/UI/TrophyBronze"],
+        "ranking": rk,
+        "btnReplay": f"{p}/Panel/Replay",
+        "btnRestart": f"{p}/Panel/Restart",
+        "btnMainMenu": f"{p}/Panel/Back",
+    }, children=[panel], active=False)
+    return screen
+
+
+def pause_menu():
+    p = f"{HUD}/PauseMenu"
+    panel = node("Panel", rect(CENTRE, (0, 0), (420, 400)), image(PANEL), children=[
+        label("Title", rect(TOP, (0, -20), (380, 70), (0.5, 1)), "暂停", 44, WHITE),
+        button("Resume", rect(TOP, (0, -110), (300, 66), (0.5, 1)), "继续"),
+        button("Restart", rect(TOP, (0, -196), (300, 66), (0.5, 1)), "重新开始", BUTTON_DARK),
+        button("MainMenu", rect(TOP, (0, -282), (300, 66), (0.5, 1)), "主菜单", BUTTON_DARK),
+    ])
+    return node("PauseMenu", stretch(), image((0, 0, 0, 0.5), hit=True), {
+        "type": "UIPause",
+        "btnResume": f"{p}/Panel/Resume",
+        "btnRestart": f"{p}/Panel/Restart",
+        "btnMainMenu": f"{p}/Panel/MainMenu",
+    }, children=[panel], active=False)
+
+
+def race_hud():
+    panel, refs = race_panel()
+    refs.update({
+        "imgFadeIn": f"{HUD}/Fade",
+        "oRaceCompleted": f"{HUD}/RaceCompleted",
+        "menuPaused": f"{HUD}/PauseMenu",
+    })
+    hud = {"type": "UIRacingMode"}
+    hud.update(refs)
+    fade = node("Fade", stretch(), image((0, 0, 0, 1)))
+    return {
+        "name": HUD,
+        "components": [{"type": "UICanvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5,
+                        "sortingOrder": 20}, hud],
+        # The fade is last so it covers everything; the hidden templates are copied in
+        # front of it only when needed.
+        "children": [panel, results(), pause_menu(), fade],
+    }
+
+
+def waypoint_arrow():
+    """A flat arrow lying on the road plane: a shaft and two angled head bars."""
+    mat = "Materials/UI/WaypointArrow"
+    bar = lambda name, pos, euler, scale: {  # noqa: E731
+        "name": name, "position": list(pos), "euler": list(euler), "scale": list(scale),
+        "components": [{"type": "MeshRenderer", "mesh": "Meshes/Cube", "materials": [mat], "castShadows": False}]}
+    return {
+        "name": "WaypointArrow",
+        "children": [
+            bar("Shaft", (0, 0, -0.12), (0, 0, 0), (0.16, 0.05, 0.55)),
+            bar("HeadLeft", (-0.1, 0, 0.16), (0, 45, 0), (0.14, 0.05, 0.42)),
+            bar("HeadRight", (0.1, 0, 0.16), (0, -45, 0), (0.14, 0.05, 0.42)),
+        ],
+    }
+
+
+def main():
+    textures()
+    write_json("Templates/UI/RaceHud.json", race_hud())
+    write_json("Templates/UI/WaypointArrow.json", waypoint_arrow())
+    write_json("Materials/UI/WaypointArrow.mat.json", {"shader": "Unlit", "colors": {"_Color": [1.0, 0.78, 0.1, 1.0]}})
+
+
+if __name__ == "__main__":
+    main()
