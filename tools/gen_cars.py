@@ -561,6 +561,18 @@ def car_template(c, cost):
                    n + "/Exhaust/ExhaustPoint%d" % i for i in range(len(pipes))]}],
                "children": [{"name": "ExhaustPoint%d" % i, "position": [r4(x * W / 1.8), 0, 0], "euler": [0, 180, 0]}
                             for i, x in enumerate(pipes)]}
+    # Camera anchors for the player cameras: the driver's eye over the left seat, the hood
+    # just above the bonnet, the wheel cameras outside and behind the front wheels.
+    eye_z = body.zmin + body.cabin_middle() * L + 0.05
+    hood_z = L / 2 * 0.42
+    anchors = [
+        {"name": "CameraFP", "position": [r4(-W * 0.2), r4(body.top(eye_z) - 0.2), r4(eye_z)]},
+        {"name": "CameraHood", "position": [0, r4(body.top(hood_z) + 0.12), r4(hood_z)]},
+        {"name": "CameraWheelL", "position": [r4(-x_wheel - 0.3), r4(wheel_y + 0.05), r4(c["axleFront"] - 0.9)]},
+        {"name": "CameraWheelR", "position": [r4(x_wheel + 0.3), r4(wheel_y + 0.05), r4(c["axleFront"] - 0.9)]},
+    ]
+    player = {"type": "CarPlayer", "cameraFP": n + "/CameraFP", "cameraHood": n + "/CameraHood",
+              "cameraWheelL": n + "/CameraWheelL", "cameraWheelR": n + "/CameraWheelR"}
     collider_bottom = c["clearance"] + 0.05
     collider_top = max(profile_at(c["profile"], f) for f in (0.3, 0.5, 0.7)) - 0.05
     controller = {
@@ -587,6 +599,7 @@ def car_template(c, cost):
             controller,
             {"type": "Statistics"},
             {"type": "ProgressTracker"},
+            player,
         ],
         "children": [
             {"name": "Collider", "layer": "Car", "components": [
@@ -608,7 +621,7 @@ def car_template(c, cost):
              "scale": [r4(W / 1.8), 1, r4(L / 4.4)],
              "children": [{"name": "Chassis", "template": "Chassis/Level0", "layer": "Car"}]},
             exhaust,
-        ] + wheels + models + parts,
+        ] + anchors + wheels + models + parts,
     }
 
 
