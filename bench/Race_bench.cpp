@@ -1,13 +1,8 @@
 // A race's set-up: the racing scene loaded (tracks generated), 8 cars on the grid, countdown started.
 #include <benchmark/benchmark.h>
 
+#include "RacingScene.h"
 #include "core/Log.h"
-#include "core/Random.h"
-#include "data/Utility.h"
-#include "data/UtilityData.h"
-#include "engine/SceneLoader.h"
-#include "engine/TestWorld.h"
-#include "race/RaceManager.h"
 
 namespace {
 
@@ -15,13 +10,7 @@ void Race_Setup(benchmark::State& state) {
   core::LogCapture quiet;
   for (auto _ : state) {
     engine::TestWorld world;
-    game::Utility::I();
-    world.scene().Frame(0.0f);
-    game::UtilityData::difficulty = 2;
-    core::Random::Seed(1);
-    engine::SceneLoader::LoadScene(world.scene(), "TracksRacing");
-    world.scene().Frame(0.02f);
-    game::RaceManager* race = game::RaceManager::I();
+    game::RaceManager* race = bench::LoadRacingScene(world, bench::RaceChoice{});
     if (race == nullptr) {
       state.SkipWithError("no race controller");
       break;

@@ -46,14 +46,30 @@ void Fill(RaycastHit& hit, const btCollisionObject* object, const btCollisionWor
   if (hit.collider != nullptr && hit.collider->impl().rec.trigger) hit.rigidbody = hit.collider->impl().owner;
 }
 
+const Transform* RootOf(const Transform& t) {
+  const Transform* root = &t;
+  while (root->parent() != nullptr) root = root->parent();
+  return root;
+}
+
+// The root of the hierarchy a collision object belongs to (its collider's, or its body's).
+const Transform* RootOf(const btCollisionObject* o) {
+  const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
+  if (rec == nullptr) return nullptr;
+  if (rec->collider != nullptr) return RootOf(rec->collider->entity().transform());
+  if (rec->body != nullptr) return RootOf(rec->body->entity().transform());
+  return nullptr;
+}
+
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
-  ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t)
-      : ClosestRayResultCallback(from, to), mask(m), triggers(t) {
+  ClosestRay(const btVector3& from, const btVector3& to, LayerMask m, bool t, const Transform* ignored = nullptr)
+      : ClosestRayResultCallback(from, to), mask(m), triggers(t), ignoredRoot(ignored) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // the default is coarse on large boxes
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!Accepts(proxy, mask, triggers)) return false;
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (ignoredRoot != nullptr && RootOf(o) == ignoredRoot) return false;
     return !physics::ClosestBoxHit(*const_cast<ClosestRay*>(this), o);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -63,6 +79,7 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   }
   LayerMask mask;
   bool triggers;
+  const Transform* ignoredRoot;
   btCollisionWorld::LocalShapeInfo info{-1, -1};
   bool hasInfo = false;
 };
@@ -148,21 +165,35 @@ bool Direction(core::Vec3 direction, float maxDistance, btVector3& dir, float& l
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& hit, float maxDistance,
-                           LayerMask layerMask, QueryTriggers triggers) {
+namespace {
+
+bool ClosestHit(WorldImpl& impl, const Transform* ignoredRoot, core::Vec3 origin, core::Vec3 direction,
+                RaycastHit& hit, float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
   hit = RaycastHit{};
   btVector3 dir;
   float length = 0.0f;
   if (!Direction(direction, maxDistance, dir, length)) return false;
-  impl_->Sync();
+  impl.Sync();
   const btVector3 from = ToBt(origin), to = from + dir * length;
-  ClosestRay cb(from, to, layerMask, impl_->HitsTriggers(triggers));
-  impl_->world.rayTest(from, to, cb);
+  ClosestRay cb(from, to, layerMask, impl.HitsTriggers(triggers), ignoredRoot);
+  impl.world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   const bool info = cb.hasInfo && !physics::IsLooseBox(cb.m_collisionObject);
   Fill(hit, cb.m_collisionObject, info ? &cb.info : nullptr, cb.m_hitPointWorld, cb.m_hitNormalWorld,
        cb.m_closestHitFraction * length);
   return hit.collider != nullptr;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& hit, float maxDistance,
+                           LayerMask layerMask, QueryTriggers triggers) {
+  return ClosestHit(*impl_, nullptr, origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool PhysicsWorld::RaycastIgnoring(const Entity& ignored, core::Vec3 origin, core::Vec3 direction, RaycastHit& hit,
+                                   float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
+  return ClosestHit(*impl_, RootOf(ignored.transform()), origin, direction, hit, maxDistance, layerMask, triggers);
 }
 
 int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,

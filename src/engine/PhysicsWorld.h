@@ -20,6 +20,7 @@ namespace engine {
 
 class Scene;
 class Collider;
+class Entity;
 namespace physics {
 class WorldImpl;
 }
@@ -50,6 +51,12 @@ class PhysicsWorld : public SceneSystem {
   // ---- queries (see what the last step left in place) ----
   bool Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& hit, float maxDistance = kInfiniteDistance,
                LayerMask layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseWorldSetting);
+  // The nearest hit on anything outside `ignored`'s hierarchy (every collider under the same
+  // root): a ray cast from inside a car that must not see the car itself. Cheaper than
+  // RaycastAll and filtering, as the ignored bodies are never tested.
+  bool RaycastIgnoring(const Entity& ignored, core::Vec3 origin, core::Vec3 direction, RaycastHit& hit,
+                       float maxDistance = kInfiniteDistance, LayerMask layerMask = kAllLayers,
+                       QueryTriggers triggers = QueryTriggers::UseWorldSetting);
   // Every hit along the ray, nearest first; returns the count. Clears `hits` first.
   int RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,
                  float maxDistance = kInfiniteDistance, LayerMask layerMask = kAllLayers,

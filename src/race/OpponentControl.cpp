@@ -39,7 +39,6 @@ void OpponentControl::OnCreate() {
   randomValue = core::Random::Range(0.0f, 100.0f);
   if (randomValue >= 100.0f) randomValue = 0.0f;  // the range includes its end; the lookups want [0, 100)
   if (GameSettings* settings = GameSettings::I()) layers = static_cast<int>(settings->avoidanceLayers);
-  hits_.reserve(16);
 }
 
 void OpponentControl::OnBegin() {
@@ -59,35 +58,28 @@ void OpponentControl::OnFrame() {
   NavigateCar();
 }
 
-bool OpponentControl::Cast(float angle, float length) {
-  engine::PhysicsWorld* physics = scene().GetSystem<engine::PhysicsWorld>();
-  if (physics == nullptr) return false;
-  engine::Transform& car = transform();
-  const core::Vec3 direction = core::FromAxisAngle(car.up(), angle) * car.forward();
-  // Every hit, nearest first: the ray starts inside this car's own body, and the first
-  // thing it meets is often the car itself. What counts is the nearest other object.
-  // Trigger volumes (finish line, checkpoints) are not obstacles.
-  physics->RaycastAll(rayStart, direction, hits_, length, static_cast<engine::LayerMask>(layers),
-                      engine::QueryTriggers::Ignore);
-  const engine::Entity* self = &car.entity();
-  for (const engine::RaycastHit& h : hits_) {
-    engine::Entity* e = h.entity();
-    if (e == nullptr || &e->transform().root().entity() == self) continue;
-    hit = h;
-    if (h.collider != nullptr && ignoreCollisionLayer >= 0 && e->layer() == ignoreCollisionLayer) {
-      core::Log::Error("wat");
-    }
-    return true;
-  }
-  return false;
+bool OpponentControl::Cast(engine::PhysicsWorld& physics, const CastFrame& frame, float angle, float length) {
+  const core::Vec3 direction = core::FromAxisAngle(frame.up, angle) * frame.forward;
+  // The ray starts inside this car's own body: the nearest other object is what counts,
+  // so the car's whole hierarchy is left out of the cast. Trigger volumes (finish line,
+  // checkpoints) are not obstacles.
+  return physics.RaycastIgnoring(entity(), rayStart, direction, hit, length, static_cast<engine::LayerMask>(layers),
+                                 engine::QueryTriggers::Ignore);
 }
 
 void OpponentControl::Sensors() {
   avoidanceSteer = 0.0f;
-  rayStart = transform().position() + core::kVecUp * rayHeight;
+  const engine::Transform& car = transform();
+  rayStart = car.position() + core::kVecUp * rayHeight;
+  engine::PhysicsWorld* physics = scene().GetSystem<engine::PhysicsWorld>();
+  if (physics == nullptr) {
+    shouldBrake = false;
+    return;
+  }
+  const CastFrame frame{car.up(), car.forward()};
   const float a = avoidanceSensitivity;
 
-  shouldBrake = Cast(0.0f, forward_rayDistance);
+  shouldBrake = Cast(*physics, frame, 0.0f, forward_rayDistance);
 
   // Each correction blends from what the rays before it left; a far hit pulls further
   // than a near one. The 15- and 7-degree rays measure against the forward length, so
@@ -106,7 +98,7 @@ void OpponentControl::Sensors() {
       {-90.0f, sideways_rayDistance, a, sideways_rayDistance},
   };
   for (const Ray& r : rays) {
-    if (Cast(r.angle, r.length)) {
+    if (Cast(*physics, frame, r.angle, r.length)) {
       avoidanceSteer = core::Lerp(avoidanceSteer, r.pull, r.scale > 0.0f ? hit.distance / r.scale : 1.0f);
     }
   }

@@ -7,13 +7,15 @@
 //
 // The race controller adds one to every opponent; Statistics::AIMode() adds or enables it
 // on any car (a finished or knocked-out player, the autopilot).
-#include <vector>
-
 #include "core/Math.h"
 #include "engine/Component.h"
 #include "engine/Entity.h"
 #include "engine/PhysicsQueries.h"
 #include "engine/Routine.h"
+
+namespace engine {
+class PhysicsWorld;
+}
 
 namespace game {
 
@@ -105,11 +107,13 @@ class OpponentControl : public engine::Component {
   engine::Routine UseNitro(float time);
 
  private:
+  // The car's axes, read once for the nine rays of a frame.
+  struct CastFrame {
+    core::Vec3 up, forward;
+  };
   // Casts one ray `angle` degrees to the right of the car's heading; true with `hit` set
   // when something other than this car is within `length`.
-  bool Cast(float angle, float length);
-
-  std::vector<engine::RaycastHit> hits_;  // reused by every ray, so a frame allocates nothing
+  bool Cast(engine::PhysicsWorld& physics, const CastFrame& frame, float angle, float length);
 };
 
 }  // namespace game

@@ -12,11 +12,20 @@ engine::Ref<Mox_Skidmarks>& Cached() {
   static engine::Ref<Mox_Skidmarks> cached;
   return cached;
 }
+// The scene last searched in vain. Every wheel asks every step, and a scene without marks
+// would otherwise be walked whole each time; a new or removed component clears it.
+const engine::Scene*& SearchedInVain() {
+  static const engine::Scene* scene = nullptr;
+  return scene;
+}
 }  // namespace
 
 Mox_Skidmarks* Mox_Skidmarks::I() {
   if (!Cached()) {
-    if (engine::Scene* scene = engine::Scene::Current()) Cached() = scene->FindFirstOfType<Mox_Skidmarks>();
+    engine::Scene* scene = engine::Scene::Current();
+    if (scene == nullptr || scene == SearchedInVain()) return nullptr;
+    Cached() = scene->FindFirstOfType<Mox_Skidmarks>();
+    if (!Cached()) SearchedInVain() = scene;
   }
   return Cached().get();
 }
@@ -49,10 +58,12 @@ void Mox_Skidmarks::OnCreate() {
   mesh->SetTriangles(triangles);
   mesh->SetDrawIndexCount(0, 0);
   if (!Cached()) Cached() = this;
+  SearchedInVain() = nullptr;
 }
 
 void Mox_Skidmarks::OnDestroy() {
   if (Cached().get() == this) Cached().reset();
+  SearchedInVain() = nullptr;
 }
 
 int Mox_Skidmarks::AddSkidMark(core::Vec3 pos, core::Vec3 normal, float intensity, int lastIndex,

@@ -1,0 +1,114 @@
+// A ray cast from inside a car that leaves the car's own hierarchy out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PhysicsTestScene.h"
+
+namespace {
+
+using namespace physics_test;
+using engine::PhysicsWorld;
+
+// Two cars nose to tail on the ground with a wall beside them; the rays start just behind
+// the first car, so its own body is the first thing they meet.
+struct FanScene {
+  engine::TestWorld w;
+  PhysicsWorld& world = w.scene().GetOrAddSystem<PhysicsWorld>();
+  Car self, other;
+  Entity* wall = nullptr;
+  Entity* zone = nullptr;
+  Vec3 eye{0.0f, 0.6f, -3.0f};
+
+  FanScene() {
+    AddGround(w);
+    self = AddCar(w, Vec3(0.0f, 0.0f, 0.0f));
+    other = AddCar(w, Vec3(0.0f, 0.0f, 7.0f));
+    wall = &w.Create("Wall");
+    wall->transform().SetPosition(Vec3(4.0f, 1.0f, 0.0f));
+    wall->SetLayer(3);
+    wall->AddComponent<engine::BoxCollider>().size = Vec3(0.2f, 2.0f, 20.0f);
+    // A trigger riding on the first car, as a pick-up zone would.
+    zone = &w.Create("Zone", &self.entity().transform());
+    zone->transform().SetLocalPosition(Vec3(0.0f, 0.6f, 3.0f));
+    auto& box = zone->AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    box.size = Vec3(2.0f, 1.0f, 1.0f);
+    w.Advance(1);
+  }
+  static const Entity& RootOf(const engine::RaycastHit& h) { return h.entity()->transform().root().entity(); }
+};
+
+TEST(PhysicsQueries, RaycastIgnoringSkipsTheWholeHierarchyOfTheIgnoredEntity) {
+  FanScene s;
+  engine::RaycastHit hit;
+  const Vec3 ahead(0.0f, 0.0f, 1.0f);
+  // A plain ray meets the car it starts in.
+  ASSERT_TRUE(s.world.Raycast(s.eye, ahead, hit, 20.0f, engine::kAllLayers, engine::QueryTriggers::Ignore));
+  EXPECT_EQ(&s.RootOf(hit), &s.self.entity());
+
+  EXPECT_NEAR(hit.distance, 0.9f, 1e-3f);
+
+  // Ignoring the car, or any entity in it, finds the car ahead; its body's near face is at z = 4.9.
+  for (const Entity* ignored : {&s.self.entity(), &s.self.wheels[0]->entity()}) {
+    ASSERT_TRUE(s.world.RaycastIgnoring(*ignored, s.eye, ahead, hit, 20.0f, engine::kAllLayers,
+                                        engine::QueryTriggers::Ignore));
+    EXPECT_EQ(&s.RootOf(hit), &s.other.entity()) << ignored->name();
+    EXPECT_NEAR(hit.distance, 7.9f, 1e-3f) << ignored->name();
+    EXPECT_EQ(hit.rigidbody, s.other.body);
+  }
+  // The car's own trigger is part of it, even where triggers count.
+  ASSERT_TRUE(s.world.RaycastIgnoring(s.self.entity(), s.eye, ahead, hit, 20.0f, engine::kAllLayers,
+                                      engine::QueryTriggers::Collide));
+  EXPECT_EQ(&s.RootOf(hit), &s.other.entity());
+
+  // Length, mask and a miss: nothing is left in `hit`.
+  EXPECT_FALSE(s.world.RaycastIgnoring(s.self.entity(), s.eye, ahead, hit, 7.0f, engine::kAllLayers,
+                                       engine::QueryTriggers::Ignore));
+  EXPECT_EQ(hit.collider, nullptr);
+  const Vec3 right(1.0f, 0.0f, 0.0f);
+  EXPECT_TRUE(s.world.RaycastIgnoring(s.self.entity(), s.eye, right, hit, 10.0f, engine::kAllLayers,
+                                      engine::QueryTriggers::Ignore));
+  EXPECT_EQ(hit.entity(), s.wall);
+  EXPECT_FALSE(s.world.RaycastIgnoring(s.self.entity(), s.eye, right, hit, 10.0f, ~engine::LayerBit(3),
+                                       engine::QueryTriggers::Ignore));
+  EXPECT_FALSE(s.world.RaycastIgnoring(s.self.entity(), s.eye, Vec3(0.0f), hit, 10.0f));
+}
+
+// Whatever the direction, the result is the nearest of all hits that are not the car's.
+TEST(PhysicsQueries, RaycastIgnoringMatchesTheNearestOtherHitOfRaycastAll) {
+  FanScene s;
+  struct Ray {
+    Vec3 origin, direction;
+  };
+  const Ray rays[] = {
+      {s.eye, {0.0f, 0.0f, 1.0f}},          {s.eye, {0.1f, 0.0f, 1.0f}},          {s.eye, {1.0f, 0.0f, 0.3f}},
+      {s.eye, {0.0f, -0.2f, 1.0f}},         {s.eye, {0.0f, 0.0f, -1.0f}},         {{2.0f, 0.6f, 0.0f}, {-1.0f, 0.0f, 0.0f}},
+      {{2.0f, 0.6f, 0.0f}, {1.0f, 0.0f, 0.0f}}, {{0.0f, 3.0f, 0.0f}, {0.0f, -1.0f, 0.0f}},
+      {{0.0f, 0.6f, 0.5f}, {0.2f, -0.1f, 1.0f}},  // from inside the car's body
+      {{0.0f, 3.0f, 3.0f}, {0.0f, -1.0f, 0.5f}},
+  };
+  std::vector<engine::RaycastHit> all;
+  for (const Ray& r : rays) {
+    const Vec3 d = r.direction;
+    s.world.RaycastAll(r.origin, d, all, 12.0f, engine::kAllLayers, engine::QueryTriggers::Ignore);
+    const engine::RaycastHit* expected = nullptr;
+    for (const engine::RaycastHit& h : all) {
+      if (&s.RootOf(h) != &s.self.entity()) {
+        expected = &h;
+        break;
+      }
+    }
+    engine::RaycastHit hit;
+    const bool found =
+        s.world.RaycastIgnoring(s.self.entity(), r.origin, d, hit, 12.0f, engine::kAllLayers, engine::QueryTriggers::Ignore);
+    ASSERT_EQ(found, expected != nullptr) << d.x << " " << d.y << " " << d.z;
+    if (!found) continue;
+    EXPECT_EQ(hit.collider, expected->collider) << d.x << " " << d.y << " " << d.z;
+    EXPECT_NEAR(hit.distance, expected->distance, 1e-4f);
+    EXPECT_NEAR(glm::length(hit.point - expected->point), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(hit.normal, expected->normal), 1.0f, 1e-4f);
+  }
+}
+
+}  // namespace
