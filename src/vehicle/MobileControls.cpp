@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera/PlayerCameraManager.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "engine/Clock.h"
@@ -159,11 +160,12 @@ void MobileControls::ReloadControls() {
 void MobileControls::Disable() { HudRoot().SetActive(false); }
 
 void MobileControls::CycleCameras() {
-  if (onCycleCameras.Count() == 0) {
+  PlayerCameraManager* cameras = PlayerCameraManager::I();
+  if (cameras == nullptr) {
     core::Log::Warning("MobileControls: no player camera rig to cycle");
     return;
   }
-  onCycleCameras.Invoke();
+  cameras->CycleCameras();
 }
 
 void MobileControls::CrashPopup(const std::string& s) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/Curve.h"
-#include "core/Event.h"
 #include "core/Math.h"
 #include "core/Singleton.h"
 #include "engine/Component.h"
@@ -76,9 +75,6 @@ class MobileControls : public engine::Component, public core::SceneSingleton<Mob
   float brakeInput = 0.0f;      // 1 while brake is held
   float boostInput = 0.0f;      // 1 while nitro is held (and offered)
   float handbrakeInput = 0.0f;  // desktop only: Space or gamepad X held (touch has no handbrake)
-
-  // Raised by CycleCameras for the player camera rig.
-  core::Event onCycleCameras;
 
   template <class V>
   void Visit(V& v) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "camera/PlayerCameraManager.h"
 #include "data/GameSettings.h"
 #include "engine/AudioListener.h"
 #include "engine/BoxCollider.h"
@@ -13,7 +14,9 @@
 #include "engine/Mesh.h"
 #include "engine/MeshRenderer.h"
 #include "engine/PhysicsWorld.h"
+#include "engine/Resources.h"
 #include "engine/Rigidbody.h"
+#include "engine/SceneFile.h"
 #include "vehicle/CarLineup.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
@@ -124,6 +127,17 @@ Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene, int carID) {
   EnsureCarPlayer(car.entity());
   if (MobileControls* hud = MobileControls::Spawn(scene)) hud->Setup(&car);
 
+  // The player's camera rig, as in a race, so the HUD's camera button works; the plain
+  // chase camera stands in when the rig cannot be loaded.
+  std::string whyNot;
+  const auto rig = engine::Resources::TryLoad<engine::EntityTemplate>("CameraRig", &whyNot);
+  engine::Entity* rigEntity = rig ? engine::Clone(*rig) : nullptr;
+  PlayerCameraManager* cameras = rigEntity != nullptr ? rigEntity->GetComponent<PlayerCameraManager>() : nullptr;
+  if (cameras != nullptr) {
+    cameras->SetPlayerCar(car.entity());
+    return car;
+  }
+  core::Log::Warning("Test drive: no player camera rig (" + whyNot + "); a plain chase camera follows the car");
   engine::Entity& cam = scene.CreateEntity("Main Camera");
   cam.SetTag("MainCamera");
   cam.AddComponent<engine::Camera>();

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "CarFixture.h"
+#include "camera/PlayerCameraManager.h"
 #include "damage/CarPart.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "engine/Input.h"
+#include "engine/Resources.h"
+#include "engine/SceneFile.h"
 #include "engine/UIFadeGroup.h"
 #include "engine/UIImage.h"
 #include "engine/UIRect.h"
@@ -296,6 +299,19 @@ TEST_F(Hud, OnlyTheCarTheHudWasSetUpForTakesItsInputs) {
   world.Advance(2);
   EXPECT_FLOAT_EQ(car->gasInput, 1.0f);
   EXPECT_FLOAT_EQ(other->gasInput, 0.0f);
+}
+
+TEST_F(Hud, CameraButtonCyclesThePlayerCameras) {
+  Start();
+  const auto rig = engine::Resources::Load<engine::EntityTemplate>("CameraRig");
+  ASSERT_TRUE(rig);
+  auto* cameras = engine::Clone(*rig)->GetComponent<PlayerCameraManager>();
+  ASSERT_NE(cameras, nullptr);
+  cameras->SetPlayerCar(car->entity());
+  world.Advance(1);
+  input().InjectClick(Centre("CameraButton"));
+  world.Advance(3);
+  EXPECT_EQ(cameras->cameraIndex, 1);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(TestDrive, KeysDriveTheCarAndTheCameraFollows) {
   world.AdvanceSeconds(4.0);
   EXPECT_TRUE(car.engineRunning);
   EXPECT_GT(car.speed, 30.0f);
-  engine::Entity* cam = world.scene().Find("Main Camera");
+  engine::Entity* cam = world.scene().FindWithTag("MainCamera");
   ASSERT_NE(cam, nullptr);
   const core::Vec3 behind = car.transform().position() - cam->transform().position();
   EXPECT_GT(glm::dot(behind, car.transform().forward()), 2.0f);
