@@ -25,7 +25,9 @@ class PlayerCameraGameOver;
 class PlayerCameraManager : public engine::Component, public core::SceneSingleton<PlayerCameraManager> {
  public:
   // The cameras in the order the camera button visits them; index 0 is the chase camera.
-  // Left empty, it is this object's cameras in component order (the game-over one aside).
+  // Left empty, it is this object's cameras in component order (the game-over one aside);
+  // the rig template leaves it empty, as a reference by object path names only the first
+  // camera on an object.
   std::vector<engine::Ref<PlayerCameraBase>> cameras;
   engine::Ref<PlayerCameraGameOver> gameOverCam;  // the orbit after a derby; found on this object when unset
 
