@@ -120,7 +120,10 @@ Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene, int carID) {
   options.runEngineAtAwake = false;  // silent until the gas is pressed
   Mox_CarControllerV3* catalogueCar =
       carID >= 0 ? SpawnCustomizedCar(scene, carID, options.position, core::IdentityQuat()) : nullptr;
-  if (catalogueCar != nullptr) catalogueCar->runEngineAtAwake = false;
+  if (catalogueCar != nullptr) {
+    catalogueCar->runEngineAtAwake = false;
+    catalogueCar->canControl = true;  // a test drive is driven at once; a race hands control over at the start
+  }
   Mox_CarControllerV3& car = catalogueCar != nullptr ? *catalogueCar : BuildTestCar(scene, options);
   car.entity().SetTag("Player");
   car.entity().AddComponent<TestDriveReset>();
