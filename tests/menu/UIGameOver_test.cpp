@@ -4,6 +4,7 @@
 
 #include "engine/TestWorld.h"
 #include "engine/SceneLoader.h"
+#include "support/SceneShell.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
 
@@ -16,10 +17,7 @@ using game::UIGameOver;
 class Results : public ::testing::Test {
  protected:
   Results() {
-    assets.Write("Templates/Utility.json", R"({"name": "Shell", "components": [
-        {"type": "Utility", "loadingScreen": "Shell/LoadingScreen"}], "children": [{"name": "LoadingScreen"}]})");
-    assets.Write("Scenes/SceneList.json", R"({"scenes": ["Race", "MainMenu"]})");
-    assets.Write("Scenes/Race.json", R"({"objects": [{"name": "HUD", "components": [{"type": "UICanvas"}],
+    testsupport::WriteSceneShell(assets, R"({"objects": [{"name": "HUD", "components": [{"type": "UICanvas"}],
         "children": [{"name": "Results", "active": false, "components": [{"type": "UIGameOver",
             "btnRestart": "HUD/Results/Restart", "btnMainMenu": "HUD/Results/Back", "btnReplay": "HUD/Results/Replay",
             "imgTrophy": "HUD/Results/Trophy"}],

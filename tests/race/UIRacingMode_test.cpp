@@ -18,6 +18,7 @@
 #include "menu/UITextCounter.h"
 #include "race/RaceFixture.h"
 #include "race/UIRanking.h"
+#include "support/SceneShell.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
 
@@ -240,10 +241,7 @@ TEST(UIRacingModeLayout, ResultsCoinsCountUpFromTheBalanceBeforeTheReward) {
 class PausedRace : public ::testing::Test {
  protected:
   PausedRace() {
-    assets.Write("Templates/Utility.json", R"({"name": "Shell", "components": [
-        {"type": "Utility", "loadingScreen": "Shell/LoadingScreen"}], "children": [{"name": "LoadingScreen"}]})");
-    assets.Write("Scenes/SceneList.json", R"({"scenes": ["Race", "MainMenu"]})");
-    assets.Write("Scenes/Race.json", R"({"objects": [
+    testsupport::WriteSceneShell(assets, R"({"objects": [
         {"name": "Ranks", "components": [{"type": "RankManager"}]},
         {"name": "Race", "components": [{"type": "RaceManager", "countdownDelay": 0}]},
         {"name": "HUD", "components": [{"type": "UICanvas"},
