@@ -250,21 +250,21 @@ def layout():
 
     # Right, above the pedals: the speedometer with the gear and speed inside (the middle
     # of the screen stays clear for the car).
-    speedo = {"name": "Speedometer", "components": [rect((1, 0), (-175, 375), (200, 200)),
+    speedo = {"name": "Speedometer", "components": [rect((1, 0), (-170, 335), (184, 184)),
                                                    image((1, 1, 1, 1), "Textures/UI/Speedometer", hit=False)],
               "children": [
                   {"name": "Needle", "euler": [0, 0, MIN_NEEDLE],
-                   "components": [rect((0.5, 0.5), (0, 0), (96, 12), pivot=(0.06, 0.5)),
+                   "components": [rect((0.5, 0.5), (0, 0), (88, 11), pivot=(0.06, 0.5)),
                                   image((1, 1, 1, 1), "Textures/UI/Needle", hit=False)]},
                   {"name": "Hub", "components": [rect((0.5, 0.5), (0, 0), (22, 22)),
                                                  image((0.85, 0.85, 0.9, 1), "Textures/UI/Disc", hit=False)]},
-                  {"name": "Speed", "components": [rect((0.5, 0.5), (0, -48), (180, 40)),
-                                                   text("0 码", 32)]},
-                  {"name": "Gear", "components": [rect((0.5, 0.5), (0, 42), (120, 30)),
+                  {"name": "Speed", "components": [rect((0.5, 0.5), (0, -44), (170, 36)),
+                                                   text("0 码", 30)]},
+                  {"name": "Gear", "components": [rect((0.5, 0.5), (0, 38), (120, 30)),
                                                   text("1 档", 22, (1.0, 0.8, 0.3, 1))]},
               ]}
     # Beside it: the nitro gauge.
-    boost = {"name": "BoostMeter", "components": [rect((1, 0), (-318, 300), (84, 84)),
+    boost = {"name": "BoostMeter", "components": [rect((1, 0), (-305, 270), (80, 80)),
                                                  image((1, 1, 1, 1), "Textures/UI/NitroRing", hit=False)],
              "children": [
                  {"name": "BoostNeedle", "euler": [0, 0, BOOST_EMPTY],
@@ -273,7 +273,7 @@ def layout():
                  {"name": "Label", "components": [rect((0.5, 0.5), (0, -24), (80, 24)), text("氮气", 16)]}]}
 
     # Upper right the camera button; on the left above the steering, the damage diagram.
-    camera = {"name": "CameraButton", "components": [rect((1, 1), (-75, -150), (110, 50)),
+    camera = {"name": "CameraButton", "components": [rect((1, 1), (-75, -185), (110, 50)),
                                                     image((0.05, 0.06, 0.08, 0.6)), {"type": "UIButton"}],
               "children": [label("Label", "视角", 24)]}
     diagram = {"name": "DamageDiagram", "components": [rect((0, 0.5), (75, 90), (110, 160)),

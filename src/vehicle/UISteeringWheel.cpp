@@ -51,13 +51,16 @@ void UISteeringWheel::OnFrame() {
   if (clock().timeScale == 0.0f) return;
   MeasureWheel();
   const auto sh = static_cast<float>(engine::Screen::Height());
+  const bool wasHeld = wheelBeingHeld;
   wheelBeingHeld = false;
   for (const engine::Touch& t : engine::Input::Current().touches()) {
     if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) continue;
     if (!StrictlyInside(wheelPosition, {t.position.x, sh - t.position.y})) continue;
     wheelBeingHeld = true;
     touchPos = t.position;
-    if (t.phase == engine::TouchPhase::Began) wheelTempAngle = AngleFromUp(touchPos - wheelCenter);
+    // A finger that slides onto the wheel grips it where it lands, like a new touch, so
+    // the wheel does not jump by the angle it travelled outside.
+    if (t.phase == engine::TouchPhase::Began || !wasHeld) wheelTempAngle = AngleFromUp(touchPos - wheelCenter);
   }
   const float dt = clock().deltaTime;
   if (wheelBeingHeld) {

@@ -168,6 +168,17 @@ TEST_F(Hud, WheelFollowsTheFingerAndSpringsBack) {
   input().InjectTouch(0, engine::TouchPhase::Ended, c + core::Vec2(100, 0));
   world.Advance(1);
 
+  // A finger sliding onto the wheel from outside grips it where it lands.
+  input().InjectTouch(0, engine::TouchPhase::Began, c + core::Vec2(-400, 0));
+  world.Advance(1);
+  const float before = wheel->wheelAngle;
+  input().InjectTouch(0, engine::TouchPhase::Moved, c + core::Vec2(-70.7f, -70.7f));
+  world.Advance(1);
+  EXPECT_TRUE(wheel->wheelBeingHeld);
+  EXPECT_FLOAT_EQ(wheel->wheelAngle, before);
+  input().InjectTouch(0, engine::TouchPhase::Ended, c + core::Vec2(-70.7f, -70.7f));
+  world.Advance(1);
+
   // Turned 250 degrees anticlockwise: half lock to the left; let go, centred in 1.25 s.
   wheel->wheelAngle = 250.0f;
   world.Advance(1, 0.0f);
@@ -253,6 +264,30 @@ TEST_F(Hud, KeyboardDrivesThroughTheSameRules) {
   EXPECT_GT(car->gasInput, 0.9f);
   EXPECT_FLOAT_EQ(car->handbrakeInput, 1.0f);
   input().InjectKey(engine::Key::S, true);  // brake wins
+  world.Advance(2);
+  EXPECT_FLOAT_EQ(car->gasInput, 0.0f);
+  EXPECT_FLOAT_EQ(car->brakeInput, 1.0f);
+}
+
+TEST_F(Hud, GamepadTriggersStickAndButtonsDrive) {
+  Start();
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  input().InjectGamepad(0, true);
+  input().InjectGamepadAxis(0, GamepadAxis::RightTrigger, 0.6f);
+  input().InjectGamepadAxis(0, GamepadAxis::LeftX, -0.05f);  // inside the dead zone
+  world.Advance(2);
+  EXPECT_FLOAT_EQ(car->gasInput, 0.6f);
+  EXPECT_FLOAT_EQ(car->steerInput, 0.0f);
+  input().InjectGamepadAxis(0, GamepadAxis::LeftX, -0.7f);
+  input().InjectGamepadButton(0, GamepadButton::A, true);
+  input().InjectGamepadButton(0, GamepadButton::X, true);
+  world.Advance(2);
+  EXPECT_FLOAT_EQ(car->gasInput, 1.0f);  // nitro accelerates fully
+  EXPECT_FLOAT_EQ(car->boostInput, kNitroBoostInput);
+  EXPECT_FLOAT_EQ(car->handbrakeInput, 1.0f);
+  EXPECT_LT(car->steerInput, -0.5f);
+  input().InjectGamepadAxis(0, GamepadAxis::LeftTrigger, 1.0f);
   world.Advance(2);
   EXPECT_FLOAT_EQ(car->gasInput, 0.0f);
   EXPECT_FLOAT_EQ(car->brakeInput, 1.0f);
