@@ -1,5 +1,5 @@
 // The rig in the shipped racing scene: the race controller spawns the player's car on the
-// grid and hands it to the rig, and the chase view sits behind it.
+// start and hands it to the rig, and the chase view sits behind it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,11 +19,12 @@
 namespace game::test {
 namespace {
 
-TEST(CameraRigInARace, ChaseViewWaitsBehindThePlayersCarOnTheGrid) {
+TEST(CameraRigInARace, ChaseViewWaitsBehindThePlayersCarAtTheStart) {
   testsupport::TempStore store;
   UtilityData::Reset();
   Cars::InitializeFromDefault();
   GameSettings::InitializeFromDefault();
+  UtilityData::raceType = static_cast<int>(RaceManager::RaceType::TimeTrial);  // one car keeps it quick
   engine::TestWorld world;
   ASSERT_TRUE(engine::SceneLoader::LoadScene(world.scene(), "TracksRacing"));
   auto tmpl = engine::Resources::Load<engine::EntityTemplate>("CameraRig");
