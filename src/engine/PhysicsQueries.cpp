@@ -167,6 +167,14 @@ bool Direction(core::Vec3 direction, float maxDistance, btVector3& dir, float& l
 
 namespace {
 
+bool FillClosest(const ClosestRay& cb, float length, RaycastHit& hit) {
+  if (!cb.hasHit()) return false;
+  const bool info = cb.hasInfo && !physics::IsLooseBox(cb.m_collisionObject);
+  Fill(hit, cb.m_collisionObject, info ? &cb.info : nullptr, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+       cb.m_closestHitFraction * length);
+  return hit.collider != nullptr;
+}
+
 bool ClosestHit(WorldImpl& impl, const Transform* ignoredRoot, core::Vec3 origin, core::Vec3 direction,
                 RaycastHit& hit, float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
   hit = RaycastHit{};
@@ -177,11 +185,28 @@ bool ClosestHit(WorldImpl& impl, const Transform* ignoredRoot, core::Vec3 origin
   const btVector3 from = ToBt(origin), to = from + dir * length;
   ClosestRay cb(from, to, layerMask, impl.HitsTriggers(triggers), ignoredRoot);
   impl.world.rayTest(from, to, cb);
-  if (!cb.hasHit()) return false;
-  const bool info = cb.hasInfo && !physics::IsLooseBox(cb.m_collisionObject);
-  Fill(hit, cb.m_collisionObject, info ? &cb.info : nullptr, cb.m_hitPointWorld, cb.m_hitNormalWorld,
-       cb.m_closestHitFraction * length);
-  return hit.collider != nullptr;
+  return FillClosest(cb, length, hit);
+}
+
+// Whether the segment from + t (to - from), t in [0, 1], touches the box (padded a little,
+// so a hit on the box's own surface is never culled by rounding).
+bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const core::Vec3& lo, const core::Vec3& hi) {
+  constexpr float kPad = 1e-3f;
+  float enter = 0.0f, exit = 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float o = from[i], d = to[i] - from[i];
+    const float a = lo[i] - kPad, b = hi[i] + kPad;
+    if (std::fabs(d) < 1e-12f) {
+      if (o < a || o > b) return false;
+      continue;
+    }
+    float t0 = (a - o) / d, t1 = (b - o) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    exit = std::min(exit, t1);
+    if (enter > exit) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -194,6 +219,62 @@ bool PhysicsWorld::Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& 
 bool PhysicsWorld::RaycastIgnoring(const Entity& ignored, core::Vec3 origin, core::Vec3 direction, RaycastHit& hit,
                                    float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
   return ClosestHit(*impl_, RootOf(ignored.transform()), origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 origin, const FanRay* rays, int count,
+                                          RaycastHit* hits, LayerMask layerMask, QueryTriggers triggers) {
+  count = std::min(count, 32);
+  float reach = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    hits[i] = RaycastHit{};
+    reach = std::max(reach, std::min(rays[i].length, kLongestRay));
+  }
+  if (count <= 0 || !(reach > 0.0f)) return 0;
+  impl_->Sync();
+  const Transform* ignoredRoot = RootOf(ignored.transform());
+  const bool hitTriggers = impl_->HitsTriggers(triggers);
+
+  // Everything the fan can reach, with its bounds where it stands now; the filters the
+  // single ray applies to each object are applied here once.
+  fanCandidates_.clear();
+  const core::Vec3 fanLo = origin - core::Vec3(reach), fanHi = origin + core::Vec3(reach);
+  const btCollisionObjectArray& objects = impl_->world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btCollisionObject* o = objects[i];
+    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (proxy == nullptr || !Accepts(proxy, layerMask, hitTriggers) || RootOf(o) == ignoredRoot) continue;
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    const core::Vec3 min = FromBt(lo), max = FromBt(hi);
+    if (max.x < fanLo.x || max.y < fanLo.y || max.z < fanLo.z || min.x > fanHi.x || min.y > fanHi.y ||
+        min.z > fanHi.z) {
+      continue;
+    }
+    fanCandidates_.push_back({o, min, max});
+  }
+
+  unsigned mask = 0;
+  btTransform fromXf, toXf;
+  fromXf.setIdentity();
+  toXf.setIdentity();
+  for (int i = 0; i < count; ++i) {
+    btVector3 dir;
+    float length = 0.0f;
+    if (!Direction(rays[i].direction, rays[i].length, dir, length)) continue;
+    const btVector3 from = ToBt(origin), to = from + dir * length;
+    ClosestRay cb(from, to, layerMask, hitTriggers, ignoredRoot);
+    fromXf.setOrigin(from);
+    toXf.setOrigin(to);
+    for (const FanCandidate& c : fanCandidates_) {
+      if (cb.m_closestHitFraction <= 0.0f) break;
+      if (!SegmentTouchesBox(from, to, c.min, c.max)) continue;
+      auto* o = const_cast<btCollisionObject*>(static_cast<const btCollisionObject*>(c.object));
+      if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
+      btCollisionWorld::rayTestSingle(fromXf, toXf, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    }
+    if (FillClosest(cb, length, hits[i])) mask |= 1u << i;
+  }
+  return mask;
 }
 
 int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,

@@ -57,6 +57,16 @@ class PhysicsWorld : public SceneSystem {
   bool RaycastIgnoring(const Entity& ignored, core::Vec3 origin, core::Vec3 direction, RaycastHit& hit,
                        float maxDistance = kInfiniteDistance, LayerMask layerMask = kAllLayers,
                        QueryTriggers triggers = QueryTriggers::UseWorldSetting);
+  // Several rays from one origin, each giving what RaycastIgnoring would: hits[i] for
+  // rays[i], and bit i of the result set when ray i hit. The objects near the origin are
+  // gathered once for the whole fan, which makes a car's sensor rays cheap. At most 32 rays.
+  struct FanRay {
+    core::Vec3 direction{0.0f, 0.0f, 1.0f};
+    float length = 0.0f;  // m
+  };
+  unsigned RaycastFanIgnoring(const Entity& ignored, core::Vec3 origin, const FanRay* rays, int count,
+                              RaycastHit* hits, LayerMask layerMask = kAllLayers,
+                              QueryTriggers triggers = QueryTriggers::UseWorldSetting);
   // Every hit along the ray, nearest first; returns the count. Clears `hits` first.
   int RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,
                  float maxDistance = kInfiniteDistance, LayerMask layerMask = kAllLayers,
@@ -75,6 +85,12 @@ class PhysicsWorld : public SceneSystem {
 
  private:
   std::unique_ptr<physics::WorldImpl> impl_;
+  // Candidates of a fan of rays with their bounds, kept between calls so a fan allocates nothing.
+  struct FanCandidate {
+    const void* object;
+    core::Vec3 min, max;
+  };
+  std::vector<FanCandidate> fanCandidates_;
 };
 
 }  // namespace engine

@@ -58,36 +58,23 @@ void OpponentControl::OnFrame() {
   NavigateCar();
 }
 
-bool OpponentControl::Cast(engine::PhysicsWorld& physics, const CastFrame& frame, float angle, float length) {
-  const core::Vec3 direction = core::FromAxisAngle(frame.up, angle) * frame.forward;
-  // The ray starts inside this car's own body: the nearest other object is what counts,
-  // so the car's whole hierarchy is left out of the cast. Trigger volumes (finish line,
-  // checkpoints) are not obstacles.
-  return physics.RaycastIgnoring(entity(), rayStart, direction, hit, length, static_cast<engine::LayerMask>(layers),
-                                 engine::QueryTriggers::Ignore);
-}
-
 void OpponentControl::Sensors() {
   avoidanceSteer = 0.0f;
+  shouldBrake = false;
   const engine::Transform& car = transform();
   rayStart = car.position() + core::kVecUp * rayHeight;
   engine::PhysicsWorld* physics = scene().GetSystem<engine::PhysicsWorld>();
-  if (physics == nullptr) {
-    shouldBrake = false;
-    return;
-  }
-  const CastFrame frame{car.up(), car.forward()};
+  if (physics == nullptr) return;
   const float a = avoidanceSensitivity;
 
-  shouldBrake = Cast(*physics, frame, 0.0f, forward_rayDistance);
-
-  // Each correction blends from what the rays before it left; a far hit pulls further
-  // than a near one. The 15- and 7-degree rays measure against the forward length, so
-  // their hits beyond it give the whole correction.
+  // The forward ray brakes. Each other ray's correction blends from what the rays before it
+  // left; a far hit pulls further than a near one. The 15- and 7-degree rays measure against
+  // the forward length, so their hits beyond it give the whole correction.
   struct Ray {
     float angle, length, pull, scale;
   };
-  const Ray rays[] = {
+  const Ray rays[kSensorRays] = {
+      {0.0f, forward_rayDistance, 0.0f, 0.0f},
       {30.0f, wideAngle_rayDistance, -a, wideAngle_rayDistance},
       {-30.0f, wideAngle_rayDistance, a, wideAngle_rayDistance},
       {15.0f, shortAngle_rayDistance, -0.5f * a, forward_rayDistance},
@@ -97,10 +84,22 @@ void OpponentControl::Sensors() {
       {90.0f, sideways_rayDistance, -a, sideways_rayDistance},
       {-90.0f, sideways_rayDistance, a, sideways_rayDistance},
   };
-  for (const Ray& r : rays) {
-    if (Cast(*physics, frame, r.angle, r.length)) {
-      avoidanceSteer = core::Lerp(avoidanceSteer, r.pull, r.scale > 0.0f ? hit.distance / r.scale : 1.0f);
-    }
+  const core::Vec3 up = car.up(), forward = car.forward();
+  engine::PhysicsWorld::FanRay fan[kSensorRays];
+  for (int i = 0; i < kSensorRays; ++i) fan[i] = {core::FromAxisAngle(up, rays[i].angle) * forward, rays[i].length};
+  // The rays start inside this car's own body: the nearest other object is what counts, so
+  // the car's whole hierarchy is left out. Trigger volumes (finish line, checkpoints) are
+  // not obstacles.
+  const unsigned hitMask = physics->RaycastFanIgnoring(entity(), rayStart, fan, kSensorRays, sensorHits_,
+                                                       static_cast<engine::LayerMask>(layers),
+                                                       engine::QueryTriggers::Ignore);
+  shouldBrake = (hitMask & 1u) != 0;
+  if (shouldBrake) hit = sensorHits_[0];
+  for (int i = 1; i < kSensorRays; ++i) {
+    if ((hitMask & (1u << i)) == 0) continue;
+    hit = sensorHits_[i];
+    const Ray& r = rays[i];
+    avoidanceSteer = core::Lerp(avoidanceSteer, r.pull, r.scale > 0.0f ? hit.distance / r.scale : 1.0f);
   }
 }
 

@@ -13,10 +13,6 @@
 #include "engine/PhysicsQueries.h"
 #include "engine/Routine.h"
 
-namespace engine {
-class PhysicsWorld;
-}
-
 namespace game {
 
 class Mox_CarControllerV3;
@@ -107,13 +103,8 @@ class OpponentControl : public engine::Component {
   engine::Routine UseNitro(float time);
 
  private:
-  // The car's axes, read once for the nine rays of a frame.
-  struct CastFrame {
-    core::Vec3 up, forward;
-  };
-  // Casts one ray `angle` degrees to the right of the car's heading; true with `hit` set
-  // when something other than this car is within `length`.
-  bool Cast(engine::PhysicsWorld& physics, const CastFrame& frame, float angle, float length);
+  static constexpr int kSensorRays = 9;
+  engine::RaycastHit sensorHits_[kSensorRays];  // the last frame's hit of each ray
 };
 
 }  // namespace game

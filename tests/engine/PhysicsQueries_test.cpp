@@ -75,8 +75,9 @@ TEST(PhysicsQueries, RaycastIgnoringSkipsTheWholeHierarchyOfTheIgnoredEntity) {
   EXPECT_FALSE(s.world.RaycastIgnoring(s.self.entity(), s.eye, Vec3(0.0f), hit, 10.0f));
 }
 
-// Whatever the direction, the result is the nearest of all hits that are not the car's.
-TEST(PhysicsQueries, RaycastIgnoringMatchesTheNearestOtherHitOfRaycastAll) {
+// Whatever the direction, the result is the nearest of all hits that are not the car's, and
+// a fan of rays gives each ray what the single ray gives.
+TEST(PhysicsQueries, RaycastIgnoringAndFansMatchTheNearestOtherHitOfRaycastAll) {
   FanScene s;
   struct Ray {
     Vec3 origin, direction;
@@ -109,6 +110,25 @@ TEST(PhysicsQueries, RaycastIgnoringMatchesTheNearestOtherHitOfRaycastAll) {
     EXPECT_NEAR(glm::length(hit.point - expected->point), 0.0f, 1e-4f);
     EXPECT_NEAR(glm::dot(hit.normal, expected->normal), 1.0f, 1e-4f);
   }
+
+  // The rays that start behind the car, cast as one fan, plus a ray of no length.
+  std::vector<PhysicsWorld::FanRay> fan;
+  for (const Ray& r : rays) {
+    if (r.origin == s.eye) fan.push_back({r.direction, 12.0f});
+  }
+  fan.push_back({Vec3(0.0f, 0.0f, 1.0f), 0.0f});
+  std::vector<engine::RaycastHit> fanHits(fan.size());
+  const unsigned mask = s.world.RaycastFanIgnoring(s.self.entity(), s.eye, fan.data(), static_cast<int>(fan.size()),
+                                                   fanHits.data(), engine::kAllLayers, engine::QueryTriggers::Ignore);
+  for (size_t i = 0; i < fan.size(); ++i) {
+    engine::RaycastHit one;
+    const bool found = s.world.RaycastIgnoring(s.self.entity(), s.eye, fan[i].direction, one, fan[i].length,
+                                               engine::kAllLayers, engine::QueryTriggers::Ignore);
+    ASSERT_EQ((mask >> i) & 1u, found ? 1u : 0u) << "ray " << i;
+    EXPECT_EQ(fanHits[i].collider, one.collider) << "ray " << i;
+    EXPECT_EQ(fanHits[i].distance, one.distance) << "ray " << i;
+  }
+  EXPECT_EQ(mask >> (fan.size() - 1), 0u) << "a ray of no length hits nothing";
 }
 
 }  // namespace
