@@ -32,6 +32,7 @@
 #include "race/TrackLoader.h"
 #include "race/UIRacingMode.h"
 #include "race/UIRanking.h"
+#include "race/WaypointArrow.h"
 #include "race/WaypointCircuit.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Mox_CarControllerV3.h"
@@ -195,6 +196,7 @@ engine::Entity* RaceManager::SpawnOpponent(int index, engine::Transform& slot) {
   // The catalogue car is the player's kind of car: it loses the player's parts and gets
   // the computer driver.
   for (engine::Camera* camera : car->GetComponentsInChildren<engine::Camera>(true)) scene().DestroyNow(camera->entity());
+  if (auto* arrow = car->GetComponent<WaypointArrow>()) scene().DestroyNow(*arrow);
   car->AddComponent<OpponentControl>();
   car->SetTag("Opponent");
   if (auto* info = car->GetComponent<CarInfo>()) info->SetupAI(racer);
