@@ -3,8 +3,15 @@
 #include <algorithm>
 
 #include "engine/Clock.h"
+#include "engine/UIGraphic.h"
 
 namespace game {
+
+// The picture darkens while held, so the player sees the press under the thumb.
+void UIButton::SetHeld(bool held) {
+  buttonPressed = pressed = held;
+  if (auto* graphic = GetComponent<engine::UIGraphic>()) graphic->stateTint = held ? pressedTint : engine::Color::White();
+}
 
 void UIButton::OnFrame() {
   const float step = clock().deltaTime * inputSensitivity;

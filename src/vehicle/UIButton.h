@@ -2,6 +2,7 @@
 // A press-and-hold button for the driving HUD: while a pointer holds it, its value ramps
 // up to 1, and it ramps back down once released. Sliding the finger off releases it.
 // (The engine's own button is for clicks; this one is read every frame as an input.)
+#include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Reflection.h"
 #include "engine/UIPointer.h"
@@ -16,12 +17,14 @@ class UIButton : public engine::Component, public engine::UIPointerHandler {
 
   float inputValue = 0.0f;         // 0..1, ramps while held
   float inputSensitivity = 1.5f;   // ramp rate (1/s), typical 1.5
+  engine::Color pressedTint{0.7f, 0.7f, 0.7f, 1.0f};  // multiplies the button's picture while held
   bool buttonPressed = false;      // held between pointer down and up or exit
   bool pressed = false;            // same as buttonPressed
 
   template <class V>
   void Visit(V& v) {
     v("inputSensitivity", inputSensitivity);
+    v("pressedTint", pressedTint);
   }
 
   void OnFrame() override;
@@ -31,7 +34,7 @@ class UIButton : public engine::Component, public engine::UIPointerHandler {
   void OnPointerExit(const engine::PointerEvent&) override { SetHeld(false); }
 
  private:
-  void SetHeld(bool held) { buttonPressed = pressed = held; }
+  void SetHeld(bool held);
 };
 
 }  // namespace game

@@ -103,9 +103,12 @@ TEST_F(Hud, SlidingOffAButtonLetsGo) {
   Touch(0, "Accelerate_UI");
   world.Advance(2);
   EXPECT_FLOAT_EQ(car->gasInput, 1.0f);
+  auto* picture = Named("Accelerate_UI").GetComponent<engine::UIImage>();
+  EXPECT_EQ(picture->stateTint, hud->accelerate->pressedTint);  // shown pressed
   input().InjectTouch(0, engine::TouchPhase::Moved, {640, 360});
   world.Advance(2);
   EXPECT_FLOAT_EQ(car->gasInput, 0.0f);
+  EXPECT_EQ(picture->stateTint, engine::Color::White());
 }
 
 TEST_F(Hud, NitroButtonAndGaugeOnlyWhenBought) {
