@@ -12,6 +12,11 @@
 
 namespace game {
 
+// Shows or hides a panel a button names (nothing without one).
+inline void ShowObject(engine::Entity* g, bool shown) {
+  if (g != nullptr) g->SetActive(shown);
+}
+
 // A hidden copy of a screen template under `canvas` at local scale 1; null (with a
 // warning naming `what`) without a template.
 engine::Entity* CopyScreen(const engine::Entity* screenTemplate, engine::Transform& canvas, const char* what);

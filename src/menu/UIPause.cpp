@@ -51,12 +51,7 @@ void UIPause::LoadMainMenu() { LeaveScreenFor(entity(), "MainMenu", PauseAgain);
 
 void UIPause::LoadCurrentLevel() { LeaveScreenFor(entity(), Utility::GetSceneName(), PauseAgain); }
 
-void UIPause::MenuEnable(engine::Entity* g) {
-  if (g != nullptr) g->SetActive(true);
-}
-
-void UIPause::MenuDisable(engine::Entity* g) {
-  if (g != nullptr) g->SetActive(false);
-}
+void UIPause::MenuEnable(engine::Entity* g) { ShowObject(g, true); }
+void UIPause::MenuDisable(engine::Entity* g) { ShowObject(g, false); }
 
 }  // namespace game
