@@ -324,9 +324,10 @@ def waypoint_arrow():
     return {
         "name": "WaypointArrow",
         "children": [
-            bar("Shaft", (0, 0, -0.12), (0, 0, 0), (0.16, 0.05, 0.55)),
-            bar("HeadLeft", (-0.1, 0, 0.16), (0, 45, 0), (0.14, 0.05, 0.42)),
-            bar("HeadRight", (0.1, 0, 0.16), (0, -45, 0), (0.14, 0.05, 0.42)),
+            bar("Shaft", (0, 0, -0.08), (0, 0, 0), (0.16, 0.05, 0.6)),
+            # The two head bars meet at the tip, 0.34 m ahead of the centre.
+            bar("HeadLeft", (-0.13, 0, 0.21), (0, 45, 0), (0.14, 0.05, 0.42)),
+            bar("HeadRight", (0.13, 0, 0.21), (0, -45, 0), (0.14, 0.05, 0.42)),
         ],
     }
 

@@ -6,6 +6,7 @@
 #include "data/GameSettings.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
+#include "engine/MeshRenderer.h"
 #include "engine/Resources.h"
 #include "engine/SceneFile.h"
 #include "engine/SceneLoader.h"
@@ -151,6 +152,22 @@ TEST(UIRacingModeLayout, EveryWidgetOfTheShippedHudIsThere) {
   const auto* pause = ui.menuPaused->GetComponent<game::UIPause>();
   ASSERT_NE(pause, nullptr);
   EXPECT_TRUE(pause->btnResume && pause->btnRestart && pause->btnMainMenu);
+}
+
+TEST(UIRacingModeLayout, TheDirectionArrowIsAMeshTheArrowFinds) {
+  engine::TestWorld w;
+  auto arrow = engine::Resources::Load<engine::EntityTemplate>("UI/WaypointArrow");
+  ASSERT_NE(arrow, nullptr);
+  Entity* copy = engine::Clone(*arrow);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(w.scene().Find("WaypointArrow"), copy) << "found by its name";
+  const auto parts = copy->GetComponentsInChildren<engine::MeshRenderer>();
+  ASSERT_FALSE(parts.empty());
+  for (const engine::MeshRenderer* part : parts) {
+    EXPECT_TRUE(part->mesh);
+    EXPECT_NE(part->material(), nullptr);
+  }
+  EXPECT_TRUE(w.log().Lines().empty()) << w.log().Lines().front().message;
 }
 
 TEST(UIRacingModeLayout, ResultsOfAFourCarRaceRefreshWhileOthersStillDrive) {
