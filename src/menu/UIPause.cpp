@@ -30,6 +30,7 @@ void UIPause::OnCreate() {
 }
 
 void UIPause::OnEnable() { SetMasterVolume(scene(), 0.0f); }
+void UIPause::OnDisable() { SetMasterVolume(scene(), 1.0f); }
 
 void UIPause::Unpause() {
   entity().SetActive(false);

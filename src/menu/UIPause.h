@@ -27,6 +27,8 @@ class UIPause : public engine::Component {
 
   void OnCreate() override;
   void OnEnable() override;
+  // However the menu goes away (resume, a pause call, a load), the sound comes back.
+  void OnDisable() override;
 
   void Unpause();
   void LoadMainMenu();

@@ -6,6 +6,7 @@
 #include "data/GameSettings.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
+#include "engine/AudioDevice.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Resources.h"
 #include "engine/SceneFile.h"
@@ -272,6 +273,8 @@ class PausedRace : public ::testing::Test {
     game::Cars::OnQuit();
     game::GameSettings::OnQuit();
     EXPECT_TRUE(engine::SceneLoader::LoadScene(world.scene(), "Race"));
+    audio = &world.scene().AddSystem<engine::AudioDevice>(world.scene(),
+                                                          engine::AudioDeviceOptions{engine::AudioBackend::Null});
     world.Advance(1);
     race()->raceStarted = true;  // as after the countdown
   }
@@ -282,6 +285,7 @@ class PausedRace : public ::testing::Test {
   testsupport::TempAssets assets;
   testsupport::TempStore store;
   TestWorld world;
+  engine::AudioDevice* audio = nullptr;
 };
 
 TEST_F(PausedRace, ThePauseButtonStopsTimeAndShowsTheMenuWhichResumes) {
@@ -293,14 +297,19 @@ TEST_F(PausedRace, ThePauseButtonStopsTimeAndShowsTheMenuWhichResumes) {
   EXPECT_NE(&menu.entity(), hud()->menuPaused.get()) << "a copy of the template";
   EXPECT_EQ(menu.entity().transform().parent(), &hud()->transform());
   EXPECT_TRUE(menu.entity().activeInHierarchy());
+  EXPECT_EQ(audio->masterVolume(), 0.0f) << "silent while paused";
   menu.btnResume->onClick.Invoke();
   EXPECT_FALSE(race()->racePaused);
   EXPECT_EQ(world.scene().clock().timeScale, 1.0f);
   EXPECT_FALSE(menu.entity().activeSelf());
-  // The next pause reuses the same menu.
+  EXPECT_EQ(audio->masterVolume(), 1.0f);
+  // The next pause reuses the same menu; closed by any way, the sound comes back.
   race()->PauseGame(true);
   EXPECT_EQ(race()->uiP.get(), &menu);
   EXPECT_TRUE(menu.entity().activeSelf());
+  EXPECT_EQ(audio->masterVolume(), 0.0f);
+  race()->PauseGame(false);
+  EXPECT_EQ(audio->masterVolume(), 1.0f);
 }
 
 TEST_F(PausedRace, RestartWhilePausedUnpausesAndReloadsTheScene) {
