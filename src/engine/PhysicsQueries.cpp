@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "engine/Entity.h"
 #include "engine/PhysicsDetail.h"
@@ -250,7 +252,7 @@ unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 orig
         min.z > fanHi.z) {
       continue;
     }
-    fanCandidates_.push_back({o, min, max});
+    fanCandidates_.push_back({o, min, max, SurfaceOf(o)});
   }
 
   unsigned mask = 0;
@@ -268,6 +270,7 @@ unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 orig
     for (const FanCandidate& c : fanCandidates_) {
       if (cb.m_closestHitFraction <= 0.0f) break;
       if (!SegmentTouchesBox(from, to, c.min, c.max)) continue;
+      if (c.surface >= 0 && SurfaceMisses(surfaces_[static_cast<size_t>(c.surface)], FromBt(from), FromBt(to))) continue;
       auto* o = const_cast<btCollisionObject*>(static_cast<const btCollisionObject*>(c.object));
       if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
       btCollisionWorld::rayTestSingle(fromXf, toXf, o, o->getCollisionShape(), o->getWorldTransform(), cb);
@@ -275,6 +278,104 @@ unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 orig
     if (FillClosest(cb, length, hits[i])) mask |= 1u << i;
   }
   return mask;
+}
+
+namespace {
+
+constexpr float kSurfaceCell = 8.0f;        // m, side of a cell of the height bounds
+constexpr float kSurfaceMinExtent = 64.0f;  // m; smaller meshes are cheap enough as they are
+constexpr float kSurfacePad = 0.01f;        // m, so rounding never culls a hit
+
+struct TriangleBounds : btTriangleCallback {
+  const btTransform& xf;
+  std::vector<core::Vec3> world;  // three corners per triangle
+  explicit TriangleBounds(const btTransform& t) : xf(t) {}
+  void processTriangle(btVector3* corners, int, int) override {
+    for (int k = 0; k < 3; ++k) world.push_back(FromBt(xf * corners[k]));
+  }
+};
+
+}  // namespace
+
+int PhysicsWorld::SurfaceOf(const void* object) {
+  const auto* o = static_cast<const btCollisionObject*>(object);
+  const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
+  if (rec == nullptr || rec->body != nullptr || rec->trigger || !o->isStaticObject()) return -1;
+  if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return -1;
+  const btTransform& xf = o->getWorldTransform();
+  const core::Vec3 origin = FromBt(xf.getOrigin());
+  const core::Quat rotation = physics::FromBt(xf.getRotation());
+  for (size_t i = 0; i < surfaces_.size(); ++i) {
+    const SurfaceBounds& s = surfaces_[i];
+    if (s.object != object) continue;
+    if (s.shape == o->getCollisionShape() && s.origin == origin && s.rotation == rotation) {
+      return s.nx > 0 ? static_cast<int>(i) : -1;
+    }
+    surfaces_.erase(surfaces_.begin() + static_cast<std::ptrdiff_t>(i));  // moved or rebuilt
+    break;
+  }
+  SurfaceBounds s;
+  s.object = object;
+  s.shape = o->getCollisionShape();
+  s.origin = origin;
+  s.rotation = rotation;
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(xf, lo, hi);
+  if (hi.x() - lo.x() >= kSurfaceMinExtent || hi.z() - lo.z() >= kSurfaceMinExtent) {
+    TriangleBounds tris(xf);
+    const btVector3 big(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    static_cast<const btConcaveShape*>(o->getCollisionShape())->processAllTriangles(&tris, -big, big);
+    s.min = core::Vec2(lo.x(), lo.z());
+    s.nx = static_cast<int>(std::ceil((hi.x() - lo.x()) / kSurfaceCell)) + 1;
+    s.nz = static_cast<int>(std::ceil((hi.z() - lo.z()) / kSurfaceCell)) + 1;
+    const size_t cells = static_cast<size_t>(s.nx) * static_cast<size_t>(s.nz);
+    s.lo.assign(cells, std::numeric_limits<float>::infinity());
+    s.hi.assign(cells, -std::numeric_limits<float>::infinity());
+    for (size_t t = 0; t + 2 < tris.world.size(); t += 3) {
+      const core::Vec3 a = tris.world[t], b = tris.world[t + 1], c = tris.world[t + 2];
+      const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+      const int x0 = std::clamp(static_cast<int>(std::floor((std::min({a.x, b.x, c.x}) - s.min.x) / kSurfaceCell)), 0, s.nx - 1);
+      const int x1 = std::clamp(static_cast<int>(std::floor((std::max({a.x, b.x, c.x}) - s.min.x) / kSurfaceCell)), 0, s.nx - 1);
+      const int z0 = std::clamp(static_cast<int>(std::floor((std::min({a.z, b.z, c.z}) - s.min.y) / kSurfaceCell)), 0, s.nz - 1);
+      const int z1 = std::clamp(static_cast<int>(std::floor((std::max({a.z, b.z, c.z}) - s.min.y) / kSurfaceCell)), 0, s.nz - 1);
+      for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+          const size_t k = static_cast<size_t>(z) * static_cast<size_t>(s.nx) + static_cast<size_t>(x);
+          s.lo[k] = std::min(s.lo[k], minY);
+          s.hi[k] = std::max(s.hi[k], maxY);
+        }
+      }
+    }
+  }
+  surfaces_.push_back(std::move(s));
+  return surfaces_.back().nx > 0 ? static_cast<int>(surfaces_.size() - 1) : -1;
+}
+
+void PhysicsWorld::ForgetSurface(const void* object) {
+  surfaces_.erase(std::remove_if(surfaces_.begin(), surfaces_.end(),
+                                 [object](const SurfaceBounds& s) { return s.object == object; }),
+                  surfaces_.end());
+}
+
+bool PhysicsWorld::SurfaceMisses(const SurfaceBounds& s, const core::Vec3& from, const core::Vec3& to) const {
+  // The cells under the segment's footprint (a box round it, which is conservative).
+  const auto cell = [](float v, float min, int n) {
+    return std::clamp(static_cast<int>(std::floor((v - min) / kSurfaceCell)), 0, n - 1);
+  };
+  const int x0 = cell(std::min(from.x, to.x) - kSurfacePad, s.min.x, s.nx);
+  const int x1 = cell(std::max(from.x, to.x) + kSurfacePad, s.min.x, s.nx);
+  const int z0 = cell(std::min(from.z, to.z) - kSurfacePad, s.min.y, s.nz);
+  const int z1 = cell(std::max(from.z, to.z) + kSurfacePad, s.min.y, s.nz);
+  float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+  for (int z = z0; z <= z1; ++z) {
+    for (int x = x0; x <= x1; ++x) {
+      const size_t k = static_cast<size_t>(z) * static_cast<size_t>(s.nx) + static_cast<size_t>(x);
+      lo = std::min(lo, s.lo[k]);
+      hi = std::max(hi, s.hi[k]);
+    }
+  }
+  if (lo > hi) return true;  // no triangle under the ray
+  return std::min(from.y, to.y) > hi + kSurfacePad || std::max(from.y, to.y) < lo - kSurfacePad;
 }
 
 int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,

@@ -126,6 +126,7 @@ void WorldImpl::UnplaceCollider(Collider& c) {
     if (it != bi.colliders.end()) bi.colliders.erase(it);
     bi.dirty = true;
   } else {
+    if (ci.object) owner.ForgetSurface(ci.object.get());
     if (ci.inWorld) world.removeCollisionObject(ci.object.get());
     ci.inWorld = false;
     auto it = std::find(loose.begin(), loose.end(), &c);

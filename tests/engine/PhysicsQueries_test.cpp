@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PhysicsTestScene.h"
+#include "engine/MeshCollider.h"
 
 namespace {
 
@@ -129,6 +130,67 @@ TEST(PhysicsQueries, RaycastIgnoringAndFansMatchTheNearestOtherHitOfRaycastAll) 
     EXPECT_EQ(fanHits[i].distance, one.distance) << "ray " << i;
   }
   EXPECT_EQ(mask >> (fan.size() - 1), 0u) << "a ray of no length hits nothing";
+}
+
+// A 120 m grid of ground, flat but for a ridge `ridge` m high across its middle (x = 0).
+std::vector<Vec3> RidgeGround(float ridge, std::vector<int>& triangles) {
+  std::vector<Vec3> v;
+  constexpr int n = 24;
+  constexpr float step = 5.0f;
+  for (int z = 0; z <= n; ++z) {
+    for (int x = 0; x <= n; ++x) {
+      const float px = -60.0f + step * static_cast<float>(x);
+      v.push_back({px, std::fabs(px) < 1.0f ? ridge : 0.0f, -60.0f + step * static_cast<float>(z)});
+    }
+  }
+  triangles.clear();
+  for (int z = 0; z < n; ++z) {
+    for (int x = 0; x < n; ++x) {
+      const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      triangles.insert(triangles.end(), {a, c, b, b, c, d});
+    }
+  }
+  return v;
+}
+
+// A fan over a large mesh skips the mesh where it lies below the rays, and still finds every
+// hit the single ray finds, also after the mesh is replaced by another in the same place.
+TEST(PhysicsQueries, FansOverLargeMeshesFindWhatSingleRaysFind) {
+  FanScene s;
+  std::vector<PhysicsWorld::FanRay> fan;
+  for (int i = 0; i < 16; ++i) {
+    const float yaw = glm::radians(22.5f * static_cast<float>(i));
+    const float dip = (i % 4 == 0) ? -0.15f : (i % 4 == 1 ? 0.05f : 0.0f);
+    fan.push_back({Vec3(std::sin(yaw), dip, std::cos(yaw)), 10.0f + static_cast<float>(i % 3) * 4.0f});
+  }
+  std::vector<engine::RaycastHit> fanHits(fan.size());
+  for (float ridge : {2.0f, 3.5f}) {
+    SCOPED_TRACE(testing::Message() << "ridge " << ridge);
+    std::vector<int> triangles;
+    const std::vector<Vec3> vertices = RidgeGround(ridge, triangles);
+    Entity& ground = s.w.Create("Ridge");
+    ground.transform().SetPosition(Vec3(0.0f, 0.2f, 0.0f));
+    ground.AddComponent<engine::MeshCollider>().SetMesh(vertices, triangles);
+    // The last origin's level rays meet the ridge just below its top (at 0.2 + ridge).
+    const Vec3 origins[] = {{-20.0f, 1.0f, 10.0f}, {-6.0f, 0.5f, -30.0f}, {3.0f, 2.5f, 20.0f}, {-4.0f, ridge - 0.1f, 0.0f}};
+    int ridgeHits = 0;
+    for (const Vec3& origin : origins) {
+      const unsigned mask = s.world.RaycastFanIgnoring(s.self.entity(), origin, fan.data(), static_cast<int>(fan.size()),
+                                                       fanHits.data(), engine::kAllLayers, engine::QueryTriggers::Ignore);
+      for (size_t i = 0; i < fan.size(); ++i) {
+        engine::RaycastHit one;
+        const bool found = s.world.RaycastIgnoring(s.self.entity(), origin, fan[i].direction, one, fan[i].length,
+                                                   engine::kAllLayers, engine::QueryTriggers::Ignore);
+        ASSERT_EQ((mask >> i) & 1u, found ? 1u : 0u) << "origin " << origin.x << " ray " << i;
+        EXPECT_EQ(fanHits[i].collider, one.collider) << "origin " << origin.x << " ray " << i;
+        EXPECT_NEAR(fanHits[i].distance, one.distance, 1e-5f);
+        if (found && one.entity() == &ground) ++ridgeHits;
+      }
+    }
+    EXPECT_GT(ridgeHits, 0) << "some rays meet the mesh";
+    s.w.scene().DestroyNow(ground);
+    s.w.Advance(1);
+  }
 }
 
 }  // namespace
