@@ -117,5 +117,24 @@ TEST_F(SkidWorld, LongSlidingDriveKeepsEveryPoolAtItsSize) {
   }
 }
 
+// Wheels ask for the scene's skidmarks every step; a scene without them answers from what it
+// remembers, and a component added or removed later is seen at once.
+TEST(Skidmarks, TheSceneWithoutMarksIsRememberedUntilOneAppears) {
+  engine::TestWorld world;
+  world.Create("Road");
+  EXPECT_EQ(Mox_Skidmarks::I(), nullptr);
+  EXPECT_EQ(Mox_Skidmarks::I(), nullptr);
+  engine::Entity& holder = world.Create("Skidmarks");
+  holder.SetActive(false);
+  auto& marks = holder.AddComponent<Mox_Skidmarks>();
+  EXPECT_EQ(Mox_Skidmarks::I(), nullptr) << "an inactive one is not the scene's";
+  holder.SetActive(true);
+  EXPECT_EQ(Mox_Skidmarks::I(), &marks);
+  world.scene().DestroyNow(holder);
+  EXPECT_EQ(Mox_Skidmarks::I(), nullptr);
+  auto& again = world.Add<Mox_Skidmarks>("Skidmarks again");
+  EXPECT_EQ(Mox_Skidmarks::I(), &again);
+}
+
 }  // namespace
 }  // namespace game::test
