@@ -573,6 +573,7 @@ def car_template(c, cost):
     ]
     player = {"type": "CarPlayer", "cameraFP": n + "/CameraFP", "cameraHood": n + "/CameraHood",
               "cameraWheelL": n + "/CameraWheelL", "cameraWheelR": n + "/CameraWheelR"}
+    arrow = {"type": "WaypointArrow", "rotateSpeed": 5}
     collider_bottom = c["clearance"] + 0.05
     collider_top = max(profile_at(c["profile"], f) for f in (0.3, 0.5, 0.7)) - 0.05
     controller = {
@@ -600,6 +601,7 @@ def car_template(c, cost):
             {"type": "Statistics"},
             {"type": "ProgressTracker"},
             player,
+            arrow,
         ],
         "children": [
             {"name": "Collider", "layer": "Car", "components": [

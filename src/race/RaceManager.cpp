@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "camera/PlayerCameraManager.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/RunReport.h"
@@ -35,6 +36,8 @@
 #include "race/WaypointArrow.h"
 #include "race/WaypointCircuit.h"
 #include "vehicle/CarInfo.h"
+#include "vehicle/CarPlayer.h"
+#include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"
 
 namespace game {
@@ -82,6 +85,7 @@ void RaceManager::OnCreate() {
     spawnpointContainer = track.spawnpointContainer;
     checkpointContainer = track.checkpointContainer;
     timeTrialStartPoint = track.timeTrialStartPoint;
+    trackName = track.name;
   }
   if (Cars* cars = Cars::I()) playerCar = cars->GetPlayerCar(Cars::GetSelectedCarID());
 }
@@ -179,7 +183,9 @@ engine::Entity* RaceManager::SpawnPlayer(engine::Transform& slot) {
   car->SetTag("Player");
   if (timeTrial) car->AddComponent<TimeTrialConfig>();
   playerCarTransform = engine::Ref<engine::Entity>(car);
+  if (MobileControls* hud = MobileControls::I()) hud->Setup(car->GetComponent<Mox_CarControllerV3>());
   if (auto* info = car->GetComponent<CarInfo>()) info->ApplyCustomization();
+  if (PlayerCameraManager* cameras = PlayerCameraManager::I()) cameras->SetPlayerCar(*car);
   playerStats = engine::Ref<Statistics>(car->GetComponent<Statistics>());
   playerPT = engine::Ref<ProgressTracker>(car->GetComponent<ProgressTracker>());
   return car;
@@ -195,6 +201,7 @@ engine::Entity* RaceManager::SpawnOpponent(int index, engine::Transform& slot) {
   if (car == nullptr) return nullptr;
   // The catalogue car is the player's kind of car: it loses the player's parts and gets
   // the computer driver.
+  if (auto* player = car->GetComponent<CarPlayer>()) scene().DestroyNow(*player);
   for (engine::Camera* camera : car->GetComponentsInChildren<engine::Camera>(true)) scene().DestroyNow(camera->entity());
   if (auto* arrow = car->GetComponent<WaypointArrow>()) scene().DestroyNow(*arrow);
   car->AddComponent<OpponentControl>();
@@ -361,6 +368,7 @@ void RaceManager::EndRace(int rank) {
   Serialization::SetCoins(static_cast<std::int64_t>(coinsBefore) + reward);
   const int coins = Serialization::GetCoins();
   if (ui && ui->oRacePanel) ui->oRacePanel->SetActive(false);
+  if (MobileControls* hud = MobileControls::I()) hud->Disable();
   const float time = playerStats ? playerStats->totalTimeCounter : 0.0f;
   core::Report("player_end", {{"place", rank}, {"reward", reward}, {"coins", coins}, {"time", time}});
   ShowResults(rank, reward, coins);
@@ -377,7 +385,11 @@ void RaceManager::ShowResults(int rank, int reward, int coins) {
   uiGO = engine::Ref<UIGameOver>(screen);
   ui->oRaceCompleted = engine::Ref<engine::Entity>(screen->entity());
   const std::string mode = _raceType == RaceType::Circuit ? "内圈" : "破坏";
-  if (screen->txtGameModeTrack) screen->txtGameModeTrack->SetText(mode + " 比赛\n" + UtilityData::raceTrackName);
+  if (screen->txtGameModeTrack) {
+    // A race started without the track menu is titled with the loaded track's own name.
+    const std::string& track = UtilityData::raceTrackName.empty() ? trackName : UtilityData::raceTrackName;
+    screen->txtGameModeTrack->SetText(mode + " 比赛\n" + track);
+  }
   if (screen->txtPlace) screen->txtPlace->SetText(std::to_string(rank) + ".");
   if (screen->txtTime) screen->txtTime->SetText(playerStats ? playerStats->totalRaceTime : FormatTime(0.0f));
   if (screen->txtReward) screen->txtReward->SetText(std::to_string(reward));

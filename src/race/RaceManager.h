@@ -58,6 +58,7 @@ class RaceManager : public GameManagerBase {
   std::vector<engine::Ref<engine::Entity>> spawnpoints;  // grid slots in order
   std::vector<engine::Ref<Statistics>> eliminationList;  // racers still in an elimination race
   std::string playerName = "你";     // name of the player's car object
+  std::string trackName;             // the loaded track's own name
   std::string ghostShader;           // shader of the ghost; empty falls back to "Transparent/Diffuse"
   engine::AssetRef<engine::Material> ghostMaterial;  // used when useGhostMaterial
   engine::AssetRef<engine::AudioClip> beepSound;     // each countdown number

@@ -256,6 +256,7 @@ bool FarFromRoad(const TrackLayout& layout, Vec3 p, float clearance) {
 
 Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
   Track record;
+  record.name = d.name;
   const TrackLayout layout = LayOutTrack(d);
   engine::Entity& root = scene.CreateEntity("Track " + std::to_string(index) + " " + d.name);
   record.parts.emplace_back(root);

@@ -2,6 +2,7 @@
 // The racing scene's tracks: only the loaded track's parts are active. A track may be
 // built on demand the first time it is loaded, so a race pays only for its own track.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/Singleton.h"
@@ -11,6 +12,7 @@
 namespace game {
 
 struct Track {
+  std::string name;                                // shown in the results title
   std::vector<engine::Ref<engine::Entity>> parts;  // everything that belongs to the track
   engine::Ref<engine::Entity> pathContainer;       // parent of the route waypoints (has the WaypointCircuit)
   engine::Ref<engine::Entity> spawnpointContainer; // parent of the grid slots, slot 1 first
@@ -19,6 +21,7 @@ struct Track {
 
   template <class V>
   void Visit(V& v) {
+    v("name", name);
     v("parts", parts);
     v("pathContainer", pathContainer);
     v("spawnpointContainer", spawnpointContainer);

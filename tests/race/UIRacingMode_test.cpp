@@ -6,6 +6,7 @@
 #include "data/GameSettings.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
+#include "data/UtilityData.h"
 #include "engine/AudioDevice.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Resources.h"
@@ -182,6 +183,8 @@ TEST(UIRacingModeLayout, ResultsOfAFourCarRaceRefreshWhileOthersStillDrive) {
   Race::Driver(close).speed = 30.0f;
   Race::Driver(slowA).speed = 22.0f;
   Race::Driver(slowB).speed = 12.0f;
+  game::UtilityData::raceTrackName.clear();  // no track menu named it: the track's own name is used
+  game::RaceManager::I()->trackName = "高速椭圆";
   r.Start();
   ASSERT_TRUE(r.RunUntil([&] { return Race::Stats(player).finishedRace; }, 30.0));
   r.Run(0.1);
@@ -193,7 +196,7 @@ TEST(UIRacingModeLayout, ResultsOfAFourCarRaceRefreshWhileOthersStillDrive) {
   EXPECT_FALSE(ui.oRacePanel->activeSelf());
   EXPECT_EQ(screen->txtPlace->text, "1.");
   EXPECT_EQ(screen->txtTime->text, Race::Stats(player).totalRaceTime);
-  EXPECT_EQ(screen->txtGameModeTrack->text.rfind("内圈 比赛\n", 0), 0u);
+  EXPECT_EQ(screen->txtGameModeTrack->text, "内圈 比赛\n高速椭圆");
   EXPECT_EQ(screen->imgTrophy->texture.path(), "Textures/UI/TrophyGold");
   ASSERT_EQ(screen->ranking->ranks.size(), 4u);
 
