@@ -357,6 +357,11 @@ void PhysicsWorld::ForgetSurface(const void* object) {
                   surfaces_.end());
 }
 
+bool PhysicsWorld::SegmentMissesSurface(const void* object, const core::Vec3& from, const core::Vec3& to) {
+  const int s = SurfaceOf(object);
+  return s >= 0 && SurfaceMisses(surfaces_[static_cast<size_t>(s)], from, to);
+}
+
 bool PhysicsWorld::SurfaceMisses(const SurfaceBounds& s, const core::Vec3& from, const core::Vec3& to) const {
   // The cells under the segment's footprint (a box round it, which is conservative).
   const auto cell = [](float v, float min, int n) {

@@ -18,17 +18,12 @@ using physics::FromBt;
 using physics::ObjectRec;
 using physics::ToBt;
 
-namespace {
-
-constexpr float kBumpStopFactor = 10.0f;
-constexpr float kRadToRpm = 60.0f / (2.0f * 3.14159265358979f);
-
-float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+namespace physics {
 
 // The wheel's ray sees solid colliders on the layers its car collides with, never its own car.
 struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
-  WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self, int mask)
-      : ClosestRayResultCallback(from, to), self_(self), mask_(mask) {
+  WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self, int mask, PhysicsWorld& world)
+      : ClosestRayResultCallback(from, to), self_(self), mask_(mask), world_(world) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // exact on large boxes
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -38,6 +33,8 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
     const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
     if (rec == nullptr || rec->trigger) return false;
     if (physics::ClosestBoxHit(*const_cast<WheelRay*>(this), o)) return false;
+    // A track-wide mesh with nothing at the wheel's height here is skipped without its tree.
+    if (world_.SegmentMissesSurface(o, FromBt(m_rayFromWorld), FromBt(m_rayToWorld))) return false;
     return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -46,8 +43,18 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
   }
   const btCollisionObject* self_;
   int mask_;
+  PhysicsWorld& world_;
   int part = -1;
 };
+
+}  // namespace physics
+
+namespace {
+
+constexpr float kBumpStopFactor = 10.0f;
+constexpr float kRadToRpm = 60.0f / (2.0f * 3.14159265358979f);
+
+float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 // Effective mass of a body at offset r (from its centre of mass) along dir.
 float EffectiveMass(const btRigidBody& rb, const btVector3& r, const btVector3& dir) {
@@ -152,7 +159,7 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
   // Motor and damping (implicit, so any rate is stable).
   float spin = (spin_ + motorTorque * dt / inertia) / (1.0f + std::max(0.0f, wheelDampingRate) * dt / inertia);
 
-  WheelRay ray(rayStart, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask);
+  physics::WheelRay ray(rayStart, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask, *world_);
   world.world.rayTest(rayStart, rayEnd, ray);
   if (!ray.hasHit()) {
     grounded_ = false;
