@@ -40,7 +40,9 @@ void UISystem::Layout(int width, int height) {
   layoutWidth_ = width;
   layoutHeight_ = height;
   placed_.clear();
-  std::vector<UICanvas*> roots;
+  // Both lists keep their storage from frame to frame.
+  std::vector<UICanvas*>& roots = layoutRoots_;
+  roots.clear();
   for (UICanvas* c : canvases_) {
     // A canvas inside another canvas is laid out as part of it.
     const Transform* p = c->transform().parent();
@@ -50,19 +52,13 @@ void UISystem::Layout(int width, int height) {
   }
   std::stable_sort(roots.begin(), roots.end(), [](const UICanvas* a, const UICanvas* b) { return a->sortingOrder < b->sortingOrder; });
   const core::Rect screen{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
-  struct Frame {
-    Transform* t;
-    core::Rect parent;
-    float alpha;
-    bool interactable;
-    bool blocks;
-  };
-  std::vector<Frame> stack;
+  std::vector<LayoutFrame>& stack = layoutStack_;
+  stack.clear();
   for (UICanvas* canvas : roots) {
     const float scale = canvas->ScaleFactor(screen.width, screen.height);
     stack.push_back({&canvas->transform(), screen, 1.0f, true, true});
     while (!stack.empty()) {
-      Frame f = stack.back();
+      LayoutFrame f = stack.back();
       stack.pop_back();
       Entity& e = f.t->entity();
       if (!e.activeInHierarchy()) continue;

@@ -81,6 +81,15 @@ class UISystem final : public SceneSystem, public OverlaySource {
   std::shared_ptr<Material> plain_;
   std::shared_ptr<Texture> white_;
   int layoutWidth_ = 0, layoutHeight_ = 0;
+  struct LayoutFrame {
+    Transform* t;
+    core::Rect parent;
+    float alpha;
+    bool interactable;
+    bool blocks;
+  };
+  std::vector<UICanvas*> layoutRoots_;
+  std::vector<LayoutFrame> layoutStack_;
 };
 
 }  // namespace engine

@@ -53,12 +53,6 @@ int SetValue(int val, int otherVal) {
   return result == 0 ? 1 : result;
 }
 
-std::string TwoDigits(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
-}
-
 std::array<engine::Entity*, 4> WheelsOf(const Mox_CarControllerV3& c) {
   return {c.FrontLeftWheelTransform.get(), c.FrontRightWheelTransform.get(), c.RearLeftWheelTransform.get(),
           c.RearRightWheelTransform.get()};
@@ -330,11 +324,19 @@ void RaceManager::UpdateUI() {
 }
 
 std::string RaceManager::FormatTime(float time) {
+  std::string out;
+  FormatTimeInto(time, out);
+  return out;
+}
+
+void RaceManager::FormatTimeInto(float time, std::string& out) {
   const int m = static_cast<int>(std::floor(time / 60.0f));
   const int whole = static_cast<int>(time);
   const int s = whole % 60;
   const int ms = static_cast<int>(time * 100.0f) % 100;
-  return TwoDigits(m) + ":" + TwoDigits(s) + ":" + TwoDigits(ms);
+  char buf[48];
+  const int n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", m, s, ms);
+  out.assign(buf, static_cast<size_t>(std::max(n, 0)));
 }
 
 std::string RaceManager::FormatTimeParts(float time) {

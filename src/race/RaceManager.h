@@ -118,6 +118,9 @@ class RaceManager : public GameManagerBase {
   void PauseGame(bool pause);
   void EndRace(int rank);
   static std::string FormatTime(float time);
+  // The same into an existing string: every racer's clocks are formatted every frame, and a
+  // short text reuses the string's own storage.
+  static void FormatTimeInto(float time, std::string& out);
   // Formats and remembers the parts in m, s and ms.
   std::string FormatTimeParts(float time);
 

@@ -94,9 +94,13 @@ void RankManager::SortRanks() {
     racerRanks[i].prog = racerRanksUnsorted[i].prog;
   }
   // Descending order of the comparison; racers that compare equal keep their discovery
-  // order (the grid order at the start).
-  std::stable_sort(racerRanks.begin(), racerRanks.begin() + static_cast<std::ptrdiff_t>(n),
-                   [this](const Ranker& a, const Ranker& b) { return m_ranker.Compare(b, a) < 0; });
+  // order (the grid order at the start). An insertion sort: stable, in place, and the field
+  // is a handful of racers sorted every frame.
+  for (size_t i = 1; i < n; ++i) {
+    for (size_t j = i; j > 0 && m_ranker.Compare(racerRanks[j - 1], racerRanks[j]) < 0; --j) {
+      std::swap(racerRanks[j], racerRanks[j - 1]);
+    }
+  }
 }
 
 void RankManager::AssignRanks() {

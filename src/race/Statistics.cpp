@@ -142,8 +142,8 @@ void Statistics::CountTimes() {
     totalTimeCounter += dt;
     actualLapTimeCounter += dt;
   }
-  currentLapTime = RaceManager::FormatTime(actualLapTimeCounter);
-  totalRaceTime = RaceManager::FormatTime(totalTimeCounter);
+  RaceManager::FormatTimeInto(actualLapTimeCounter, currentLapTime);
+  RaceManager::FormatTimeInto(totalTimeCounter, totalRaceTime);
 }
 
 void Statistics::DetectWrongway() {
