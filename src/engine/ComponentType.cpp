@@ -6,6 +6,12 @@
 namespace engine {
 namespace detail {
 
+int NextComponentTypeId() {
+  static int next = 0;
+  return next++;
+}
+
+
 std::string ShortTypeName(const std::type_info& info) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status),

@@ -32,10 +32,12 @@ struct ComponentType {
   bool script = true;
   // Filled in by the data layer's registration: field loading, copying and dumping.
   void* reflection = nullptr;
+  int id = -1;          // dense number of the type, for per-type lookup tables
 };
 
 namespace detail {
 std::string ShortTypeName(const std::type_info& info);
+int NextComponentTypeId();
 bool IsEngineType(const std::type_info& info);
 }
 

@@ -78,11 +78,35 @@ class Entity : public Object {
 
 // ---- templates ------------------------------------------------------------
 
+namespace detail {
+
+// A component as T, or null. dynamic_cast compares type names as strings with this
+// compiler, and lookups run in every frame's hot loops; a component's concrete type never
+// changes, so the answer is kept per (T, concrete type) pair.
+template <class T>
+T* CastComponent(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else if constexpr (!std::is_base_of_v<Component, T>) {
+    return dynamic_cast<T*>(c);
+  } else {
+    const int id = c->type().id;
+    if (id < 0) return dynamic_cast<T*>(c);
+    static std::vector<signed char> answers;  // by concrete type id: 0 not asked yet, 1 is a T, -1 is not
+    const auto i = static_cast<size_t>(id);
+    if (i >= answers.size()) answers.resize(i + 1, 0);
+    if (answers[i] == 0) answers[i] = dynamic_cast<T*>(c) != nullptr ? 1 : -1;
+    return answers[i] > 0 ? static_cast<T*>(c) : nullptr;
+  }
+}
+
+}  // namespace detail
+
 template <class T>
 T* Entity::GetComponent() const {
   for (const auto& c : components_) {
     if (c->alive()) {
-      if (T* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = detail::CastComponent<T>(c.get())) return t;
     }
   }
   return nullptr;
@@ -92,7 +116,7 @@ template <class T>
 void Entity::GetComponents(std::vector<T*>& out) const {
   for (const auto& c : components_) {
     if (c->alive()) {
-      if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = detail::CastComponent<T>(c.get())) out.push_back(t);
     }
   }
 }
@@ -156,6 +180,7 @@ ComponentType& ComponentTypeOf() {
     } else {
       t.name = detail::ShortTypeName(typeid(T));
     }
+    t.id = detail::NextComponentTypeId();
     t.hooks = detail::HookMaskOf<T>();
     t.script = !detail::IsEngineType(typeid(T));
     if constexpr (requires { T::kHookOrder; }) t.order = T::kHookOrder;

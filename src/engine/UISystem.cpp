@@ -73,7 +73,7 @@ void UISystem::Layout(int width, int height) {
         f.blocks = g->ignoreParentGroups ? g->blocksRaycasts : f.blocks && g->blocksRaycasts;
       }
       for (const auto& c : e.components()) {
-        auto* g = dynamic_cast<UIGraphic*>(c.get());
+        auto* g = detail::CastComponent<UIGraphic>(c.get());
         if (g && g->alive() && g->isActiveAndEnabled()) {
           placed_.push_back({g, rect, std::clamp(f.alpha, 0.0f, 1.0f), f.blocks, scale});
         }

@@ -60,7 +60,10 @@ std::array<engine::Entity*, 4> WheelsOf(const Mox_CarControllerV3& c) {
 
 }  // namespace
 
-RaceManager* RaceManager::I() { return dynamic_cast<RaceManager*>(GameManagerBase::I()); }
+RaceManager* RaceManager::I() {
+  GameManagerBase* mode = GameManagerBase::I();
+  return mode != nullptr ? engine::detail::CastComponent<RaceManager>(mode) : nullptr;
+}
 
 // ---- creation ------------------------------------------------------------------
 
@@ -293,9 +296,19 @@ void RaceManager::CheckEventEnd() {
   // Racers still driving get this long after the player's end to finish.
   constexpr double kGraceSeconds = 120.0;
   if (!raceCompleted || eventEnded_) return;
+  // The racers are the standings' (a time-trial ghost is not one); without standings,
+  // every car with race statistics.
   bool allDone = true;
-  for (Statistics* stats : scene().FindAllOfType<Statistics>()) {
-    allDone = allDone && (stats->finishedRace || stats->knockedOut);
+  const RankManager* ranks = RankManager::I();
+  if (ranks != nullptr && !ranks->racerRanksUnsorted.empty()) {
+    for (const Ranker& r : ranks->racerRanksUnsorted) {
+      const Statistics* stats = r.stats.get();
+      allDone = allDone && (stats == nullptr || stats->finishedRace || stats->knockedOut);
+    }
+  } else {
+    for (Statistics* stats : scene().FindAllOfType<Statistics>()) {
+      allDone = allDone && (stats->finishedRace || stats->knockedOut);
+    }
   }
   const double now = clock().timeSinceLoad;
   if (!allDone && now - playerEndTime_ < kGraceSeconds) return;
