@@ -1,6 +1,6 @@
 // How well the computer race driver drives the shipped tracks: four code-built cars (one
 // of them the autopilot's "player", the rubber band's reference) race two laps per seed
-// over three seeds. Not a speed test: the figures are the counters.
+// over ten seeds. Not a speed test: the figures are the counters.
 //   mean_kmh           mean lap speed: route length over lap time
 //   lap_s_per_km       mean lap time per kilometre of route
 //   respawns_per_lap   cars put back on the route (stuck or overturned), per car-lap
@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kCars = 4;
 constexpr int kLaps = 2;
-constexpr int kSeeds = 3;
+constexpr int kSeeds = 10;
 constexpr float kDt = 0.02f;
 
 struct CarWatch {
