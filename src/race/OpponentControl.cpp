@@ -27,6 +27,9 @@ constexpr float kMphPerMetrePerSecond = 2.237f;
 constexpr float kStuckSpeedMph = 5.0f;     // at or below this the car counts as stuck
 constexpr float kStuckSeconds = 10.0f;     // stuck this long and the car is put back
 constexpr float kRespawnPassThrough = 3.0f;  // seconds a respawned car passes through others
+// A car that shuffles back and forth (faster than the stuck speed now and then) but reaches
+// no new route node this long is stuck as well: thrown over a barrier, wedged in a wall.
+constexpr float kNoProgressSeconds = 20.0f;
 
 }  // namespace
 
@@ -107,8 +110,10 @@ void OpponentControl::CheckIfStuck() {
   RaceManager* race = RaceManager::I();
   if (race == nullptr || !race->raceStarted) {
     stuckTimer = 0.0f;
+    noProgressTimer = 0.0f;
     return;
   }
+  if (CheckProgress(*race)) return;
   const engine::Rigidbody* body =
       car_controller && car_controller->rigid != nullptr ? car_controller->rigid : GetComponent<engine::Rigidbody>();
   const float mph = body != nullptr ? glm::length(body->velocity()) * kMphPerMetrePerSecond : 0.0f;
@@ -121,6 +126,21 @@ void OpponentControl::CheckIfStuck() {
     if (stats && stats->lastPassedNode) race->RespawnRacer(entity(), *stats->lastPassedNode, kRespawnPassThrough);
     stuckTimer = 0.0f;
   }
+}
+
+bool OpponentControl::CheckProgress(RaceManager& race) {
+  const int node = stats ? stats->currentNodeNumber : -1;
+  if (node != lastNodeSeen || !stats || stats->knockedOut) {
+    lastNodeSeen = node;
+    noProgressTimer = 0.0f;
+    return false;
+  }
+  noProgressTimer += clock().deltaTime;
+  if (noProgressTimer < kNoProgressSeconds) return false;
+  noProgressTimer = 0.0f;
+  stuckTimer = 0.0f;
+  if (stats->lastPassedNode) race.RespawnRacer(entity(), *stats->lastPassedNode, kRespawnPassThrough);
+  return true;
 }
 
 void OpponentControl::Rb() {

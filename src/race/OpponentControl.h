@@ -18,6 +18,7 @@ namespace game {
 class Mox_CarControllerV3;
 class Statistics;
 class ProgressTracker;
+class RaceManager;
 
 class OpponentControl : public engine::Component {
  public:
@@ -53,6 +54,8 @@ class OpponentControl : public engine::Component {
   float avoidanceSteer = 0.0f;
   float newSteer = 0.0f;
   float stuckTimer = 0.0f;      // seconds spent below 5 mph in a started race
+  float noProgressTimer = 0.0f; // seconds since the car last reached a new route node
+  int lastNodeSeen = -1;        // the route node it was driving to then
   float requiredSpeed = 0.0f;   // km/h
   float aproachingAngle = 0.0f;  // degrees between the target's heading and the car's
   float spinningAngle = 0.0f;    // yaw-rate caution (deg)
@@ -95,6 +98,8 @@ class OpponentControl : public engine::Component {
 
   void Sensors();
   void CheckIfStuck();
+  // Puts the car back when it reached no new route node for a long while; true when it did.
+  bool CheckProgress(RaceManager& race);
   void Rb();
   void NavigateCar();
   void FeedInput(float motor, float brake, float steer);

@@ -302,6 +302,44 @@ TEST_F(Sensors, StuckTimerCountsOnlySlowTimeAndRespawnsAtTenSeconds) {
   EXPECT_EQ(driver->stuckTimer, 0.0f);
 }
 
+// A car thrown over a barrier shuffles back and forth, now and then faster than the stuck
+// speed, and never reaches a new route node: it is put back after 20 s all the same.
+TEST_F(Sensors, ShufflingWithoutReachingANewNodeRespawnsAfterTwentySeconds) {
+  Frame();
+  driver->SetEnabled(false);  // the test calls the check itself, one frame length at a time
+  engine::Rigidbody& body = *car->GetComponent<engine::Rigidbody>();
+  game::Statistics& stats = AiRace::Stats(car->entity());
+  const float dt = r.w.scene().clock().deltaTime;
+  const float mph = 1.0f / 2.237f;  // m/s
+  auto shuffle = [&](float seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / dt)); ++i) {
+      const float sign = (i / 50) % 2 == 0 ? 1.0f : -1.0f;  // a second forwards, a second back
+      body.SetVelocity(car->transform().forward() * (sign * 12.0f * mph));
+      driver->CheckIfStuck();
+    }
+  };
+  shuffle(19.0f);
+  EXPECT_EQ(driver->stuckTimer, 0.0f) << "too fast for the stuck timer";
+  EXPECT_NEAR(driver->noProgressTimer, 19.0f, 0.05f);
+  ++stats.currentNodeNumber;  // a new node reached: the count starts over
+  shuffle(1.0f);
+  EXPECT_NEAR(driver->noProgressTimer, 1.0f - dt, 0.05f);
+  r.w.Advance(1);
+  const Vec3 before = car->transform().position();
+  const float counted = driver->noProgressTimer;
+  float shuffled = 0.0f;
+  while (driver->noProgressTimer >= counted + shuffled - 0.05f && shuffled < 25.0f) {
+    shuffle(dt);
+    shuffled += dt;
+  }
+  EXPECT_NEAR(counted + shuffled, 20.0f, 0.05f) << "put back once 20 s passed without a new node";
+  r.w.Advance(1);
+  const Vec3 node = stats.lastPassedNode->transform().position();
+  EXPECT_GT(glm::length(car->transform().position() - before), 1.0f);
+  EXPECT_NEAR(car->transform().position().x, node.x, 0.5f);
+  EXPECT_NEAR(car->transform().position().z, node.z, 0.5f);
+}
+
 TEST(OpponentDriver, BrakesForAWallAcrossTheRoadAndIsPutBackWhenStuck) {
   AiRace r(TestTrack());
   auto& cc = r.AddCar("Car", -1, false, 50.0f);  // 50 m before the line, on the straight
