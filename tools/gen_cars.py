@@ -481,7 +481,9 @@ AI_RACERS = [
     ("张伟", 6, (0, 5, 0), 3, 1, 2, 0, 0.92),
     ("刘洋", 7, (0, 6, 3), 4, 7, 2, 2, 0.94),
     ("赵静", 9, (0, 7, 6), 5, 9, 2, 4, 0.95),
-    ("孙杰", 8, (0, 8, 9), 6, 2, 2, 0, 0.97),
+    # The supercar's driver holds back: at its full 280 km/h the bends come too fast and it
+    # spends laps in the barriers.
+    ("孙杰", 8, (0, 8, 9), 6, 2, 2, 0, 0.78),
     ("周敏", 4, (1, 2, 5), 7, 6, 2, 3, 0.93),
 ]
 
