@@ -132,6 +132,17 @@ TEST(PhysicsQueries, RaycastIgnoringAndFansMatchTheNearestOtherHitOfRaycastAll) 
   EXPECT_EQ(mask >> (fan.size() - 1), 0u) << "a ray of no length hits nothing";
 }
 
+// Two triangles per square of an n x n grid of vertices laid out x fastest.
+void GridTriangles(int n, std::vector<int>& triangles) {
+  triangles.clear();
+  for (int z = 0; z < n; ++z) {
+    for (int x = 0; x < n; ++x) {
+      const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      triangles.insert(triangles.end(), {a, c, b, b, c, d});
+    }
+  }
+}
+
 // A 120 m grid of ground, flat but for a ridge `ridge` m high across its middle (x = 0).
 std::vector<Vec3> RidgeGround(float ridge, std::vector<int>& triangles) {
   std::vector<Vec3> v;
@@ -143,13 +154,7 @@ std::vector<Vec3> RidgeGround(float ridge, std::vector<int>& triangles) {
       v.push_back({px, std::fabs(px) < 1.0f ? ridge : 0.0f, -60.0f + step * static_cast<float>(z)});
     }
   }
-  triangles.clear();
-  for (int z = 0; z < n; ++z) {
-    for (int x = 0; x < n; ++x) {
-      const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-      triangles.insert(triangles.end(), {a, c, b, b, c, d});
-    }
-  }
+  GridTriangles(n, triangles);
   return v;
 }
 
@@ -191,6 +196,68 @@ TEST(PhysicsQueries, FansOverLargeMeshesFindWhatSingleRaysFind) {
     s.w.scene().DestroyNow(ground);
     s.w.Advance(1);
   }
+}
+
+// A 96 m grid of 2 m squares, flat at y = 0 but for a few raised vertices (1.5 m spikes):
+// each spike stands in the middle of one cell of the height bounds.
+const Vec3 kSpikes[] = {{4.0f, 1.5f, -12.0f}, {-20.0f, 1.5f, 28.0f}, {28.0f, 1.5f, 20.0f}};
+
+std::vector<Vec3> SpikedGround(std::vector<int>& triangles) {
+  std::vector<Vec3> v;
+  constexpr int n = 48;
+  for (int z = 0; z <= n; ++z) {
+    for (int x = 0; x <= n; ++x) {
+      Vec3 p(-48.0f + 2.0f * static_cast<float>(x), 0.0f, -48.0f + 2.0f * static_cast<float>(z));
+      for (const Vec3& spike : kSpikes) {
+        if (p.x == spike.x && p.z == spike.z) p.y = spike.y;
+      }
+      v.push_back(p);
+    }
+  }
+  GridTriangles(n, triangles);
+  return v;
+}
+
+// Rays aimed at or beside a lone spike on a large mesh from near and far, in every direction, level,
+// climbing and falling, find in a fan exactly what single rays find: whichever ground axis a
+// ray runs along, no cell it passes over is skipped.
+TEST(PhysicsQueries, FanRaysAtLoneSpikesOnALargeMeshFindWhatSingleRaysFind) {
+  FanScene s;
+  std::vector<int> triangles;
+  const std::vector<Vec3> vertices = SpikedGround(triangles);
+  Entity& ground = s.w.Create("Spikes");
+  ground.AddComponent<engine::MeshCollider>().SetMesh(vertices, triangles);
+  s.w.Advance(1);
+  std::vector<PhysicsWorld::FanRay> fan(1);
+  engine::RaycastHit fanHit;
+  int spikeHits = 0;
+  for (const Vec3& spike : kSpikes) {
+    for (float distance : {3.0f, 21.0f}) {
+      for (int k = 0; k < 16; ++k) {
+        const float yaw = glm::radians(22.5f * static_cast<float>(k) + 7.0f);
+        const Vec3 toward(std::sin(yaw), 0.0f, std::cos(yaw));
+        const Vec3 side(toward.z, 0.0f, -toward.x);
+        // Through the spike near its tip, or to one side of it through its flanks.
+        for (const float aside : {-0.8f, 0.0f, 0.8f}) {
+          for (const float climb : {-0.02f, 0.0f, 0.02f}) {
+            const Vec3 target = Vec3(spike.x, 0.6f, spike.z) + side * aside;
+            const Vec3 origin = target - toward * distance - Vec3(0.0f, climb * distance, 0.0f);
+            fan[0] = {toward + Vec3(0.0f, climb, 0.0f), distance + 10.0f};
+            const unsigned mask = s.world.RaycastFanIgnoring(s.self.entity(), origin, fan.data(), 1, &fanHit,
+                                                             engine::kAllLayers, engine::QueryTriggers::Ignore);
+            engine::RaycastHit one;
+            const bool found = s.world.RaycastIgnoring(s.self.entity(), origin, fan[0].direction, one, fan[0].length,
+                                                       engine::kAllLayers, engine::QueryTriggers::Ignore);
+            ASSERT_EQ(mask, found ? 1u : 0u) << "spike " << spike.x << " distance " << distance << " ray " << k;
+            EXPECT_EQ(fanHit.collider, one.collider);
+            EXPECT_NEAR(fanHit.distance, one.distance, 1e-4f);
+            if (found && one.entity() == &ground && one.point.y > 0.05f) ++spikeHits;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(spikeHits, 700) << "nearly every ray meets its spike";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PhysicsTestScene.h"
+#include "engine/MeshCollider.h"
 #include "engine/SceneFile.h"
 
 namespace {
@@ -226,6 +227,81 @@ TEST(WheelCollider, GroundHitNamesTheSurfaceMaterial) {
   EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
   EXPECT_NEAR(glm::length(hit.forwardDir - car.entity().transform().forward()), 0.0f, 1e-3f);
   EXPECT_NEAR(glm::length(hit.sidewaysDir - car.entity().transform().right()), 0.0f, 1e-3f);
+}
+
+// Each wheel sees what a single ray along its suspension sees, whatever its car stands on: a
+// large sloped mesh, a box, another car; never triggers, layers its car ignores or its own car.
+TEST(WheelCollider, WheelsFindWhatASingleRayFindsWhereverTheCarStands) {
+  engine::TestWorld w;
+  engine::PhysicsWorld& world = w.scene().GetOrAddSystem<engine::PhysicsWorld>();
+  world.SetLayerCollision(0, 5, false);
+  Entity& slope = w.Create("Slope");  // 100 m square, rising 1 m per 10 m along x
+  slope.AddComponent<engine::MeshCollider>().SetMesh(
+      {{-50.0f, -5.0f, -50.0f}, {50.0f, 5.0f, -50.0f}, {-50.0f, -5.0f, 50.0f}, {50.0f, 5.0f, 50.0f}},
+      {0, 2, 1, 1, 2, 3});
+  Entity& platform = w.Create("Platform");
+  platform.transform().SetPosition(Vec3(20.0f, 4.0f, 20.0f));
+  platform.AddComponent<engine::BoxCollider>().size = Vec3(6.0f, 1.0f, 6.0f);
+  Entity& ghost = w.Create("Ignored");  // on a layer cars pass through
+  ghost.SetLayer(5);
+  ghost.transform().SetPosition(Vec3(-20.0f, -1.0f, 0.0f));
+  ghost.AddComponent<engine::BoxCollider>().size = Vec3(6.0f, 0.5f, 6.0f);
+  Entity& zone = w.Create("Zone");
+  zone.transform().SetPosition(Vec3(-20.0f, -1.6f, 0.0f));
+  auto& zoneBox = zone.AddComponent<engine::BoxCollider>();
+  zoneBox.isTrigger = true;
+  zoneBox.size = Vec3(6.0f, 0.5f, 6.0f);
+  Car cars[3] = {AddCar(w, Vec3(0.0f)), AddCar(w, Vec3(30.0f)), AddCar(w, Vec3(-30.0f))};
+  Car& under = cars[2];
+
+  struct Placement {
+    const char* what;
+    Vec3 a, b;  // where cars[0] and cars[1] stand (cars[2] follows b, below)
+    float yaw;  // degrees
+  };
+  const Placement table[] = {
+      {"on the slope", {5.0f, 0.8f, 0.0f}, {-10.0f, -0.7f, 10.0f}, 30.0f},
+      {"half on the platform", {19.0f, 4.6f, 17.5f}, {22.0f, 4.6f, 22.0f}, 90.0f},
+      {"over the ignored box and the zone", {-20.0f, -1.8f, 0.0f}, {-21.0f, -1.8f, 1.0f}, 0.0f},
+      {"on another car's roof", {-35.0f, -3.0f, -30.0f}, {-35.0f, -1.7f, -30.0f}, 0.0f},
+  };
+  const engine::LayerMask mask = world.collisionMatrix().Mask(0);
+  int grounded = 0;
+  for (const Placement& p : table) {
+    SCOPED_TRACE(p.what);
+    const core::Quat yaw = glm::angleAxis(glm::radians(p.yaw), core::kVecUp);
+    cars[0].entity().transform().SetPositionAndRotation(p.a, yaw);
+    cars[1].entity().transform().SetPositionAndRotation(p.b, yaw);
+    under.entity().transform().SetPositionAndRotation(p.b + Vec3(0.0f, -1.6f, 0.0f), yaw);
+    w.Advance(1, kDt);  // the bodies jump there
+    for (int step = 0; step < 5; ++step) {
+      engine::RaycastHit expected[3][4];
+      bool expectHit[3][4];
+      for (int c = 0; c < 3; ++c) {
+        const engine::Transform& t = cars[c].entity().transform();
+        for (int i = 0; i < 4; ++i) {
+          const WheelCollider& wc = *cars[c].wheels[i];
+          const Vec3 from = wc.transform().TransformPoint(wc.center) + t.up() * wc.radius;
+          expectHit[c][i] =
+              world.RaycastIgnoring(cars[c].entity(), from, -t.up(), expected[c][i],
+                                    wc.suspensionDistance + 2.0f * wc.radius, mask, engine::QueryTriggers::Ignore);
+        }
+      }
+      w.Advance(1, kDt);
+      for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 4; ++i) {
+          WheelHit hit;
+          const bool found = cars[c].wheels[i]->GetGroundHit(hit);
+          ASSERT_EQ(found, expectHit[c][i]) << "car " << c << " wheel " << i << " step " << step;
+          if (!found) continue;
+          ++grounded;
+          EXPECT_EQ(hit.collider, expected[c][i].collider) << "car " << c << " wheel " << i;
+          EXPECT_LT(glm::length(hit.point - expected[c][i].point), 2e-3f) << "car " << c << " wheel " << i;
+        }
+      }
+    }
+  }
+  EXPECT_GT(grounded, 100) << "most wheels stand on something";
 }
 
 }  // namespace
