@@ -4,7 +4,6 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -64,12 +63,6 @@ struct BodyImpl {
   bool dirty = true;               // shape or mass properties need a rebuild
   unsigned layerVersion = 0;
   int wheelCount = 0;
-  // What this body's wheels can touch this step: the box round their rays and the objects in
-  // it (a range of WorldImpl::wheelCandidates_, gathered when the first wheel casts).
-  unsigned wheelStep = 0;             // WorldImpl::wheelStep_ the box belongs to
-  btVector3 wheelLo{0, 0, 0}, wheelHi{0, 0, 0};
-  int wheelCandidateStart = 0;
-  int wheelCandidateCount = -1;       // -1: not gathered yet this step
   float dampingDt = 0.0f;          // step the damping factors were converted for
   // Pose written to the transform after the last step; a difference means game code moved it.
   core::Vec3 writtenPos{0.0f};
@@ -147,10 +140,6 @@ class WorldImpl {
   void Sync();
   void Simulate(float dt);
   void StepWheels(float dt);
-  // The closest solid object a wheel's ray from..to hits (the body's wheels share one
-  // broadphase query per step); fills `ray` as Bullet's rayTest would.
-  void CastWheelRay(BodyImpl& bi, btCollisionWorld::ClosestRayResultCallback& ray);
-  void GatherWheelCandidates(BodyImpl& bi);
   void StepBodies(float dt);
 
   // Filter bits of a collision object on `layer`.
@@ -187,16 +176,6 @@ class WorldImpl {
     bool begin;
   };
   std::vector<PendingEvent> events_;
-
-  // Objects near a car's wheels, for all cars of one step (kept between steps: no allocation).
-  struct WheelCandidate {
-    const btCollisionObject* object;
-    btVector3 lo, hi;  // its broadphase box, as the broadphase's own ray walk sees it
-    int surface;       // PhysicsWorld height bounds, or -1
-    bool box;          // a loose box, hit exactly by RayVsBox
-  };
-  std::vector<WheelCandidate> wheelCandidates_;
-  unsigned wheelStep_ = 0;
 };
 
 // Exact ray against a box object (Bullet's iterative cast loses precision on large boxes).
@@ -236,27 +215,6 @@ inline bool RayVsBox(const btCollisionObject& object, const btVector3& from, con
   n[axis] = sign;
   normal = xf.getBasis() * n;
   fraction = enter;
-  return true;
-}
-
-// Whether the segment from + t (to - from), t in [0, 1], touches the box (padded a little,
-// so a hit on the box's own surface is never culled by rounding).
-inline bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi) {
-  constexpr btScalar kPad = 1e-3f;
-  btScalar enter = 0, exit = 1;
-  for (int i = 0; i < 3; ++i) {
-    const btScalar o = from[i], d = to[i] - from[i];
-    const btScalar a = lo[i] - kPad, b = hi[i] + kPad;
-    if (btFabs(d) < btScalar(1e-12)) {
-      if (o < a || o > b) return false;
-      continue;
-    }
-    btScalar t0 = (a - o) / d, t1 = (b - o) / d;
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    exit = std::min(exit, t1);
-    if (enter > exit) return false;
-  }
   return true;
 }
 

@@ -190,6 +190,27 @@ bool ClosestHit(WorldImpl& impl, const Transform* ignoredRoot, core::Vec3 origin
   return FillClosest(cb, length, hit);
 }
 
+// Whether the segment from + t (to - from), t in [0, 1], touches the box (padded a little,
+// so a hit on the box's own surface is never culled by rounding).
+bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const core::Vec3& lo, const core::Vec3& hi) {
+  constexpr float kPad = 1e-3f;
+  float enter = 0.0f, exit = 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float o = from[i], d = to[i] - from[i];
+    const float a = lo[i] - kPad, b = hi[i] + kPad;
+    if (std::fabs(d) < 1e-12f) {
+      if (o < a || o > b) return false;
+      continue;
+    }
+    float t0 = (a - o) / d, t1 = (b - o) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    exit = std::min(exit, t1);
+    if (enter > exit) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& hit, float maxDistance,
@@ -248,7 +269,7 @@ unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 orig
     toXf.setOrigin(to);
     for (const FanCandidate& c : fanCandidates_) {
       if (cb.m_closestHitFraction <= 0.0f) break;
-      if (!physics::SegmentTouchesBox(from, to, ToBt(c.min), ToBt(c.max))) continue;
+      if (!SegmentTouchesBox(from, to, c.min, c.max)) continue;
       if (c.surface >= 0 && SurfaceMisses(surfaces_[static_cast<size_t>(c.surface)], FromBt(from), FromBt(to))) continue;
       auto* o = const_cast<btCollisionObject*>(static_cast<const btCollisionObject*>(c.object));
       if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
@@ -336,47 +357,30 @@ void PhysicsWorld::ForgetSurface(const void* object) {
                   surfaces_.end());
 }
 
+bool PhysicsWorld::SegmentMissesSurface(const void* object, const core::Vec3& from, const core::Vec3& to) {
+  const int s = SurfaceOf(object);
+  return s >= 0 && SurfaceMisses(surfaces_[static_cast<size_t>(s)], from, to);
+}
+
 bool PhysicsWorld::SurfaceMisses(const SurfaceBounds& s, const core::Vec3& from, const core::Vec3& to) const {
-  // Walk the columns of cells along the segment's longer ground axis; in each column, the
-  // stretch of the segment over it (padded) against the cells that stretch crosses. A long
-  // diagonal ray then reads a band of cells, not the whole box round it.
-  const bool alongX = std::fabs(to.x - from.x) >= std::fabs(to.z - from.z);
-  const float u0 = alongX ? from.x : from.z, u1 = alongX ? to.x : to.z;
-  const float w0 = alongX ? from.z : from.x, w1 = alongX ? to.z : to.x;
-  const float uMin = alongX ? s.min.x : s.min.y, wMin = alongX ? s.min.y : s.min.x;
-  const int nu = alongX ? s.nx : s.nz, nw = alongX ? s.nz : s.nx;
-  const size_t uStride = alongX ? 1 : static_cast<size_t>(s.nx);
-  const size_t wStride = alongX ? static_cast<size_t>(s.nx) : 1;
+  // The cells under the segment's footprint (a box round it, which is conservative).
   const auto cell = [](float v, float min, int n) {
     return std::clamp(static_cast<int>(std::floor((v - min) / kSurfaceCell)), 0, n - 1);
   };
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  const float du = u1 - u0;
-  const int c0 = cell(std::min(u0, u1) - kSurfacePad, uMin, nu);
-  const int c1 = cell(std::max(u0, u1) + kSurfacePad, uMin, nu);
-  for (int c = c0; c <= c1; ++c) {
-    // Edge columns also hold everything past the grid's side.
-    float ta = 0.0f, tb = 1.0f;
-    if (std::fabs(du) > 1e-6f) {
-      const float lo = c == 0 ? -kInf : uMin + static_cast<float>(c) * kSurfaceCell - kSurfacePad;
-      const float hi = c == nu - 1 ? kInf : uMin + static_cast<float>(c + 1) * kSurfaceCell + kSurfacePad;
-      float a = (lo - u0) / du, b = (hi - u0) / du;
-      if (a > b) std::swap(a, b);
-      ta = std::max(ta, a);
-      tb = std::min(tb, b);
-      if (ta > tb) continue;
-    }
-    const float wa = w0 + (w1 - w0) * ta, wb = w0 + (w1 - w0) * tb;
-    const float ya = from.y + (to.y - from.y) * ta, yb = from.y + (to.y - from.y) * tb;
-    const float yLo = std::min(ya, yb) - kSurfacePad, yHi = std::max(ya, yb) + kSurfacePad;
-    const int r0 = cell(std::min(wa, wb) - kSurfacePad, wMin, nw);
-    const int r1 = cell(std::max(wa, wb) + kSurfacePad, wMin, nw);
-    for (int r = r0; r <= r1; ++r) {
-      const size_t k = static_cast<size_t>(c) * uStride + static_cast<size_t>(r) * wStride;
-      if (s.lo[k] <= yHi && s.hi[k] >= yLo) return false;  // something at the segment's height here
+  const int x0 = cell(std::min(from.x, to.x) - kSurfacePad, s.min.x, s.nx);
+  const int x1 = cell(std::max(from.x, to.x) + kSurfacePad, s.min.x, s.nx);
+  const int z0 = cell(std::min(from.z, to.z) - kSurfacePad, s.min.y, s.nz);
+  const int z1 = cell(std::max(from.z, to.z) + kSurfacePad, s.min.y, s.nz);
+  float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+  for (int z = z0; z <= z1; ++z) {
+    for (int x = x0; x <= x1; ++x) {
+      const size_t k = static_cast<size_t>(z) * static_cast<size_t>(s.nx) + static_cast<size_t>(x);
+      lo = std::min(lo, s.lo[k]);
+      hi = std::max(hi, s.hi[k]);
     }
   }
-  return true;
+  if (lo > hi) return true;  // no triangle under the ray
+  return std::min(from.y, to.y) > hi + kSurfacePad || std::max(from.y, to.y) < lo - kSurfacePad;
 }
 
 int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,

@@ -587,25 +587,6 @@ void WorldImpl::PreStep(float dt) {
 }
 
 void WorldImpl::StepWheels(float dt) {
-  // Each body's wheels share one box round their rays; what lies in it is gathered once.
-  ++wheelStep_;
-  wheelCandidates_.clear();
-  for (WheelCollider* w : wheels) {
-    if (w->body_ == nullptr || !w->body_->impl().inWorld) continue;
-    BodyImpl& bi = w->body_->impl();
-    core::Vec3 from, to;
-    w->RayEnds(from, to);
-    const btVector3 lo = ToBt(glm::min(from, to)), hi = ToBt(glm::max(from, to));
-    if (bi.wheelStep != wheelStep_) {
-      bi.wheelStep = wheelStep_;
-      bi.wheelLo = lo;
-      bi.wheelHi = hi;
-      bi.wheelCandidateCount = -1;
-    } else {
-      bi.wheelLo.setMin(lo);
-      bi.wheelHi.setMax(hi);
-    }
-  }
   for (WheelCollider* w : wheels) {
     if (w->body_ != nullptr && w->body_->impl().inWorld) w->Step(*this, dt);
   }

@@ -23,6 +23,7 @@ class Collider;
 class Entity;
 namespace physics {
 class WorldImpl;
+struct WheelRay;
 }
 
 class PhysicsWorld : public SceneSystem {
@@ -86,6 +87,7 @@ class PhysicsWorld : public SceneSystem {
  private:
   std::unique_ptr<physics::WorldImpl> impl_;
   friend class physics::WorldImpl;
+  friend struct physics::WheelRay;  // a wheel's ray skips track meshes the same way
 
   // Candidates of a fan of rays with their bounds, kept between calls so a fan allocates nothing.
   struct FanCandidate {
@@ -111,6 +113,8 @@ class PhysicsWorld : public SceneSystem {
   int SurfaceOf(const void* object);            // builds on first use; -1 when not such a mesh
   void ForgetSurface(const void* object);       // the object leaves the world
   bool SurfaceMisses(const SurfaceBounds& s, const core::Vec3& from, const core::Vec3& to) const;
+  // True when `object` is such a mesh and the segment cannot touch it.
+  bool SegmentMissesSurface(const void* object, const core::Vec3& from, const core::Vec3& to);
 };
 
 }  // namespace engine

@@ -47,11 +47,9 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   } else {
     entity_->scene().AddRoot(*this);
   }
-  Changed();
   if (keepWorld) {
     SetPositionAndRotation(worldPos, worldRot);
     localScale_ = newParent != nullptr ? SafeDivide(worldScale, newParent->lossyScale()) : worldScale;
-    Changed();
   }
   entity_->RefreshActive(newParent == nullptr || newParent->entity().activeInHierarchy());
 }
@@ -105,69 +103,25 @@ bool Transform::IsChildOf(const Transform& other) const {
   return false;
 }
 
-void Transform::Changed() {
-  // A stale transform has stale descendants already, so the walk stops there.
-  if (worldStale_) return;
-  worldStale_ = true;
-  inverseStale_ = true;
-  for (Transform* child : children_) child->Changed();
-}
-
-void Transform::UpdateWorld() const {
-  if (!worldStale_) return;
-  const Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                     glm::scale(Mat4(1.0f), localScale_);
-  if (parent_ != nullptr) {
-    parent_->UpdateWorld();
-    localToWorld_ = parent_->localToWorld_ * local;
-    worldRotation_ = parent_->worldRotation_ * localRotation_;
-    worldScale_ = parent_->worldScale_ * localScale_;
-  } else {
-    localToWorld_ = local;
-    worldRotation_ = localRotation_;
-    worldScale_ = localScale_;
-  }
-  worldStale_ = false;
-  inverseStale_ = true;
-}
-
-bool Transform::UpdateInverse() const {
-  UpdateWorld();
-  if (inverseStale_) {
-    inverseSingular_ = false;
-    for (const Transform* t = this; t != nullptr && !inverseSingular_; t = t->parent_) {
-      inverseSingular_ = t->localScale_.x == 0.0f || t->localScale_.y == 0.0f || t->localScale_.z == 0.0f;
-    }
-    if (!inverseSingular_) worldToLocal_ = glm::inverse(localToWorld_);
-    inverseStale_ = false;
-  }
-  return !inverseSingular_;
-}
-
 Vec3 Transform::position() const {
-  UpdateWorld();
-  return Vec3(localToWorld_[3]);
+  return parent_ != nullptr ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
 Quat Transform::rotation() const {
-  UpdateWorld();
-  return worldRotation_;
+  return parent_ != nullptr ? parent_->rotation() * localRotation_ : localRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
-  UpdateWorld();
-  return worldScale_;
+  return parent_ != nullptr ? parent_->lossyScale() * localScale_ : localScale_;
 }
 
 void Transform::SetPosition(Vec3 world) {
   localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
-  Changed();
 }
 
 void Transform::SetRotation(Quat world) {
   world = glm::normalize(world);
   localRotation_ = parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
-  Changed();
 }
 
 void Transform::SetPositionAndRotation(Vec3 world, Quat rot) {
@@ -181,23 +135,19 @@ void Transform::SetForward(Vec3 direction) {
 }
 
 Mat4 Transform::localToWorld() const {
-  UpdateWorld();
-  return localToWorld_;
+  Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+               glm::scale(Mat4(1.0f), localScale_);
+  return parent_ != nullptr ? parent_->localToWorld() * local : local;
 }
 
-Mat4 Transform::worldToLocal() const {
-  if (UpdateInverse()) return worldToLocal_;
-  return glm::inverse(localToWorld_);
-}
+Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-  UpdateWorld();
-  return Vec3(localToWorld_ * core::Vec4(local, 1.0f));
+  const Vec3 p = localRotation_ * (localScale_ * local) + localPosition_;
+  return parent_ != nullptr ? parent_->TransformPoint(p) : p;
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-  if (UpdateInverse()) return Vec3(worldToLocal_ * core::Vec4(world, 1.0f));
-  // A zero scale somewhere above: the flattened axis reads 0, level by level.
   const Vec3 inParent = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
   return SafeDivide(glm::inverse(localRotation_) * (inParent - localPosition_), localScale_);
 }
@@ -205,12 +155,11 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 Vec3 Transform::InverseTransformDirection(Vec3 world) const { return glm::inverse(rotation()) * world; }
 
 Vec3 Transform::TransformVector(Vec3 local) const {
-  UpdateWorld();
-  return Vec3(localToWorld_ * core::Vec4(local, 0.0f));
+  const Vec3 v = localRotation_ * (localScale_ * local);
+  return parent_ != nullptr ? parent_->TransformVector(v) : v;
 }
 
 Vec3 Transform::InverseTransformVector(Vec3 world) const {
-  if (UpdateInverse()) return Vec3(worldToLocal_ * core::Vec4(world, 0.0f));
   const Vec3 inParent = parent_ != nullptr ? parent_->InverseTransformVector(world) : world;
   return SafeDivide(glm::inverse(localRotation_) * inParent, localScale_);
 }
@@ -223,7 +172,6 @@ void Transform::Rotate(Vec3 eulerDegrees, Space space) {
   const Quat q = core::Euler(eulerDegrees);
   if (space == Space::Self) {
     localRotation_ = glm::normalize(localRotation_ * q);
-    Changed();
   } else {
     SetRotation(q * rotation());
   }
@@ -234,7 +182,6 @@ void Transform::Rotate(Vec3 axis, float degrees, Space space) {
   const Quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
   if (space == Space::Self) {
     localRotation_ = glm::normalize(localRotation_ * q);
-    Changed();
   } else {
     SetRotation(q * rotation());
   }

@@ -1,7 +1,6 @@
 #pragma once
 // Placement of an entity: local position, rotation and scale under an optional parent.
-// World values are derived from the parent chain when asked for and kept until this
-// transform or one above it changes.
+// World values are derived from the parent chain on demand.
 #include <string_view>
 #include <vector>
 
@@ -40,23 +39,11 @@ class Transform {
   core::Vec3 localPosition() const { return localPosition_; }
   core::Quat localRotation() const { return localRotation_; }
   core::Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(core::Vec3 p) {
-    localPosition_ = p;
-    Changed();
-  }
-  void SetLocalRotation(core::Quat q) {
-    localRotation_ = glm::normalize(q);
-    Changed();
-  }
-  void SetLocalScale(core::Vec3 s) {
-    localScale_ = s;
-    Changed();
-  }
+  void SetLocalPosition(core::Vec3 p) { localPosition_ = p; }
+  void SetLocalRotation(core::Quat q) { localRotation_ = glm::normalize(q); }
+  void SetLocalScale(core::Vec3 s) { localScale_ = s; }
   core::Vec3 localEulerAngles() const { return core::ToEuler(localRotation_); }
-  void SetLocalEulerAngles(core::Vec3 degrees) {
-    localRotation_ = core::Euler(degrees);
-    Changed();
-  }
+  void SetLocalEulerAngles(core::Vec3 degrees) { localRotation_ = core::Euler(degrees); }
 
   core::Vec3 position() const;
   core::Quat rotation() const;
@@ -93,11 +80,6 @@ class Transform {
   friend class Entity;
   friend class Scene;
   void DetachFromParent();
-  // This placement changed: the world values kept here and below are stale.
-  void Changed();
-  void UpdateWorld() const;
-  // World to local, kept like the world values; false when a zero scale makes it singular.
-  bool UpdateInverse() const;
 
   Entity* entity_;
   Transform* parent_ = nullptr;
@@ -105,14 +87,6 @@ class Transform {
   core::Vec3 localPosition_{0.0f};
   core::Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   core::Vec3 localScale_{1.0f};
-  // Derived world values (see UpdateWorld); stale until first asked for.
-  mutable core::Mat4 localToWorld_{1.0f};
-  mutable core::Mat4 worldToLocal_{1.0f};
-  mutable core::Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  mutable core::Vec3 worldScale_{1.0f};
-  mutable bool worldStale_ = true;
-  mutable bool inverseStale_ = true;
-  mutable bool inverseSingular_ = false;
 };
 
 }  // namespace engine

@@ -17,86 +17,35 @@ namespace engine {
 using physics::FromBt;
 using physics::ObjectRec;
 using physics::ToBt;
-using physics::WorldImpl;
 
 namespace physics {
 
-// The closest hit of a wheel's ray, with the mesh triangle or compound child it hit.
+// The wheel's ray sees solid colliders on the layers its car collides with, never its own car.
 struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
-  WheelRay(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+  WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self, int mask, PhysicsWorld& world)
+      : ClosestRayResultCallback(from, to), self_(self), mask_(mask), world_(world) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // exact on large boxes
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if ((proxy->m_collisionFilterGroup & mask_) == 0) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == self_) return false;
+    const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
+    if (rec == nullptr || rec->trigger) return false;
+    if (physics::ClosestBoxHit(*const_cast<WheelRay*>(this), o)) return false;
+    // A track-wide mesh with nothing at the wheel's height here is skipped without its tree.
+    if (world_.SegmentMissesSurface(o, FromBt(m_rayFromWorld), FromBt(m_rayToWorld))) return false;
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     part = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
   }
+  const btCollisionObject* self_;
+  int mask_;
+  PhysicsWorld& world_;
   int part = -1;
 };
-
-namespace {
-
-// The solid objects a car's wheels may touch: what its rays collide with, never the car.
-struct WheelCandidates : btBroadphaseAabbCallback {
-  WheelCandidates(std::vector<WorldImpl::WheelCandidate>& o, const btCollisionObject* s, int m)
-      : out(o), self(s), mask(m) {}
-  bool process(const btBroadphaseProxy* proxy) override {
-    if ((proxy->m_collisionFilterGroup & mask) == 0) return true;
-    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == self) return true;
-    const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
-    if (rec == nullptr || rec->trigger) return true;
-    const btDbvtVolume& v = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
-    out.push_back({o, v.Mins(), v.Maxs(), -1, IsLooseBox(o)});
-    return true;
-  }
-  std::vector<WorldImpl::WheelCandidate>& out;
-  const btCollisionObject* self;
-  int mask;
-};
-
-}  // namespace
-
-void WorldImpl::GatherWheelCandidates(BodyImpl& bi) {
-  constexpr btScalar kPad = 0.01f;  // m, round the rays' box
-  const btRigidBody& rb = *bi.rb;
-  bi.wheelCandidateStart = static_cast<int>(wheelCandidates_.size());
-  WheelCandidates gather(wheelCandidates_, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask);
-  broadphase.aabbTest(bi.wheelLo - btVector3(kPad, kPad, kPad), bi.wheelHi + btVector3(kPad, kPad, kPad), gather);
-  for (size_t i = static_cast<size_t>(bi.wheelCandidateStart); i < wheelCandidates_.size(); ++i) {
-    WheelCandidate& c = wheelCandidates_[i];
-    if (!c.box) c.surface = owner.SurfaceOf(c.object);
-  }
-  bi.wheelCandidateCount = static_cast<int>(wheelCandidates_.size()) - bi.wheelCandidateStart;
-}
-
-void WorldImpl::CastWheelRay(BodyImpl& bi, btCollisionWorld::ClosestRayResultCallback& ray) {
-  if (bi.wheelStep != wheelStep_) {  // a wheel added mid-step: its box is its own ray
-    bi.wheelStep = wheelStep_;
-    bi.wheelLo = ray.m_rayFromWorld;
-    bi.wheelLo.setMin(ray.m_rayToWorld);
-    bi.wheelHi = ray.m_rayFromWorld;
-    bi.wheelHi.setMax(ray.m_rayToWorld);
-    bi.wheelCandidateCount = -1;
-  }
-  if (bi.wheelCandidateCount < 0) GatherWheelCandidates(bi);
-  const btVector3& from = ray.m_rayFromWorld;
-  const btVector3& to = ray.m_rayToWorld;
-  const core::Vec3 fromV = FromBt(from), toV = FromBt(to);
-  const btTransform fromXf(btQuaternion::getIdentity(), from), toXf(btQuaternion::getIdentity(), to);
-  const auto first = wheelCandidates_.begin() + bi.wheelCandidateStart;
-  for (auto it = first; it != first + bi.wheelCandidateCount; ++it) {
-    if (ray.m_closestHitFraction <= btScalar(0)) break;
-    if (!SegmentTouchesBox(from, to, it->lo, it->hi)) continue;
-    if (it->box) {
-      ClosestBoxHit(ray, it->object);
-      continue;
-    }
-    // A track-wide mesh with nothing at the wheel's height here is skipped without its tree.
-    if (it->surface >= 0 && owner.SurfaceMisses(owner.surfaces_[static_cast<size_t>(it->surface)], fromV, toV)) continue;
-    auto* o = const_cast<btCollisionObject*>(it->object);
-    btCollisionWorld::rayTestSingle(fromXf, toXf, o, o->getCollisionShape(), o->getWorldTransform(), ray);
-  }
-}
 
 }  // namespace physics
 
@@ -171,46 +120,6 @@ void WheelCollider::GetWorldPose(core::Vec3& position, core::Quat& rotation) con
   rotation = bodyRot * steer * rotLocal_ * spin;
 }
 
-void WheelCollider::LocalAttachment(core::Vec3& attach, core::Quat& rotation) const {
-  // Cheap when the wheel hangs directly under the body.
-  const Transform& t = transform();
-  const Transform& bt = body_->transform();
-  if (t.parent() == &bt) {
-    const core::Vec3 s = t.localScale();
-    attach = t.localPosition() + t.localRotation() * (center * s);
-    rotation = t.localRotation();
-  } else {
-    const core::Quat inv = glm::inverse(bt.rotation());
-    attach = inv * (t.TransformPoint(center) - bt.position());
-    rotation = inv * t.rotation();
-  }
-}
-
-namespace {
-
-// The ray starts a radius above the attachment so a wheel pressed past its stop still
-// finds the ground (the bump stop then pushes back).
-void WheelRayEnds(const btTransform& xf, const btVector3& attach, float radius, float suspension, btVector3& from,
-                  btVector3& to) {
-  const btVector3 up = quatRotate(xf.getRotation(), btVector3(0, 1, 0));
-  from = attach + up * radius;
-  to = attach - up * (suspension + radius);
-}
-
-}  // namespace
-
-void WheelCollider::RayEnds(core::Vec3& from, core::Vec3& to) const {
-  const physics::BodyImpl& bi = body_->impl();
-  core::Vec3 attachLocal;
-  core::Quat rotLocal;
-  LocalAttachment(attachLocal, rotLocal);
-  const btTransform& xf = bi.rb->getWorldTransform();
-  btVector3 a, b;
-  WheelRayEnds(xf, xf * (ToBt(attachLocal) - bi.com), radius, suspensionDistance, a, b);
-  from = FromBt(a);
-  to = FromBt(b);
-}
-
 void WheelCollider::Step(physics::WorldImpl& world, float dt) {
   physics::BodyImpl& bi = body_->impl();
   btRigidBody& rb = *bi.rb;
@@ -221,24 +130,37 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
     rb.activate(true);
   }
 
-  LocalAttachment(attachLocal_, rotLocal_);
+  // Attachment in the body's frame: cheap when the wheel hangs directly under the body.
+  const Transform& t = transform();
+  const Transform& bt = body_->transform();
+  if (t.parent() == &bt) {
+    const core::Vec3 s = t.localScale();
+    attachLocal_ = t.localPosition() + t.localRotation() * (center * s);
+    rotLocal_ = t.localRotation();
+  } else {
+    const core::Quat inv = glm::inverse(bt.rotation());
+    attachLocal_ = inv * (t.TransformPoint(center) - bt.position());
+    rotLocal_ = inv * t.rotation();
+  }
 
   const btTransform& xf = rb.getWorldTransform();
   const btQuaternion q = xf.getRotation();
   const btVector3 com = xf.getOrigin();
   const btVector3 attach = xf * (ToBt(attachLocal_) - bi.com);
   const btVector3 up = quatRotate(q, btVector3(0, 1, 0));
-  btVector3 rayStart, rayEnd;
-  WheelRayEnds(xf, attach, radius, suspensionDistance, rayStart, rayEnd);
+  // The ray starts a radius above the attachment so a wheel pressed past its stop still
+  // finds the ground (the bump stop then pushes back).
+  const btVector3 rayStart = attach + up * radius;
   const float length = suspensionDistance + 2.0f * radius;
+  const btVector3 rayEnd = attach - up * (suspensionDistance + radius);
 
   const float inertia = std::max(0.5f * mass * radius * radius, 1e-4f);
   const float brakeStep = std::max(0.0f, brakeTorque) * dt / inertia;
   // Motor and damping (implicit, so any rate is stable).
   float spin = (spin_ + motorTorque * dt / inertia) / (1.0f + std::max(0.0f, wheelDampingRate) * dt / inertia);
 
-  physics::WheelRay ray(rayStart, rayEnd);
-  world.CastWheelRay(bi, ray);
+  physics::WheelRay ray(rayStart, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask, *world_);
+  world.world.rayTest(rayStart, rayEnd, ray);
   if (!ray.hasHit()) {
     grounded_ = false;
     travel_ = suspensionDistance;

@@ -111,10 +111,6 @@ class WheelCollider : public Component {
   friend class physics::WorldImpl;
   // One step of suspension, tyre and spin; called by the world before the body step.
   void Step(physics::WorldImpl& world, float dt);
-  // Attachment point and wheel rotation in the body's frame, as the transforms stand.
-  void LocalAttachment(core::Vec3& attach, core::Quat& rotation) const;
-  // World ends of the ray this step casts (the body's wheels share one query round them).
-  void RayEnds(core::Vec3& from, core::Vec3& to) const;
 
   Rigidbody* body_ = nullptr;
   PhysicsWorld* world_ = nullptr;
