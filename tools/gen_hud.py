@@ -8,12 +8,10 @@ from -20 degrees at a standstill anticlockwise over the top to 220 degrees at fu
 and the dial's ticks are drawn to match.
 """
 import math
-import os
-import struct
 import sys
-import zlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+import uigen
+from uigen import rect, text, write_json
 SS = 3  # supersamples per pixel edge
 
 # Speedometer: the needle angle at 0 and at full scale, and the full-scale speed.
@@ -22,51 +20,8 @@ MIN_NEEDLE, MAX_NEEDLE, SPEEDO_MAX = -20.0, 220.0, 240.0
 BOOST_EMPTY, BOOST_FULL = 0.0, -270.0
 
 
-def write_json(rel, data):
-    import json
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-        f.write("\n")
-
-
 def write_png(rel, size, shade):
-    """shade(u, v) -> (r, g, b, a) floats 0..1 for a point in [-1, 1]^2, v up."""
-    w, h = size
-    rows = []
-    for row in range(h):
-        line = bytearray(b"\x00")
-        for col in range(w):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    u = ((col + (sx + 0.5) / SS) / w) * 2.0 - 1.0
-                    v = 1.0 - ((row + (sy + 0.5) / SS) / h) * 2.0
-                    r, g, b, a = shade(u, v)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            n = SS * SS
-            a = acc[3] / n
-            if a > 0:
-                rgb = [acc[i] / acc[3] for i in range(3)]
-            else:
-                rgb = [0.0, 0.0, 0.0]
-            line += bytes(max(0, min(255, int(round(c * 255)))) for c in rgb + [a])
-        rows.append(bytes(line))
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
+    uigen.write_png(rel, size[0], size[1], shade, SS)
 
 
 CLEAR = (0.0, 0.0, 0.0, 0.0)
@@ -188,24 +143,13 @@ ROOT_NAME = "MobileControlsHUD"
 BASE = ROOT_NAME + "/MobileControls/"
 
 
-def rect(anchor, pos, size, pivot=(0.5, 0.5)):
-    return {"type": "UIRect", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(pivot),
-            "anchoredPosition": list(pos), "sizeDelta": list(size)}
-
-
 def stretch():
     return {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
 
 
 def image(color, texture=None, hit=True):
-    c = {"type": "UIImage", "color": list(color), "raycastTarget": hit}
-    if texture:
-        c["texture"] = texture
-    return c
-
-
-def text(s, size, color=(1, 1, 1, 1), align="MiddleCenter"):
-    return {"type": "UIText", "text": s, "fontSize": size, "color": list(color), "alignment": align, "wrap": False}
+    # On the driving HUD most images take touches.
+    return uigen.image(color, texture, hit)
 
 
 def label(name, s, size, color=(1, 1, 1, 1)):

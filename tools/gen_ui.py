@@ -12,13 +12,11 @@
 The layout is made for 1280x720 and scales with the canvas. Run from anywhere:
 python3 tools/gen_ui.py
 """
-import json
 import math
-import os
-import struct
-import zlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+import uigen
+from uigen import image, rect, text, write_json
+
 SS = 4  # supersamples per pixel edge
 HUD = "RaceHud"
 
@@ -31,45 +29,8 @@ BUTTON = (0.16, 0.45, 0.85, 1)
 BUTTON_DARK = (0.22, 0.24, 0.30, 1)
 
 
-def write_json(rel, data):
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-        f.write("\n")
-
-
 def write_png(rel, width, height, shade):
-    """shade(u, v) -> (r, g, b, a) for a point in [-1, 1]^2, v up; supersampled."""
-    rows = []
-    for row in range(height):
-        line = bytearray(b"\x00")
-        for col in range(width):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    u = ((col + (sx + 0.5) / SS) / width) * 2.0 - 1.0
-                    v = 1.0 - ((row + (sy + 0.5) / SS) / height) * 2.0
-                    r, g, b, a = shade(u, v)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            a = acc[3] / (SS * SS)
-            rgb = [acc[i] / acc[3] for i in range(3)] if acc[3] > 0 else [0.0, 0.0, 0.0]
-            line += bytes(max(0, min(255, int(round(c * 255)))) for c in rgb + [a])
-        rows.append(bytes(line))
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
+    uigen.write_png(rel, width, height, shade, SS)
 
 
 # ---- trophies ---------------------------------------------------------------------
@@ -124,26 +85,10 @@ def textures():
 # ---- layout helpers ----------------------------------------------------------------
 
 
-def rect(anchor, pos, size, pivot=(0.5, 0.5)):
-    return {"type": "UIRect", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(pivot),
-            "anchoredPosition": list(pos), "sizeDelta": list(size)}
-
-
 def stretch(margins=(0, 0, 0, 0)):
     left, bottom, right, top = margins
     return {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
             "anchoredPosition": [(left - right) / 2, (bottom - top) / 2], "sizeDelta": [-(left + right), -(bottom + top)]}
-
-
-def image(color, texture=None, hit=False):
-    c = {"type": "UIImage", "color": list(color), "raycastTarget": hit}
-    if texture:
-        c["texture"] = texture
-    return c
-
-
-def text(s, size, color=WHITE, align="MiddleCenter", wrap=False):
-    return {"type": "UIText", "text": s, "fontSize": size, "color": list(color), "alignment": align, "wrap": wrap}
 
 
 def node(name, *components, children=None, active=True):
