@@ -298,17 +298,13 @@ void RaceManager::CheckEventEnd() {
   if (!raceCompleted || eventEnded_) return;
   // The racers are the standings' (a time-trial ghost is not one); without standings,
   // every car with race statistics.
+  const auto over = [](const Statistics* stats) { return stats == nullptr || stats->finishedRace || stats->knockedOut; };
   bool allDone = true;
   const RankManager* ranks = RankManager::I();
   if (ranks != nullptr && !ranks->racerRanksUnsorted.empty()) {
-    for (const Ranker& r : ranks->racerRanksUnsorted) {
-      const Statistics* stats = r.stats.get();
-      allDone = allDone && (stats == nullptr || stats->finishedRace || stats->knockedOut);
-    }
+    for (const Ranker& r : ranks->racerRanksUnsorted) allDone = allDone && over(r.stats.get());
   } else {
-    for (Statistics* stats : scene().FindAllOfType<Statistics>()) {
-      allDone = allDone && (stats->finishedRace || stats->knockedOut);
-    }
+    for (const Statistics* stats : scene().FindAllOfType<Statistics>()) allDone = allDone && over(stats);
   }
   const double now = clock().timeSinceLoad;
   if (!allDone && now - playerEndTime_ < kGraceSeconds) return;
