@@ -24,6 +24,17 @@ namespace {
 
 constexpr double kTimeLimit = 1200.0;  // simulated seconds, as the headless program's own limit
 
+// The timed loop on its own, so an instruction profiler can count just the race
+// (valgrind --tool=callgrind --toggle-collect='*DriveRace*').
+[[gnu::noinline]] long long DriveRace(engine::Scene& scene, const core::RunReport& report, float dt) {
+  long long frames = 0;
+  while (!report.eventEnded() && scene.clock().timeSinceLoad < kTimeLimit) {
+    scene.Frame(dt);
+    ++frames;
+  }
+  return frames;
+}
+
 void Race_Full(benchmark::State& state) {
   core::LogCapture quiet;
   const int cars = static_cast<int>(state.range(0));
@@ -52,11 +63,7 @@ void Race_Full(benchmark::State& state) {
     const std::size_t allocStart = bench::Allocations();
     state.ResumeTiming();
     const auto wallStart = std::chrono::steady_clock::now();
-    long long raceFrames = 0;
-    while (!report.eventEnded() && scene.clock().timeSinceLoad < kTimeLimit) {
-      scene.Frame(dt);
-      ++raceFrames;
-    }
+    const long long raceFrames = DriveRace(scene, report, dt);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     allocations += bench::Allocations() - allocStart;
     wallSeconds += wall;
