@@ -343,6 +343,14 @@ void RaceManager::FormatTimeInto(float time, std::string& out) {
   const int whole = static_cast<int>(time);
   const int s = whole % 60;
   const int ms = static_cast<int>(time * 100.0f) % 100;
+  if (m >= 0 && m < 100 && s >= 0 && ms >= 0) {
+    // The usual case by hand: every racer's clocks are formatted every frame.
+    const char text[8] = {static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), ':',
+                          static_cast<char>('0' + s / 10), static_cast<char>('0' + s % 10), ':',
+                          static_cast<char>('0' + ms / 10), static_cast<char>('0' + ms % 10)};
+    out.assign(text, sizeof text);
+    return;
+  }
   char buf[48];
   const int n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", m, s, ms);
   out.assign(buf, static_cast<size_t>(std::max(n, 0)));
