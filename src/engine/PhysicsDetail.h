@@ -15,6 +15,7 @@
 #include "engine/PhysicsQueries.h"
 #include "engine/PhysicsWorld.h"
 #include "engine/Rigidbody.h"
+#include "engine/TriangleGrid.h"
 #include "engine/WheelCollider.h"
 
 namespace engine::physics {
@@ -46,6 +47,9 @@ struct ColliderImpl {
   unsigned layerVersion = 0;
   core::Vec3 shapeScale{1.0f};  // lossy scale the shape was built with
   float volume = 0.0f;
+  // A large static mesh's triangles by ground cell, built when a query first meets it.
+  std::unique_ptr<TriangleGrid> surface;
+  bool surfaceChecked = false;
 };
 
 struct BodyImpl {
@@ -79,6 +83,12 @@ struct BodyImpl {
   core::Quat moveRot{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// A collision object a batch of short rays may meet, with its broadphase box.
+struct RayCandidate {
+  const btCollisionObject* object;
+  btVector3 min, max;
+};
+
 struct JointImpl {
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
   Rigidbody* bodyA = nullptr;
@@ -99,6 +109,17 @@ struct PairRec {
   core::Vec3 relVel{0.0f};             // velocity of b relative to a
 };
 
+// Bullet's dispatcher, except that a body hovering over a track-wide mesh is settled from
+// the mesh's cell heights: no walk of the mesh's tree and, as Bullet would find, no contact.
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  explicit Dispatcher(btCollisionConfiguration* config);
+
+ private:
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+  btManifoldArray manifolds_;  // reused, so settling a pair allocates nothing
+};
+
 class WorldImpl {
  public:
   WorldImpl(Scene& scene, PhysicsWorld& owner);
@@ -107,7 +128,7 @@ class WorldImpl {
   Scene& scene;
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -140,6 +161,7 @@ class WorldImpl {
   void Sync();
   void Simulate(float dt);
   void StepWheels(float dt);
+  void StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt);
   void StepBodies(float dt);
 
   // Filter bits of a collision object on `layer`.
@@ -176,6 +198,10 @@ class WorldImpl {
     bool begin;
   };
   std::vector<PendingEvent> events_;
+
+  // What a batch of rays near one place may meet (a car's wheels, a sensor fan), kept
+  // between calls so a batch allocates nothing.
+  std::vector<RayCandidate> rayCandidates;
 };
 
 // Exact ray against a box object (Bullet's iterative cast loses precision on large boxes).
@@ -237,6 +263,41 @@ inline bool ClosestBoxHit(btCollisionWorld::ClosestRayResultCallback& cb, const 
   }
   return true;
 }
+
+// The ground-cell grid of a large static triangle mesh (a track's road, verges, ground);
+// null for every other object. Built on first use.
+const TriangleGrid* SurfaceGrid(const btCollisionObject* o);
+
+// Large static meshes are hit through their grid here: records the hit when it is the
+// closest so far and returns true when Bullet need not look at `o` (a mesh the ray met or
+// cannot touch). False for other objects, and for rays too long for the grid that may touch it.
+bool ClosestSurfaceHit(btCollisionWorld::ClosestRayResultCallback& cb, const btCollisionObject* o);
+
+// The objects whose broadphase boxes overlap [min, max] and pass `accept(proxy)`, in the
+// broadphase's order: rays cast near one place then test only these, and one walk of the
+// broadphase serves them all.
+template <class Accept>
+void GatherRayCandidates(btBroadphaseInterface& broadphase, const btVector3& min, const btVector3& max,
+                         std::vector<RayCandidate>& out, Accept accept) {
+  struct Collect final : btBroadphaseAabbCallback {
+    std::vector<RayCandidate>& out;
+    Accept& accept;
+    Collect(std::vector<RayCandidate>& o, Accept& a) : out(o), accept(a) {}
+    bool process(const btBroadphaseProxy* p) override {
+      if (accept(*p)) out.push_back({static_cast<const btCollisionObject*>(p->m_clientObject), p->m_aabbMin, p->m_aabbMax});
+      return true;
+    }
+  } collect(out, accept);
+  out.clear();
+  broadphase.aabbTest(min, max, collect);
+}
+
+// Whether the segment from..to touches the box (padded a hair, so rounding never loses a touch).
+bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const btVector3& min, const btVector3& max);
+
+// What btCollisionWorld::rayTest does for cb's ray, among gathered candidates only: each
+// candidate whose box the ray touches and that cb accepts is tested, nearest hit kept.
+void RaycastAmong(const std::vector<RayCandidate>& candidates, btCollisionWorld::ClosestRayResultCallback& cb);
 
 // Nearest enabled Rigidbody at or above the entity (registered with the world).
 Rigidbody* FindOwnerBody(Entity& entity);

@@ -72,7 +72,8 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     if (!Accepts(proxy, mask, triggers)) return false;
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (ignoredRoot != nullptr && RootOf(o) == ignoredRoot) return false;
-    return !physics::ClosestBoxHit(*const_cast<ClosestRay*>(this), o);
+    auto& self = *const_cast<ClosestRay*>(this);
+    return !physics::ClosestBoxHit(self, o) && !physics::ClosestSurfaceHit(self, o);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     info = r.m_localShapeInfo ? *r.m_localShapeInfo : btCollisionWorld::LocalShapeInfo{-1, -1};
@@ -190,27 +191,6 @@ bool ClosestHit(WorldImpl& impl, const Transform* ignoredRoot, core::Vec3 origin
   return FillClosest(cb, length, hit);
 }
 
-// Whether the segment from + t (to - from), t in [0, 1], touches the box (padded a little,
-// so a hit on the box's own surface is never culled by rounding).
-bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const core::Vec3& lo, const core::Vec3& hi) {
-  constexpr float kPad = 1e-3f;
-  float enter = 0.0f, exit = 1.0f;
-  for (int i = 0; i < 3; ++i) {
-    const float o = from[i], d = to[i] - from[i];
-    const float a = lo[i] - kPad, b = hi[i] + kPad;
-    if (std::fabs(d) < 1e-12f) {
-      if (o < a || o > b) return false;
-      continue;
-    }
-    float t0 = (a - o) / d, t1 = (b - o) / d;
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    exit = std::min(exit, t1);
-    if (enter > exit) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool PhysicsWorld::Raycast(core::Vec3 origin, core::Vec3 direction, RaycastHit& hit, float maxDistance,
@@ -236,45 +216,22 @@ unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 orig
   const Transform* ignoredRoot = RootOf(ignored.transform());
   const bool hitTriggers = impl_->HitsTriggers(triggers);
 
-  // Everything the fan can reach, with its bounds where it stands now; the filters the
+  // Everything the fan can reach, gathered in one walk of the broadphase; the filters a
   // single ray applies to each object are applied here once.
-  fanCandidates_.clear();
-  const core::Vec3 fanLo = origin - core::Vec3(reach), fanHi = origin + core::Vec3(reach);
-  const btCollisionObjectArray& objects = impl_->world.getCollisionObjectArray();
-  for (int i = 0; i < objects.size(); ++i) {
-    const btCollisionObject* o = objects[i];
-    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-    if (proxy == nullptr || !Accepts(proxy, layerMask, hitTriggers) || RootOf(o) == ignoredRoot) continue;
-    btVector3 lo, hi;
-    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-    const core::Vec3 min = FromBt(lo), max = FromBt(hi);
-    if (max.x < fanLo.x || max.y < fanLo.y || max.z < fanLo.z || min.x > fanHi.x || min.y > fanHi.y ||
-        min.z > fanHi.z) {
-      continue;
-    }
-    fanCandidates_.push_back({o, min, max, SurfaceOf(o)});
-  }
+  std::vector<physics::RayCandidate>& candidates = impl_->rayCandidates;
+  const btVector3 fanLo = ToBt(origin - core::Vec3(reach)), fanHi = ToBt(origin + core::Vec3(reach));
+  physics::GatherRayCandidates(impl_->broadphase, fanLo, fanHi, candidates, [&](const btBroadphaseProxy& p) {
+    return Accepts(&p, layerMask, hitTriggers) && RootOf(static_cast<const btCollisionObject*>(p.m_clientObject)) != ignoredRoot;
+  });
 
   unsigned mask = 0;
-  btTransform fromXf, toXf;
-  fromXf.setIdentity();
-  toXf.setIdentity();
   for (int i = 0; i < count; ++i) {
     btVector3 dir;
     float length = 0.0f;
     if (!Direction(rays[i].direction, rays[i].length, dir, length)) continue;
     const btVector3 from = ToBt(origin), to = from + dir * length;
-    ClosestRay cb(from, to, layerMask, hitTriggers, ignoredRoot);
-    fromXf.setOrigin(from);
-    toXf.setOrigin(to);
-    for (const FanCandidate& c : fanCandidates_) {
-      if (cb.m_closestHitFraction <= 0.0f) break;
-      if (!SegmentTouchesBox(from, to, c.min, c.max)) continue;
-      if (c.surface >= 0 && SurfaceMisses(surfaces_[static_cast<size_t>(c.surface)], FromBt(from), FromBt(to))) continue;
-      auto* o = const_cast<btCollisionObject*>(static_cast<const btCollisionObject*>(c.object));
-      if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
-      btCollisionWorld::rayTestSingle(fromXf, toXf, o, o->getCollisionShape(), o->getWorldTransform(), cb);
-    }
+    ClosestRay cb(from, to, layerMask, hitTriggers);
+    physics::RaycastAmong(candidates, cb);
     if (FillClosest(cb, length, hits[i])) mask |= 1u << i;
   }
   return mask;
@@ -282,106 +239,105 @@ unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 orig
 
 namespace {
 
-constexpr float kSurfaceCell = 8.0f;        // m, side of a cell of the height bounds
+constexpr float kSurfaceCell = 4.0f;        // m, side of a cell of a large mesh's grid
 constexpr float kSurfaceMinExtent = 64.0f;  // m; smaller meshes are cheap enough as they are
-constexpr float kSurfacePad = 0.01f;        // m, so rounding never culls a hit
 
-struct TriangleBounds : btTriangleCallback {
+// Every triangle of a mesh in world space, with its part and index.
+struct WorldTriangles : btTriangleCallback {
   const btTransform& xf;
-  std::vector<core::Vec3> world;  // three corners per triangle
-  explicit TriangleBounds(const btTransform& t) : xf(t) {}
-  void processTriangle(btVector3* corners, int, int) override {
-    for (int k = 0; k < 3; ++k) world.push_back(FromBt(xf * corners[k]));
+  std::vector<core::Vec3> corners;  // three per triangle
+  std::vector<int> ids;             // part, triangle
+  explicit WorldTriangles(const btTransform& t) : xf(t) {}
+  void processTriangle(btVector3* triangle, int part, int index) override {
+    for (int k = 0; k < 3; ++k) corners.push_back(FromBt(xf * triangle[k]));
+    ids.push_back(part);
+    ids.push_back(index);
   }
 };
 
+std::unique_ptr<TriangleGrid> BuildSurfaceGrid(const btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  if (hi.x() - lo.x() < kSurfaceMinExtent && hi.z() - lo.z() < kSurfaceMinExtent) return nullptr;
+  WorldTriangles tris(o.getWorldTransform());
+  const btVector3 big(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  static_cast<const btConcaveShape*>(o.getCollisionShape())->processAllTriangles(&tris, -big, big);
+  auto grid = std::make_unique<TriangleGrid>();
+  grid->Build(tris.corners, tris.ids, kSurfaceCell);
+  return grid;
+}
+
 }  // namespace
 
-int PhysicsWorld::SurfaceOf(const void* object) {
-  const auto* o = static_cast<const btCollisionObject*>(object);
+namespace physics {
+
+const TriangleGrid* SurfaceGrid(const btCollisionObject* o) {
   const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
-  if (rec == nullptr || rec->body != nullptr || rec->trigger || !o->isStaticObject()) return -1;
-  if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return -1;
-  const btTransform& xf = o->getWorldTransform();
-  const core::Vec3 origin = FromBt(xf.getOrigin());
-  const core::Quat rotation = physics::FromBt(xf.getRotation());
-  for (size_t i = 0; i < surfaces_.size(); ++i) {
-    const SurfaceBounds& s = surfaces_[i];
-    if (s.object != object) continue;
-    if (s.shape == o->getCollisionShape() && s.origin == origin && s.rotation == rotation) {
-      return s.nx > 0 ? static_cast<int>(i) : -1;
-    }
-    surfaces_.erase(surfaces_.begin() + static_cast<std::ptrdiff_t>(i));  // moved or rebuilt
-    break;
-  }
-  SurfaceBounds s;
-  s.object = object;
-  s.shape = o->getCollisionShape();
-  s.origin = origin;
-  s.rotation = rotation;
-  btVector3 lo, hi;
-  o->getCollisionShape()->getAabb(xf, lo, hi);
-  if (hi.x() - lo.x() >= kSurfaceMinExtent || hi.z() - lo.z() >= kSurfaceMinExtent) {
-    TriangleBounds tris(xf);
-    const btVector3 big(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-    static_cast<const btConcaveShape*>(o->getCollisionShape())->processAllTriangles(&tris, -big, big);
-    s.min = core::Vec2(lo.x(), lo.z());
-    s.nx = static_cast<int>(std::ceil((hi.x() - lo.x()) / kSurfaceCell)) + 1;
-    s.nz = static_cast<int>(std::ceil((hi.z() - lo.z()) / kSurfaceCell)) + 1;
-    const size_t cells = static_cast<size_t>(s.nx) * static_cast<size_t>(s.nz);
-    s.lo.assign(cells, std::numeric_limits<float>::infinity());
-    s.hi.assign(cells, -std::numeric_limits<float>::infinity());
-    for (size_t t = 0; t + 2 < tris.world.size(); t += 3) {
-      const core::Vec3 a = tris.world[t], b = tris.world[t + 1], c = tris.world[t + 2];
-      const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-      const int x0 = std::clamp(static_cast<int>(std::floor((std::min({a.x, b.x, c.x}) - s.min.x) / kSurfaceCell)), 0, s.nx - 1);
-      const int x1 = std::clamp(static_cast<int>(std::floor((std::max({a.x, b.x, c.x}) - s.min.x) / kSurfaceCell)), 0, s.nx - 1);
-      const int z0 = std::clamp(static_cast<int>(std::floor((std::min({a.z, b.z, c.z}) - s.min.y) / kSurfaceCell)), 0, s.nz - 1);
-      const int z1 = std::clamp(static_cast<int>(std::floor((std::max({a.z, b.z, c.z}) - s.min.y) / kSurfaceCell)), 0, s.nz - 1);
-      for (int z = z0; z <= z1; ++z) {
-        for (int x = x0; x <= x1; ++x) {
-          const size_t k = static_cast<size_t>(z) * static_cast<size_t>(s.nx) + static_cast<size_t>(x);
-          s.lo[k] = std::min(s.lo[k], minY);
-          s.hi[k] = std::max(s.hi[k], maxY);
-        }
-      }
+  if (rec == nullptr || rec->collider == nullptr || rec->body != nullptr || rec->trigger) return nullptr;
+  ColliderImpl& ci = rec->collider->impl();
+  if (!ci.surfaceChecked) {
+    ci.surfaceChecked = true;
+    // Only scenery that stays put: static solids are never moved after they are placed.
+    if (o->isStaticObject() && o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+      ci.surface = BuildSurfaceGrid(*o);
     }
   }
-  surfaces_.push_back(std::move(s));
-  return surfaces_.back().nx > 0 ? static_cast<int>(surfaces_.size() - 1) : -1;
+  return ci.surface.get();
 }
 
-void PhysicsWorld::ForgetSurface(const void* object) {
-  surfaces_.erase(std::remove_if(surfaces_.begin(), surfaces_.end(),
-                                 [object](const SurfaceBounds& s) { return s.object == object; }),
-                  surfaces_.end());
-}
-
-bool PhysicsWorld::SegmentMissesSurface(const void* object, const core::Vec3& from, const core::Vec3& to) {
-  const int s = SurfaceOf(object);
-  return s >= 0 && SurfaceMisses(surfaces_[static_cast<size_t>(s)], from, to);
-}
-
-bool PhysicsWorld::SurfaceMisses(const SurfaceBounds& s, const core::Vec3& from, const core::Vec3& to) const {
-  // The cells under the segment's footprint (a box round it, which is conservative).
-  const auto cell = [](float v, float min, int n) {
-    return std::clamp(static_cast<int>(std::floor((v - min) / kSurfaceCell)), 0, n - 1);
-  };
-  const int x0 = cell(std::min(from.x, to.x) - kSurfacePad, s.min.x, s.nx);
-  const int x1 = cell(std::max(from.x, to.x) + kSurfacePad, s.min.x, s.nx);
-  const int z0 = cell(std::min(from.z, to.z) - kSurfacePad, s.min.y, s.nz);
-  const int z1 = cell(std::max(from.z, to.z) + kSurfacePad, s.min.y, s.nz);
-  float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
-  for (int z = z0; z <= z1; ++z) {
-    for (int x = x0; x <= x1; ++x) {
-      const size_t k = static_cast<size_t>(z) * static_cast<size_t>(s.nx) + static_cast<size_t>(x);
-      lo = std::min(lo, s.lo[k]);
-      hi = std::max(hi, s.hi[k]);
+bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const btVector3& min, const btVector3& max) {
+  constexpr float kPad = 1e-3f;
+  float enter = 0.0f, exit = 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float o = from[i], d = to[i] - from[i];
+    const float a = min[i] - kPad, b = max[i] + kPad;
+    if (std::fabs(d) < 1e-12f) {
+      if (o < a || o > b) return false;
+      continue;
     }
+    float t0 = (a - o) / d, t1 = (b - o) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    exit = std::min(exit, t1);
+    if (enter > exit) return false;
   }
-  if (lo > hi) return true;  // no triangle under the ray
-  return std::min(from.y, to.y) > hi + kSurfacePad || std::max(from.y, to.y) < lo - kSurfacePad;
+  return true;
 }
+
+void RaycastAmong(const std::vector<RayCandidate>& candidates, btCollisionWorld::ClosestRayResultCallback& cb) {
+  btTransform fromXf = btTransform::getIdentity(), toXf = btTransform::getIdentity();
+  fromXf.setOrigin(cb.m_rayFromWorld);
+  toXf.setOrigin(cb.m_rayToWorld);
+  for (const RayCandidate& c : candidates) {
+    if (cb.m_closestHitFraction <= 0.0f) break;
+    if (!SegmentTouchesBox(cb.m_rayFromWorld, cb.m_rayToWorld, c.min, c.max)) continue;
+    auto* o = const_cast<btCollisionObject*>(c.object);
+    if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
+    btCollisionWorld::rayTestSingle(fromXf, toXf, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+  }
+}
+
+bool ClosestSurfaceHit(btCollisionWorld::ClosestRayResultCallback& cb, const btCollisionObject* o) {
+  const TriangleGrid* grid = SurfaceGrid(o);
+  if (grid == nullptr) return false;
+  const core::Vec3 from = FromBt(cb.m_rayFromWorld), to = FromBt(cb.m_rayToWorld);
+  TriangleGrid::Hit hit;
+  switch (grid->Raycast(from, to, cb.m_closestHitFraction, hit)) {
+    case TriangleGrid::RayResult::Hit: {
+      btCollisionWorld::LocalShapeInfo info{hit.part, hit.triangle};
+      btCollisionWorld::LocalRayResult r(o, &info, ToBt(hit.normal), hit.fraction);
+      cb.addSingleResult(r, true);
+      return true;
+    }
+    case TriangleGrid::RayResult::Miss:
+      return true;
+    case TriangleGrid::RayResult::TooLong:
+      break;
+  }
+  return grid->Misses(from, to);
+}
+
+}  // namespace physics
 
 int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,
                              float maxDistance, LayerMask layerMask, QueryTriggers triggers) {

@@ -58,12 +58,48 @@ Rigidbody* FindOwnerBody(Entity& entity) {
   return nullptr;
 }
 
+// A body this far above every triangle under it (beyond the mesh's margin) has no contact
+// with the mesh: Bullet keeps points only within a few centimetres.
+constexpr float kHoverGap = 0.1f;  // m
+
+Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+  setNearCallback(&Dispatcher::NearCallback);
+}
+
+void Dispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const btBroadphaseProxy* mover = pair.m_pProxy0;
+  const btCollisionObject* mesh = o1;
+  const TriangleGrid* grid = o0->isStaticObject() ? nullptr : SurfaceGrid(o1);
+  if (grid == nullptr && !o1->isStaticObject()) {
+    grid = SurfaceGrid(o0);
+    mover = pair.m_pProxy1;
+    mesh = o0;
+  }
+  // The mover's broadphase box was brought up to date at the start of this step's collision pass.
+  if (grid != nullptr &&
+      grid->BoxAbove(FromBt(mover->m_aabbMin), FromBt(mover->m_aabbMax), mesh->getCollisionShape()->getMargin() + kHoverGap)) {
+    if (pair.m_algorithm != nullptr) {
+      auto& self = static_cast<Dispatcher&>(dispatcher);
+      self.manifolds_.resize(0);
+      pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+      for (int i = 0; i < self.manifolds_.size(); ++i) self.manifolds_[i]->clearManifold();
+    }
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 WorldImpl::WorldImpl(Scene& s, PhysicsWorld& o) : scene(s), owner(o) {
   gCalculateCombinedFrictionCallback = &CombinedFriction;
   gCalculateCombinedRestitutionCallback = &CombinedRestitution;
   filter = std::make_unique<LayerFilter>();
   world.getPairCache()->setOverlapFilterCallback(filter.get());
   world.setGravity(btVector3(0, btScalar(-9.81), 0));
+  // Scenery never moves once placed (moving it means placing it again), and whatever else
+  // moves is awake or has its box renewed where it is moved: only awake objects need new boxes.
+  world.setForceUpdateAllAabbs(false);
   matrix = CollisionMatrix::Project();
   defaultMaterial = std::make_shared<PhysicMaterial>();
   lastDt = scene.clock().fixedDeltaTime;
@@ -126,7 +162,8 @@ void WorldImpl::UnplaceCollider(Collider& c) {
     if (it != bi.colliders.end()) bi.colliders.erase(it);
     bi.dirty = true;
   } else {
-    if (ci.object) owner.ForgetSurface(ci.object.get());
+    ci.surface.reset();
+    ci.surfaceChecked = false;
     if (ci.inWorld) world.removeCollisionObject(ci.object.get());
     ci.inWorld = false;
     auto it = std::find(loose.begin(), loose.end(), &c);
@@ -587,9 +624,42 @@ void WorldImpl::PreStep(float dt) {
 }
 
 void WorldImpl::StepWheels(float dt) {
-  for (WheelCollider* w : wheels) {
-    if (w->body_ != nullptr && w->body_->impl().inWorld) w->Step(*this, dt);
+  // A car's wheels sit next to each other in the list; each run shares one gathering.
+  for (size_t i = 0; i < wheels.size();) {
+    Rigidbody* body = wheels[i]->body_;
+    size_t end = i + 1;
+    while (end < wheels.size() && wheels[end]->body_ == body) ++end;
+    if (body != nullptr && body->impl().inWorld) StepWheelsOf(*body, i, end, dt);
+    i = end;
   }
+}
+
+void WorldImpl::StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt) {
+  btRigidBody& rb = *body.impl().rb;
+  if (rb.isStaticOrKinematicObject()) return;
+  if (!rb.isActive()) {
+    // A parked car sleeps until something drives it.
+    const bool driven = std::any_of(wheels.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    wheels.begin() + static_cast<std::ptrdiff_t>(end),
+                                    [](const WheelCollider* w) { return w->motorTorque != 0.0f; });
+    if (!driven) return;
+    rb.activate(true);
+  }
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (size_t k = begin; k < end; ++k) {
+    WheelCollider& w = *wheels[k];
+    w.AimRay();
+    for (const core::Vec3& p : {w.rayFrom_, w.rayTo_}) {
+      lo.setMin(ToBt(p));
+      hi.setMax(ToBt(p));
+    }
+  }
+  // What the rays may meet: solid objects on layers the car collides with, never the car.
+  const int mask = rb.getBroadphaseHandle()->m_collisionFilterMask;
+  GatherRayCandidates(broadphase, lo, hi, rayCandidates, [&](const btBroadphaseProxy& p) {
+    return (p.m_collisionFilterGroup & mask) != 0 && p.m_clientObject != &rb;
+  });
+  for (size_t k = begin; k < end; ++k) wheels[k]->Step(*this, dt);
 }
 
 void WorldImpl::StepBodies(float dt) { world.stepSimulation(dt, 0, dt); }

@@ -23,7 +23,6 @@ class Collider;
 class Entity;
 namespace physics {
 class WorldImpl;
-struct WheelRay;
 }
 
 class PhysicsWorld : public SceneSystem {
@@ -87,34 +86,6 @@ class PhysicsWorld : public SceneSystem {
  private:
   std::unique_ptr<physics::WorldImpl> impl_;
   friend class physics::WorldImpl;
-  friend struct physics::WheelRay;  // a wheel's ray skips track meshes the same way
-
-  // Candidates of a fan of rays with their bounds, kept between calls so a fan allocates nothing.
-  struct FanCandidate {
-    const void* object;
-    core::Vec3 min, max;
-    int surface;  // index in surfaces_, or -1
-  };
-  std::vector<FanCandidate> fanCandidates_;
-
-  // A large static triangle mesh (a track's road, verges, ground) seen from above: the lowest
-  // and highest point of its triangles in each square cell of the ground plane. A ray whose
-  // height range misses the cells under it cannot hit the mesh, and skips the mesh's tree.
-  struct SurfaceBounds {
-    const void* object = nullptr;  // the collision object, and what it stood as when built
-    const void* shape = nullptr;
-    core::Vec3 origin{0.0f};
-    core::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    core::Vec2 min{0.0f};  // world x, z of cell (0, 0)
-    int nx = 0, nz = 0;
-    std::vector<float> lo, hi;  // per cell, x fastest; empty cells have lo > hi
-  };
-  std::vector<SurfaceBounds> surfaces_;
-  int SurfaceOf(const void* object);            // builds on first use; -1 when not such a mesh
-  void ForgetSurface(const void* object);       // the object leaves the world
-  bool SurfaceMisses(const SurfaceBounds& s, const core::Vec3& from, const core::Vec3& to) const;
-  // True when `object` is such a mesh and the segment cannot touch it.
-  bool SegmentMissesSurface(const void* object, const core::Vec3& from, const core::Vec3& to);
 };
 
 }  // namespace engine

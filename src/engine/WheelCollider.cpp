@@ -22,8 +22,8 @@ namespace physics {
 
 // The wheel's ray sees solid colliders on the layers its car collides with, never its own car.
 struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
-  WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self, int mask, PhysicsWorld& world)
-      : ClosestRayResultCallback(from, to), self_(self), mask_(mask), world_(world) {
+  WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self, int mask)
+      : ClosestRayResultCallback(from, to), self_(self), mask_(mask) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // exact on large boxes
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -32,10 +32,9 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
     if (o == self_) return false;
     const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
     if (rec == nullptr || rec->trigger) return false;
-    if (physics::ClosestBoxHit(*const_cast<WheelRay*>(this), o)) return false;
-    // A track-wide mesh with nothing at the wheel's height here is skipped without its tree.
-    if (world_.SegmentMissesSurface(o, FromBt(m_rayFromWorld), FromBt(m_rayToWorld))) return false;
-    return true;
+    // Loose boxes and track-wide meshes are answered here, without Bullet's walk.
+    auto& self = *const_cast<WheelRay*>(this);
+    return !physics::ClosestBoxHit(self, o) && !physics::ClosestSurfaceHit(self, o);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     part = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -43,7 +42,6 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
   }
   const btCollisionObject* self_;
   int mask_;
-  PhysicsWorld& world_;
   int part = -1;
 };
 
@@ -120,16 +118,8 @@ void WheelCollider::GetWorldPose(core::Vec3& position, core::Quat& rotation) con
   rotation = bodyRot * steer * rotLocal_ * spin;
 }
 
-void WheelCollider::Step(physics::WorldImpl& world, float dt) {
+void WheelCollider::AimRay() {
   physics::BodyImpl& bi = body_->impl();
-  btRigidBody& rb = *bi.rb;
-  if (rb.isStaticOrKinematicObject()) return;
-  if (!rb.isActive()) {
-    // A parked car sleeps until something drives it.
-    if (motorTorque == 0.0f) return;
-    rb.activate(true);
-  }
-
   // Attachment in the body's frame: cheap when the wheel hangs directly under the body.
   const Transform& t = transform();
   const Transform& bt = body_->transform();
@@ -142,25 +132,32 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
     attachLocal_ = inv * (t.TransformPoint(center) - bt.position());
     rotLocal_ = inv * t.rotation();
   }
+  const btTransform& xf = bi.rb->getWorldTransform();
+  const btVector3 attach = xf * (ToBt(attachLocal_) - bi.com);
+  const btVector3 up = quatRotate(xf.getRotation(), btVector3(0, 1, 0));
+  // The ray starts a radius above the attachment so a wheel pressed past its stop still
+  // finds the ground (the bump stop then pushes back).
+  rayFrom_ = FromBt(attach + up * radius);
+  rayTo_ = FromBt(attach - up * (suspensionDistance + radius));
+}
 
+void WheelCollider::Step(physics::WorldImpl& world, float dt) {
+  physics::BodyImpl& bi = body_->impl();
+  btRigidBody& rb = *bi.rb;
   const btTransform& xf = rb.getWorldTransform();
   const btQuaternion q = xf.getRotation();
   const btVector3 com = xf.getOrigin();
-  const btVector3 attach = xf * (ToBt(attachLocal_) - bi.com);
   const btVector3 up = quatRotate(q, btVector3(0, 1, 0));
-  // The ray starts a radius above the attachment so a wheel pressed past its stop still
-  // finds the ground (the bump stop then pushes back).
-  const btVector3 rayStart = attach + up * radius;
+  const btVector3 rayStart = ToBt(rayFrom_), rayEnd = ToBt(rayTo_);
   const float length = suspensionDistance + 2.0f * radius;
-  const btVector3 rayEnd = attach - up * (suspensionDistance + radius);
 
   const float inertia = std::max(0.5f * mass * radius * radius, 1e-4f);
   const float brakeStep = std::max(0.0f, brakeTorque) * dt / inertia;
   // Motor and damping (implicit, so any rate is stable).
   float spin = (spin_ + motorTorque * dt / inertia) / (1.0f + std::max(0.0f, wheelDampingRate) * dt / inertia);
 
-  physics::WheelRay ray(rayStart, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask, *world_);
-  world.world.rayTest(rayStart, rayEnd, ray);
+  physics::WheelRay ray(rayStart, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask);
+  physics::RaycastAmong(world.rayCandidates, ray);
   if (!ray.hasHit()) {
     grounded_ = false;
     travel_ = suspensionDistance;

@@ -109,7 +109,10 @@ class WheelCollider : public Component {
 
  private:
   friend class physics::WorldImpl;
-  // One step of suspension, tyre and spin; called by the world before the body step.
+  // The world steps a car's wheels together, before the body step: each wheel aims its ray
+  // from where the body stands, the world gathers what those rays may meet, then each wheel
+  // takes one step of suspension, tyre and spin.
+  void AimRay();
   void Step(physics::WorldImpl& world, float dt);
 
   Rigidbody* body_ = nullptr;
@@ -121,6 +124,7 @@ class WheelCollider : public Component {
   bool grounded_ = false;
   core::Vec3 attachLocal_{0.0f};   // attachment point in the body's frame (entity origin)
   core::Quat rotLocal_{1.0f, 0.0f, 0.0f, 0.0f};  // wheel rotation in the body's frame
+  core::Vec3 rayFrom_{0.0f}, rayTo_{0.0f};       // this step's ray, world space
   WheelHit hit_;
 };
 

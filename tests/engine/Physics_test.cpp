@@ -466,6 +466,53 @@ TEST(PhysicsQueries, TriangleMeshGroundAndClosestPoints) {
   EXPECT_NEAR(glm::length(cap.ClosestPoint(Vec3(23.0f, 0.2f, 0.0f)) - Vec3(20.5f, 0.2f, 0.0f)), 0.0f, 1e-5f);
 }
 
+// A floor 100 m across is big enough to be answered from its ground cells: rays meet it as
+// they meet a small mesh, and a box lands on it, rests, is lifted clear (the contact ends)
+// and lands again.
+TEST(PhysicsQueries, LargeMeshFloorsAreHitAndLandedOn) {
+  engine::TestWorld w;
+  PhysicsWorld& world = World(w);
+  Entity& ground = w.Create("Floor");
+  std::vector<Vec3> vertices;
+  std::vector<int> triangles;
+  constexpr int n = 20;
+  for (int z = 0; z <= n; ++z) {
+    for (int x = 0; x <= n; ++x) vertices.push_back({-50.0f + 5.0f * x, 0.0f, -50.0f + 5.0f * z});
+  }
+  for (int z = 0; z < n; ++z) {
+    for (int x = 0; x < n; ++x) {
+      const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      triangles.insert(triangles.end(), {a, c, b, b, c, d});
+    }
+  }
+  auto& mesh = ground.AddComponent<engine::MeshCollider>();
+  mesh.SetMesh(vertices, triangles);
+  mesh.SetMaterial(engine::PhysicMaterial::Make("Asphalt", 0.8f, 0.9f));
+  engine::RaycastHit hit;
+  ASSERT_TRUE(world.Raycast(Vec3(12.5f, 1.0f, -7.5f), Vec3(0, -1, 0), hit, 2.0f));
+  EXPECT_EQ(hit.collider, &mesh);
+  EXPECT_NEAR(hit.distance, 1.0f, 1e-5f);
+  EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+  EXPECT_GE(hit.triangleIndex, 0);
+  EXPECT_FALSE(world.Raycast(Vec3(12.5f, 1.0f, -7.5f), Vec3(0, -1, 0), hit, 0.9f)) << "short of the floor";
+
+  Rigidbody& box = AddBox(w, Vec3(3.0f, 2.0f, 4.0f), Vec3(1.0f), 10.0f);
+  auto& seen = box.entity().AddComponent<Recorder>();
+  w.Advance(150, kDt);
+  EXPECT_NEAR(box.transform().position().y, 0.5f, 0.03f);
+  ASSERT_FALSE(seen.contacts.empty());
+  EXPECT_EQ(seen.contacts.back().other, &mesh);
+  EXPECT_TRUE(seen.ended.empty());
+  box.transform().SetPosition(Vec3(3.0f, 3.0f, 4.0f));
+  w.Advance(2, kDt);
+  ASSERT_EQ(seen.ended.size(), 1u) << "lifted clear, the box leaves the floor";
+  EXPECT_EQ(seen.ended.back().other, &mesh);
+  seen.contacts.clear();
+  w.Advance(150, kDt);
+  EXPECT_NEAR(box.transform().position().y, 0.5f, 0.03f);
+  EXPECT_FALSE(seen.contacts.empty()) << "and lands again";
+}
+
 // ---- joints ----
 
 TEST(PhysicsJoints, HingeKeepsItsLimitsAndSpring) {

@@ -1,0 +1,147 @@
+#include "engine/TriangleGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+constexpr float kPad = 0.01f;          // m, so rounding never culls a touch
+constexpr int kMaxCells = 1 << 22;     // a coarser grid beyond this many cells
+constexpr int kMaxRayCells = 9;        // longer rays walk the mesh's own tree
+
+float Min3(float a, float b, float c) { return std::min(a, std::min(b, c)); }
+float Max3(float a, float b, float c) { return std::max(a, std::max(b, c)); }
+
+}  // namespace
+
+void TriangleGrid::Build(const std::vector<core::Vec3>& corners, const std::vector<int>& ids, float cellSize) {
+  *this = TriangleGrid{};
+  const size_t count = std::min(corners.size() / 3, ids.size() / 2);
+  if (count == 0 || !(cellSize > 0.0f)) return;
+  core::Vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  tris_.reserve(count);
+  for (size_t t = 0; t < count; ++t) {
+    const core::Vec3 a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
+    tris_.push_back({a, b, c, glm::cross(b - a, c - a), ids[2 * t], ids[2 * t + 1]});
+    lo = glm::min(lo, core::Vec2(Min3(a.x, b.x, c.x), Min3(a.z, b.z, c.z)));
+    hi = glm::max(hi, core::Vec2(Max3(a.x, b.x, c.x), Max3(a.z, b.z, c.z)));
+  }
+  cell_ = cellSize;
+  const auto cellsAcross = [&](float extent) { return static_cast<int>(std::floor(extent / cell_)) + 1; };
+  while (static_cast<double>(cellsAcross(hi.x - lo.x)) * cellsAcross(hi.y - lo.y) > kMaxCells) cell_ *= 2.0f;
+  invCell_ = 1.0f / cell_;
+  min_ = lo;
+  nx_ = cellsAcross(hi.x - lo.x);
+  nz_ = cellsAcross(hi.y - lo.y);
+  const size_t cells = static_cast<size_t>(nx_) * static_cast<size_t>(nz_);
+  lo_.assign(cells, std::numeric_limits<float>::infinity());
+  hi_.assign(cells, -std::numeric_limits<float>::infinity());
+  start_.assign(cells + 1, 0);
+
+  // Two passes over the cells each triangle's footprint covers: count, then fill.
+  const auto footprint = [&](const Triangle& t) {
+    return CellsUnder(Min3(t.a.x, t.b.x, t.c.x), Max3(t.a.x, t.b.x, t.c.x), Min3(t.a.z, t.b.z, t.c.z),
+                      Max3(t.a.z, t.b.z, t.c.z));
+  };
+  for (const Triangle& t : tris_) {
+    const CellRange r = footprint(t);
+    const float minY = Min3(t.a.y, t.b.y, t.c.y), maxY = Max3(t.a.y, t.b.y, t.c.y);
+    for (int z = r.z0; z <= r.z1; ++z) {
+      for (int x = r.x0; x <= r.x1; ++x) {
+        const int k = CellIndex(x, z);
+        lo_[k] = std::min(lo_[k], minY);
+        hi_[k] = std::max(hi_[k], maxY);
+        ++start_[k + 1];
+      }
+    }
+  }
+  for (size_t k = 0; k < cells; ++k) start_[k + 1] += start_[k];
+  list_.resize(static_cast<size_t>(start_[cells]));
+  std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
+  for (size_t i = 0; i < tris_.size(); ++i) {
+    const CellRange r = footprint(tris_[i]);
+    for (int z = r.z0; z <= r.z1; ++z) {
+      for (int x = r.x0; x <= r.x1; ++x) list_[static_cast<size_t>(next[CellIndex(x, z)]++)] = static_cast<int>(i);
+    }
+  }
+}
+
+TriangleGrid::CellRange TriangleGrid::CellsUnder(float minX, float maxX, float minZ, float maxZ) const {
+  const auto cell = [this](float v, float min) { return static_cast<int>(std::floor((v - min) * invCell_)); };
+  const int x0 = cell(minX, min_.x), x1 = cell(maxX, min_.x), z0 = cell(minZ, min_.y), z1 = cell(maxZ, min_.y);
+  if (x1 < 0 || z1 < 0 || x0 >= nx_ || z0 >= nz_) return {0, -1, 0, -1};  // beside the mesh
+  return {std::max(x0, 0), std::min(x1, nx_ - 1), std::max(z0, 0), std::min(z1, nz_ - 1)};
+}
+
+bool TriangleGrid::Misses(const core::Vec3& from, const core::Vec3& to) const {
+  if (empty()) return true;
+  const CellRange r = CellsUnder(std::min(from.x, to.x) - kPad, std::max(from.x, to.x) + kPad,
+                                 std::min(from.z, to.z) - kPad, std::max(from.z, to.z) + kPad);
+  float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+  for (int z = r.z0; z <= r.z1; ++z) {
+    for (int x = r.x0; x <= r.x1; ++x) {
+      lo = std::min(lo, lo_[CellIndex(x, z)]);
+      hi = std::max(hi, hi_[CellIndex(x, z)]);
+    }
+  }
+  if (lo > hi) return true;  // no triangle under the segment
+  return std::min(from.y, to.y) > hi + kPad || std::max(from.y, to.y) < lo - kPad;
+}
+
+bool TriangleGrid::BoxAbove(const core::Vec3& min, const core::Vec3& max, float gap) const {
+  if (empty()) return true;
+  const CellRange r = CellsUnder(min.x - kPad, max.x + kPad, min.z - kPad, max.z + kPad);
+  float hi = -std::numeric_limits<float>::infinity();
+  for (int z = r.z0; z <= r.z1; ++z) {
+    for (int x = r.x0; x <= r.x1; ++x) hi = std::max(hi, hi_[CellIndex(x, z)]);
+  }
+  return min.y > hi + gap + kPad;
+}
+
+TriangleGrid::RayResult TriangleGrid::Raycast(const core::Vec3& from, const core::Vec3& to, float maxFraction,
+                                              Hit& hit) const {
+  if (empty()) return RayResult::Miss;
+  const CellRange r = CellsUnder(std::min(from.x, to.x) - kPad, std::max(from.x, to.x) + kPad,
+                                 std::min(from.z, to.z) - kPad, std::max(from.z, to.z) + kPad);
+  if ((r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxRayCells) return RayResult::TooLong;
+  float best = maxFraction;
+  const Triangle* nearest = nullptr;
+  bool front = true;
+  const core::Vec3 d = to - from;
+  for (int z = r.z0; z <= r.z1; ++z) {
+    for (int x = r.x0; x <= r.x1; ++x) {
+      const int k = CellIndex(x, z);
+      if (std::min(from.y, to.y) > hi_[k] + kPad || std::max(from.y, to.y) < lo_[k] - kPad) continue;
+      for (std::int32_t i = start_[k]; i < start_[k + 1]; ++i) {
+        const Triangle& t = tris_[static_cast<size_t>(list_[static_cast<size_t>(i)])];
+        // Signed heights of the ends over the triangle's plane: a crossing needs opposite signs.
+        const float distFrom = glm::dot(t.n, from - t.a);
+        const float distTo = glm::dot(t.n, to - t.a);
+        if (distFrom * distTo >= 0.0f) continue;
+        const float f = distFrom / (distFrom - distTo);
+        if (!(f < best)) continue;
+        // Inside all three edges, a hair outside counted in, so a seam is never a gap.
+        const core::Vec3 p = from + d * f;
+        const float tolerance = -1e-4f * glm::dot(t.n, t.n);
+        const core::Vec3 pa = t.a - p, pb = t.b - p, pc = t.c - p;
+        if (glm::dot(glm::cross(pa, pb), t.n) < tolerance) continue;
+        if (glm::dot(glm::cross(pb, pc), t.n) < tolerance) continue;
+        if (glm::dot(glm::cross(pc, pa), t.n) < tolerance) continue;
+        best = f;
+        nearest = &t;
+        front = distFrom > 0.0f;
+      }
+    }
+  }
+  if (nearest == nullptr) return RayResult::Miss;
+  hit.fraction = best;
+  hit.normal = glm::normalize(front ? nearest->n : -nearest->n);
+  hit.part = nearest->part;
+  hit.triangle = nearest->triangle;
+  return RayResult::Hit;
+}
+
+}  // namespace engine
