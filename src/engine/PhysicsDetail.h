@@ -204,13 +204,12 @@ class WorldImpl {
   std::vector<RayCandidate> rayCandidates;
 };
 
-// Exact ray against a box object (Bullet's iterative cast loses precision on large boxes).
-// Fraction along from..to of the entry point; false when missed or starting inside.
-inline bool RayVsBox(const btCollisionObject& object, const btVector3& from, const btVector3& to, btScalar& fraction,
-                     btVector3& normal) {
-  const auto* box = static_cast<const btBoxShape*>(object.getCollisionShape());
-  const btTransform& xf = object.getWorldTransform();
-  const btVector3 half = box->getHalfExtentsWithMargin();
+// Exact ray against a box placed at `xf` (Bullet's iterative cast loses precision on large
+// boxes, and costs far more). Fraction along from..to of the entry point; false when missed
+// or starting inside.
+inline bool RayVsBox(const btBoxShape& box, const btTransform& xf, const btVector3& from, const btVector3& to,
+                     btScalar& fraction, btVector3& normal) {
+  const btVector3 half = box.getHalfExtentsWithMargin();
   const btVector3 o = xf.invXform(from);
   const btVector3 d = xf.invXform(to) - o;
   btScalar enter = 0, exit = 1;
@@ -242,6 +241,12 @@ inline bool RayVsBox(const btCollisionObject& object, const btVector3& from, con
   normal = xf.getBasis() * n;
   fraction = enter;
   return true;
+}
+
+inline bool RayVsBox(const btCollisionObject& object, const btVector3& from, const btVector3& to, btScalar& fraction,
+                     btVector3& normal) {
+  return RayVsBox(*static_cast<const btBoxShape*>(object.getCollisionShape()), object.getWorldTransform(), from, to,
+                  fraction, normal);
 }
 
 inline bool IsLooseBox(const btCollisionObject* o) {
@@ -298,6 +303,37 @@ bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const btVecto
 // What btCollisionWorld::rayTest does for cb's ray, among gathered candidates only: each
 // candidate whose box the ray touches and that cb accepts is tested, nearest hit kept.
 void RaycastAmong(const std::vector<RayCandidate>& candidates, btCollisionWorld::ClosestRayResultCallback& cb);
+
+// A body built of boxes only (a car) is hit exactly here, box by box: records the nearest
+// box when it is the closest hit so far, with the box's child index as Bullet reports it,
+// and returns true when `o` was such a body.
+inline bool ClosestCompoundHit(btCollisionWorld::ClosestRayResultCallback& cb, const btCollisionObject* o) {
+  if (o->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+  const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+  const int n = compound->getNumChildShapes();
+  for (int i = 0; i < n; ++i) {
+    if (compound->getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  }
+  const btTransform& xf = o->getWorldTransform();
+  for (int i = 0; i < n; ++i) {
+    btScalar f;
+    btVector3 normal;
+    const auto* box = static_cast<const btBoxShape*>(compound->getChildShape(i));
+    if (RayVsBox(*box, xf * compound->getChildTransform(i), cb.m_rayFromWorld, cb.m_rayToWorld, f, normal) &&
+        f < cb.m_closestHitFraction) {
+      btCollisionWorld::LocalShapeInfo info{-1, i};
+      btCollisionWorld::LocalRayResult r(o, &info, normal, f);
+      cb.addSingleResult(r, true);
+    }
+  }
+  return true;
+}
+
+// The objects rays meet without Bullet's help (loose boxes, box-built bodies, large meshes):
+// true when `o` was one of them and its hit, if nearer, is recorded.
+inline bool ClosestDirectHit(btCollisionWorld::ClosestRayResultCallback& cb, const btCollisionObject* o) {
+  return ClosestBoxHit(cb, o) || ClosestCompoundHit(cb, o) || ClosestSurfaceHit(cb, o);
+}
 
 // Nearest enabled Rigidbody at or above the entity (registered with the world).
 Rigidbody* FindOwnerBody(Entity& entity);

@@ -73,7 +73,7 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (ignoredRoot != nullptr && RootOf(o) == ignoredRoot) return false;
     auto& self = *const_cast<ClosestRay*>(this);
-    return !physics::ClosestBoxHit(self, o) && !physics::ClosestSurfaceHit(self, o);
+    return !physics::ClosestDirectHit(self, o);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     info = r.m_localShapeInfo ? *r.m_localShapeInfo : btCollisionWorld::LocalShapeInfo{-1, -1};

@@ -62,9 +62,11 @@ void TriangleGrid::Build(const std::vector<core::Vec3>& corners, const std::vect
   list_.resize(static_cast<size_t>(start_[cells]));
   std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
   for (size_t i = 0; i < tris_.size(); ++i) {
-    const CellRange r = footprint(tris_[i]);
+    const Triangle& t = tris_[i];
+    const Entry entry{glm::min(t.a, glm::min(t.b, t.c)), glm::max(t.a, glm::max(t.b, t.c)), static_cast<std::int32_t>(i)};
+    const CellRange r = footprint(t);
     for (int z = r.z0; z <= r.z1; ++z) {
-      for (int x = r.x0; x <= r.x1; ++x) list_[static_cast<size_t>(next[CellIndex(x, z)]++)] = static_cast<int>(i);
+      for (int x = r.x0; x <= r.x1; ++x) list_[static_cast<size_t>(next[CellIndex(x, z)]++)] = entry;
     }
   }
 }
@@ -104,8 +106,8 @@ bool TriangleGrid::BoxAbove(const core::Vec3& min, const core::Vec3& max, float 
 TriangleGrid::RayResult TriangleGrid::Raycast(const core::Vec3& from, const core::Vec3& to, float maxFraction,
                                               Hit& hit) const {
   if (empty()) return RayResult::Miss;
-  const CellRange r = CellsUnder(std::min(from.x, to.x) - kPad, std::max(from.x, to.x) + kPad,
-                                 std::min(from.z, to.z) - kPad, std::max(from.z, to.z) + kPad);
+  const core::Vec3 lo = glm::min(from, to) - core::Vec3(kPad), hi = glm::max(from, to) + core::Vec3(kPad);
+  const CellRange r = CellsUnder(lo.x, hi.x, lo.z, hi.z);
   if ((r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxRayCells) return RayResult::TooLong;
   float best = maxFraction;
   const Triangle* nearest = nullptr;
@@ -114,9 +116,13 @@ TriangleGrid::RayResult TriangleGrid::Raycast(const core::Vec3& from, const core
   for (int z = r.z0; z <= r.z1; ++z) {
     for (int x = r.x0; x <= r.x1; ++x) {
       const int k = CellIndex(x, z);
-      if (std::min(from.y, to.y) > hi_[k] + kPad || std::max(from.y, to.y) < lo_[k] - kPad) continue;
+      if (lo.y > hi_[k] || hi.y < lo_[k]) continue;
       for (std::int32_t i = start_[k]; i < start_[k + 1]; ++i) {
-        const Triangle& t = tris_[static_cast<size_t>(list_[static_cast<size_t>(i)])];
+        const Entry& e = list_[static_cast<size_t>(i)];
+        if (e.max.x < lo.x || e.min.x > hi.x || e.max.z < lo.z || e.min.z > hi.z || e.max.y < lo.y || e.min.y > hi.y) {
+          continue;  // the boxes do not even meet
+        }
+        const Triangle& t = tris_[static_cast<size_t>(e.triangle)];
         // Signed heights of the ends over the triangle's plane: a crossing needs opposite signs.
         const float distFrom = glm::dot(t.n, from - t.a);
         const float distTo = glm::dot(t.n, to - t.a);

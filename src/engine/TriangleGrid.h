@@ -43,6 +43,11 @@ class TriangleGrid {
     core::Vec3 n;  // (b - a) x (c - a), not normalised
     int part, triangle;
   };
+  // A triangle listed in a cell, with its bounds for a cheap first test.
+  struct Entry {
+    core::Vec3 min, max;
+    std::int32_t triangle;
+  };
   struct CellRange {
     int x0, x1, z0, z1;
   };
@@ -54,7 +59,7 @@ class TriangleGrid {
   int nx_ = 0, nz_ = 0;
   std::vector<float> lo_, hi_;        // per cell, x fastest; empty cells have lo > hi
   std::vector<std::int32_t> start_;   // triangles of cell k: list_[start_[k] .. start_[k + 1])
-  std::vector<std::int32_t> list_;
+  std::vector<Entry> list_;
   std::vector<Triangle> tris_;
 };
 

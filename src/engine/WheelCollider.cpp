@@ -32,9 +32,9 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
     if (o == self_) return false;
     const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
     if (rec == nullptr || rec->trigger) return false;
-    // Loose boxes and track-wide meshes are answered here, without Bullet's walk.
+    // Loose boxes, box-built bodies and track-wide meshes are answered here, without Bullet.
     auto& self = *const_cast<WheelRay*>(this);
-    return !physics::ClosestBoxHit(self, o) && !physics::ClosestSurfaceHit(self, o);
+    return !physics::ClosestDirectHit(self, o);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     part = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;

@@ -67,10 +67,16 @@ TEST(OpponentDriver, AutopilotAndOpponentLapOnTheRoadAndDriveOnAfterTheFinish) {
   EXPECT_TRUE(player.entity().CompareTag("Player"));
 
   // Finished cars keep driving round under the computer driver.
-  r.RunUntil([] { return false; }, 3.0);
+  float gas = 0.0f;  // the driver eases off now and then to keep its pace, but drives
+  r.RunUntil(
+      [&] {
+        gas = std::max(gas, player.gasInput);
+        return false;
+      },
+      3.0);
   EXPECT_GT(player.speed, 40.0f);
   EXPECT_GT(rival.speed, 40.0f);
-  EXPECT_GT(player.gasInput, 0.0f);
+  EXPECT_GT(gas, 0.0f);
 }
 
 TEST(Autopilot, WaitsForARaceAndFollowsThePlayerAcrossSceneLoads) {
