@@ -230,27 +230,36 @@ Quat Euler(Vec3 degrees) {
   return qy * qx * qz;
 }
 
+namespace {
+
+// M = Ry * Rx * Rz. Row 1 of column 2 is -sin(x); column 2 carries y and row 1 carries z,
+// both scaled by cos(x). Worked in double: near x = +-90 those entries are tiny and float
+// rounding alone would move y and z by thousandths of a degree.
+struct EulerMatrix {
+  glm::dmat3 m;  // column-major: m[col][row]
+  double cosX;
+  explicit EulerMatrix(Quat q)
+      : m(glm::mat3_cast(glm::normalize(glm::dquat(q.w, q.x, q.y, q.z)))),
+        cosX(std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2])) {}
+  bool locked() const { return !(cosX > 1e-6); }
+  double x() const { return std::atan2(-m[2][1], cosX); }
+  // Gimbal lock: only y +- z is defined; all of it goes in the yaw.
+  double y() const { return locked() ? std::atan2(-m[0][2], m[0][0]) : std::atan2(m[2][0], m[2][2]); }
+  double z() const { return locked() ? 0.0 : std::atan2(m[0][1], m[1][1]); }
+};
+
+constexpr double kToDegrees = 180.0 / 3.14159265358979323846;
+float Degrees(double radians) { return WrapDegrees(static_cast<float>(radians * kToDegrees)); }
+
+}  // namespace
+
 Vec3 ToEuler(Quat q) {
-  // M = Ry * Rx * Rz. Row 1 of column 2 is -sin(x); column 2 carries y and row 1 carries z,
-  // both scaled by cos(x). Worked in double: near x = +-90 those entries are tiny and float
-  // rounding alone would move y and z by thousandths of a degree.
-  const glm::dquat dq = glm::normalize(glm::dquat(q.w, q.x, q.y, q.z));
-  const glm::dmat3 m = glm::mat3_cast(dq);  // column-major: m[col][row]
-  const double cosX = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
-  const double x = std::atan2(-m[2][1], cosX);
-  double y = 0.0;
-  double z = 0.0;
-  if (cosX > 1e-6) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
-  } else {
-    // Gimbal lock: only y +- z is defined; put all of it in the yaw.
-    y = std::atan2(-m[0][2], m[0][0]);
-  }
-  constexpr double kToDegrees = 180.0 / 3.14159265358979323846;
-  return {WrapDegrees(static_cast<float>(x * kToDegrees)), WrapDegrees(static_cast<float>(y * kToDegrees)),
-          WrapDegrees(static_cast<float>(z * kToDegrees))};
+  const EulerMatrix e(q);
+  return {Degrees(e.x()), Degrees(e.y()), Degrees(e.z())};
 }
+
+float EulerYaw(Quat q) { return Degrees(EulerMatrix(q).y()); }
+float EulerRoll(Quat q) { return Degrees(EulerMatrix(q).z()); }
 
 Quat Facing(Vec3 forward, Vec3 up) {
   if (glm::length(forward) < 1e-9f) return IdentityQuat();

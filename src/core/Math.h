@@ -121,6 +121,9 @@ Quat Euler(Vec3 degrees);
 // Euler angles (degrees, each in [0, 360)) that Euler() turns back into q. At x = +-90
 // (gimbal lock) the roll is folded into the yaw and z reads 0.
 Vec3 ToEuler(Quat q);
+// ToEuler(q).y and ToEuler(q).z alone, for code that reads one angle every frame.
+float EulerYaw(Quat q);
+float EulerRoll(Quat q);
 
 // The rotation that turns the forward axis along `forward`, with up as close to `up` as it can.
 Quat Facing(Vec3 forward, Vec3 up = kVecUp);

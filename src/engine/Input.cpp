@@ -195,13 +195,17 @@ void Input::PumpPlatform() {
       case SDL_TEXTINPUT: text_ += ev.text.text; composition_.clear(); break;
       case SDL_TEXTEDITING: composition_ = ev.edit.text; break;
       case SDL_MOUSEMOTION:
-        if (ev.motion.which != SDL_TOUCH_MOUSEID) mouse_ = WindowToScreen(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+        if (ev.motion.which != SDL_TOUCH_MOUSEID) {
+          mouse_ = WindowToScreen(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+          mousePresent_ = true;
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as finger events
         const int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
         mouse_ = WindowToScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+        mousePresent_ = true;
         if (b >= 0) Apply({EventKind::MouseButton, b, 0, ev.type == SDL_MOUSEBUTTONDOWN, {}, {}, 0});
         break;
       }
@@ -315,8 +319,12 @@ void Input::EmulateMouseTouch(bool pressed, bool released) {
 void Input::Apply(const Event& e) {
   switch (e.kind) {
     case EventKind::Key: SetKey(static_cast<Key>(e.a), e.down); break;
-    case EventKind::MouseMove: mouse_ = core::Vec2(e.v); break;
+    case EventKind::MouseMove:
+      mouse_ = core::Vec2(e.v);
+      mousePresent_ = true;
+      break;
     case EventKind::MouseButton:
+      mousePresent_ = true;
       if (!ValidButton(e.a)) break;
       if (e.down && !mouseHeld_[static_cast<size_t>(e.a)]) mouseDown_[static_cast<size_t>(e.a)] = true;
       if (!e.down && mouseHeld_[static_cast<size_t>(e.a)]) mouseUp_[static_cast<size_t>(e.a)] = true;

@@ -65,6 +65,8 @@ class Input final : public SceneSystem {
   bool anyKeyDown() const;
 
   core::Vec2 mousePosition() const { return mouse_; }
+  // Whether a mouse has reported in (moved or clicked); until then none points at the screen.
+  bool mousePresent() const { return mousePresent_; }
   core::Vec2 mouseScrollDelta() const { return scroll_; }
   // 0 left, 1 right, 2 middle.
   bool GetMouseButton(int button) const { return ValidButton(button) && mouseHeld_[button]; }
@@ -159,6 +161,7 @@ class Input final : public SceneSystem {
   static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
   std::array<bool, kKeys> held_{}, down_{}, up_{};
   core::Vec2 mouse_{0.0f}, scroll_{0.0f};
+  bool mousePresent_ = false;
   std::array<bool, 3> mouseHeld_{}, mouseDown_{}, mouseUp_{};
   std::vector<Touch> touches_;
   bool realTouches_ = false;

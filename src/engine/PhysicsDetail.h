@@ -109,8 +109,9 @@ struct PairRec {
   core::Vec3 relVel{0.0f};             // velocity of b relative to a
 };
 
-// Bullet's dispatcher, except that a body hovering over a track-wide mesh is settled from
-// the mesh's cell heights: no walk of the mesh's tree and, as Bullet would find, no contact.
+// Bullet's dispatcher, except that a body clear of a track-wide mesh (a car on its wheels over
+// the road) is settled from the mesh's grid: no walk of the mesh's tree and, as Bullet
+// would find, no contact.
 class Dispatcher : public btCollisionDispatcher {
  public:
   explicit Dispatcher(btCollisionConfiguration* config);

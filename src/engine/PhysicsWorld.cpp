@@ -58,7 +58,7 @@ Rigidbody* FindOwnerBody(Entity& entity) {
   return nullptr;
 }
 
-// A body this far above every triangle under it (beyond the mesh's margin) has no contact
+// A body this far from every triangle near it (beyond the mesh's margin) has no contact
 // with the mesh: Bullet keeps points only within a few centimetres.
 constexpr float kHoverGap = 0.1f;  // m
 
@@ -79,7 +79,7 @@ void Dispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dis
   }
   // The mover's broadphase box was brought up to date at the start of this step's collision pass.
   if (grid != nullptr &&
-      grid->BoxAbove(FromBt(mover->m_aabbMin), FromBt(mover->m_aabbMax), mesh->getCollisionShape()->getMargin() + kHoverGap)) {
+      grid->BoxClear(FromBt(mover->m_aabbMin), FromBt(mover->m_aabbMax), mesh->getCollisionShape()->getMargin() + kHoverGap)) {
     if (pair.m_algorithm != nullptr) {
       auto& self = static_cast<Dispatcher&>(dispatcher);
       self.manifolds_.resize(0);

@@ -93,14 +93,30 @@ bool TriangleGrid::Misses(const core::Vec3& from, const core::Vec3& to) const {
   return std::min(from.y, to.y) > hi + kPad || std::max(from.y, to.y) < lo - kPad;
 }
 
-bool TriangleGrid::BoxAbove(const core::Vec3& min, const core::Vec3& max, float gap) const {
+bool TriangleGrid::BoxClear(const core::Vec3& min, const core::Vec3& max, float gap) const {
   if (empty()) return true;
-  const CellRange r = CellsUnder(min.x - kPad, max.x + kPad, min.z - kPad, max.z + kPad);
-  float hi = -std::numeric_limits<float>::infinity();
+  const core::Vec3 lo = min - core::Vec3(gap + kPad), hi = max + core::Vec3(gap + kPad);
+  const core::Vec3 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  const CellRange r = CellsUnder(lo.x, hi.x, lo.z, hi.z);
   for (int z = r.z0; z <= r.z1; ++z) {
-    for (int x = r.x0; x <= r.x1; ++x) hi = std::max(hi, hi_[CellIndex(x, z)]);
+    for (int x = r.x0; x <= r.x1; ++x) {
+      const int k = CellIndex(x, z);
+      if (lo.y > hi_[k] || hi.y < lo_[k]) continue;
+      for (std::int32_t i = start_[k]; i < start_[k + 1]; ++i) {
+        const Entry& e = list_[static_cast<size_t>(i)];
+        if (e.max.x < lo.x || e.min.x > hi.x || e.max.z < lo.z || e.min.z > hi.z || e.max.y < lo.y || e.min.y > hi.y) {
+          continue;
+        }
+        // The triangle's normal separates them when the box's shadow on it misses the plane.
+        const Triangle& t = tris_[static_cast<size_t>(e.triangle)];
+        const float distance = glm::dot(t.n, centre - t.a);
+        const float reach = glm::dot(half, glm::abs(t.n));
+        if (std::fabs(distance) - reach > (gap + kPad) * glm::length(t.n)) continue;
+        return false;
+      }
+    }
   }
-  return min.y > hi + gap + kPad;
+  return true;
 }
 
 TriangleGrid::RayResult TriangleGrid::Raycast(const core::Vec3& from, const core::Vec3& to, float maxFraction,

@@ -3,9 +3,10 @@
 // square cells of the ground plane. Each cell keeps the lowest and highest point of the
 // triangles over it and the list of those triangles, all in world space.
 //
-// Short segments (a wheel's ray, a car's box) look only at the few cells under them:
-// `Raycast` tests the triangles there instead of walking the mesh's whole tree, and
-// `Misses` / `BoxAbove` tell from the heights alone that nothing can be touched.
+// Short segments and small boxes (a wheel's ray, a car) look only at the few cells under
+// them: `Raycast` tests the triangles there instead of walking the mesh's whole tree,
+// `Misses` tells from the heights alone that a ray touches nothing, and `BoxClear` that
+// a box stands off every triangle near it.
 // Built once for scenery that never moves; the physics world throws it away with the mesh.
 #include <cstdint>
 #include <vector>
@@ -30,8 +31,9 @@ class TriangleGrid {
 
   // True when no triangle can touch the segment (its height range misses the cells under it).
   bool Misses(const core::Vec3& from, const core::Vec3& to) const;
-  // True when the box lies wholly above every triangle under it, by more than `gap`.
-  bool BoxAbove(const core::Vec3& min, const core::Vec3& max, float gap) const;
+  // True when every triangle near the box lies wholly beside it, clear by more than `gap`:
+  // their bounds do not meet, or the box stands off the triangle's plane.
+  bool BoxClear(const core::Vec3& min, const core::Vec3& max, float gap) const;
   // The nearest triangle crossed by the segment nearer than `maxFraction`, both faces
   // counted. TooLong when the segment spans more cells than pay off; the caller then asks
   // the mesh itself.

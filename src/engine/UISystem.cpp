@@ -170,9 +170,11 @@ void UISystem::RoutePointer(int id, core::Vec2 pos, bool began, bool held, bool 
 }
 
 void UISystem::PollInput() {
-  Layout(Screen::Width(), Screen::Height());
+  // No finger down and no mouse that ever reported in: there is nothing to route, and the
+  // frame's drawing lays the screen out anyway.
   Input* in = scene_.GetSystem<Input>();
-  if (in == nullptr) return;
+  if (in == nullptr || (in->touches().empty() && !in->mousePresent())) return;
+  Layout(Screen::Width(), Screen::Height());
   bool mouseAsTouch = false;
   for (const Touch& t : in->touches()) {
     mouseAsTouch |= t.fingerId == Input::kMouseFinger;

@@ -32,7 +32,8 @@ class UISystem final : public SceneSystem, public OverlaySource {
   void Add(UICanvas* c) { canvases_.push_back(c); }
   void Remove(UICanvas* c) { std::erase(canvases_, c); }
 
-  // Lays out every canvas for a screen of that size (done each frame before pointers).
+  // Lays out every canvas for a screen of that size (done when a frame draws, and before
+  // pointers are routed).
   void Layout(int width, int height);
   // The topmost graphic that pointers can hit at a screen point, or null.
   UIGraphic* Raycast(core::Vec2 screen) const;

@@ -150,7 +150,7 @@ void Statistics::DetectWrongway() {
   goingWrongway = wrongwayTimer >= 1.0f;
   bool against = false;
   if (target && carController) {
-    const float d = std::fabs(target->transform().eulerAngles().y - transform().eulerAngles().y);
+    const float d = std::fabs(core::EulerYaw(target->transform().rotation()) - core::EulerYaw(transform().rotation()));
     against = d >= 120.0f && d <= 230.0f && carController->speed > 5.0f;
   }
   if (against) {
@@ -162,7 +162,7 @@ void Statistics::DetectWrongway() {
 
 void Statistics::DetectOverturned() {
   RaceManager* race = RaceManager::I();
-  const float roll = transform().localEulerAngles().z;
+  const float roll = core::EulerRoll(transform().localRotation());
   const bool overturned = roll > 80.0f && roll < 280.0f;
   const bool forced = race != nullptr && race->forceWrongwayRespawn && goingWrongway;
   if (!overturned && !forced) {

@@ -403,7 +403,7 @@ void Mox_CarControllerV3::SteerHelper() {
   const float d = core::AngleBetween(s, v) * (s.y > v.y ? 1.0f : -1.0f);
   rigid->AddRelativeTorque(core::kVecUp * (steerHelperAngularVelStrength * d * Clamp(vz, -10.0f, 10.0f) / 500.0f),
                            engine::ForceMode::VelocityChange);
-  const float yaw = transform().eulerAngles().y;
+  const float yaw = core::EulerYaw(transform().rotation());
   if (std::fabs(oldRotation - yaw) < 10.0f) {
     const core::Quat turn = core::FromAxisAngle(core::kVecUp, (yaw - oldRotation) * steerHelperLinearVelStrength / 2.0f);
     rigid->SetVelocity(turn * rigid->velocity());
@@ -520,7 +520,7 @@ void Mox_CarControllerV3::NOS() {
 
 void Mox_CarControllerV3::ResetCar() {
   if (rigid == nullptr) return;
-  const float roll = transform().eulerAngles().z;
+  const float roll = core::EulerRoll(transform().rotation());
   if (speed < 5.0f && !rigid->isKinematic && roll > 60.0f && roll < 300.0f) {
     resetTime += clock().deltaTime;
     if (resetTime > 3.0f) {

@@ -111,7 +111,11 @@ TEST(MathEuler, RoundTripsEveryRotationOnAGrid) {
     for (float y = -180; y <= 180; y += 30) {
       for (float z = -180; z <= 180; z += 45) {
         const Quat q = Euler({x, y, z});
-        ASSERT_TRUE(SameRotation(Euler(ToEuler(q)), q)) << x << ", " << y << ", " << z;
+        const Vec3 back = ToEuler(q);
+        ASSERT_TRUE(SameRotation(Euler(back), q)) << x << ", " << y << ", " << z;
+        // The single-angle readers give exactly what the whole read gives.
+        ASSERT_EQ(core::EulerYaw(q), back.y) << x << ", " << y << ", " << z;
+        ASSERT_EQ(core::EulerRoll(q), back.z) << x << ", " << y << ", " << z;
       }
     }
   }

@@ -109,6 +109,53 @@ TEST(TriangleGrid, ShortRaysFindTheNearestTriangleAndHeightsNeverHideOne) {
   EXPECT_GT(misses, 300);
 }
 
+// A box said to be clear of the mesh has no point of any triangle within `gap` of it; over
+// rolling ground the planes tell clear boxes that the cell heights alone could not.
+TEST(TriangleGrid, BoxesSaidClearTouchNoTriangle) {
+  const Terrain terrain;
+  TriangleGrid grid;
+  grid.Build(terrain.corners, terrain.ids, 4.0f);
+  constexpr float gap = 0.15f;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> across(-28.0f, 28.0f), lift(-0.5f, 1.5f), size(0.5f, 4.0f);
+  int clear = 0, touching = 0;
+  for (int i = 0; i < 300; ++i) {
+    const float x = across(rng), z = i % 6 == 0 ? 10.0f + lift(rng) : across(rng);
+    const Vec3 min(x, Terrain::Height(x, z) + lift(rng), z), max = min + Vec3(size(rng), size(rng) * 0.4f, size(rng));
+    if (!grid.BoxClear(min, max, gap)) {
+      ++touching;
+      continue;
+    }
+    ++clear;
+    const Vec3 lo = min - Vec3(gap), hi = max + Vec3(gap);
+    for (size_t k = 0; k + 2 < terrain.corners.size(); k += 3) {
+      const Vec3 a = terrain.corners[k], b = terrain.corners[k + 1], c = terrain.corners[k + 2];
+      if (glm::any(glm::lessThan(glm::max(a, glm::max(b, c)), lo)) || glm::any(glm::greaterThan(glm::min(a, glm::min(b, c)), hi))) {
+        continue;  // too far away to reach in
+      }
+      for (int u = 0; u <= 12; ++u) {
+        for (int v = 0; u + v <= 12; ++v) {
+          const Vec3 p = a + (b - a) * (u / 12.0f) + (c - a) * (v / 12.0f);
+          const bool inside = p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y && p.z > lo.z && p.z < hi.z;
+          ASSERT_FALSE(inside) << "box " << i << " is said clear but triangle " << k / 3 << " reaches into it";
+        }
+      }
+    }
+  }
+  EXPECT_GT(clear, 30);
+  EXPECT_GT(touching, 30);
+  // Over a slope the cells' highest points stand above the box, but the plane is clear.
+  Terrain slope;
+  slope.corners.clear();
+  slope.ids.clear();
+  slope.Add({0, 0, 0}, {0, 0, 40}, {40, 20, 0});
+  slope.Add({40, 20, 0}, {0, 0, 40}, {40, 20, 40});
+  grid.Build(slope.corners, slope.ids, 4.0f);
+  const float y = 10.0f + 0.5f * std::sqrt(5.0f);  // 0.5 m off the plane at x = 20
+  EXPECT_TRUE(grid.BoxClear({19.0f, y + 0.6f, 19.0f}, {19.2f, y + 0.8f, 21.0f}, 0.1f));
+  EXPECT_FALSE(grid.BoxClear({19.0f, 10.2f, 19.0f}, {21.0f, 11.0f, 21.0f}, 0.1f));
+}
+
 TEST(TriangleGrid, SeamsHaveNoGapsAndLongRaysAreLeftToTheMesh) {
   // A flat floor of 2 m squares: drops straight through its corners and along its edges.
   Terrain floor;
@@ -137,9 +184,9 @@ TEST(TriangleGrid, SeamsHaveNoGapsAndLongRaysAreLeftToTheMesh) {
   EXPECT_TRUE(grid.Misses({1.0f, 0.5f, 1.0f}, {39.0f, 0.2f, 39.0f})) << "a long ray above the floor";
   EXPECT_TRUE(grid.Misses({-5.0f, -1.0f, 50.0f}, {-9.0f, 1.0f, 55.0f})) << "beside the mesh";
   // A box resting on the floor touches it; one a little above it clears it by that much.
-  EXPECT_FALSE(grid.BoxAbove({3.0f, 0.0f, 3.0f}, {6.0f, 1.0f, 5.0f}, 0.0f));
-  EXPECT_TRUE(grid.BoxAbove({3.0f, 0.3f, 3.0f}, {6.0f, 1.0f, 5.0f}, 0.2f));
-  EXPECT_FALSE(grid.BoxAbove({3.0f, 0.3f, 3.0f}, {6.0f, 1.0f, 5.0f}, 0.3f));
+  EXPECT_FALSE(grid.BoxClear({3.0f, 0.0f, 3.0f}, {6.0f, 1.0f, 5.0f}, 0.0f));
+  EXPECT_TRUE(grid.BoxClear({3.0f, 0.3f, 3.0f}, {6.0f, 1.0f, 5.0f}, 0.2f));
+  EXPECT_FALSE(grid.BoxClear({3.0f, 0.3f, 3.0f}, {6.0f, 1.0f, 5.0f}, 0.3f));
   TriangleGrid empty;
   empty.Build({}, {}, 4.0f);
   EXPECT_TRUE(empty.Misses({0, 1, 0}, {0, -1, 0}));

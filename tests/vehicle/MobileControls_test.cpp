@@ -15,7 +15,9 @@
 #include "engine/SceneFile.h"
 #include "engine/UIFadeGroup.h"
 #include "engine/UIImage.h"
+#include "engine/Screen.h"
 #include "engine/UIRect.h"
+#include "engine/UISystem.h"
 #include "engine/UIText.h"
 #include "menu/UICarPart.h"
 #include "support/TempStore.h"
@@ -46,7 +48,11 @@ class Hud : public test::CarWorld {
     hud = MobileControls::Spawn(world.scene());
     ASSERT_NE(hud, nullptr);
     hud->Setup(car);
-    world.Advance(1);  // lays the HUD out
+    world.Advance(1);
+    // Where a frame would draw the HUD, which the touches below aim at (and the wheel
+    // measures itself by in the next frame).
+    world.scene().GetSystem<engine::UISystem>()->Layout(engine::Screen::Width(), engine::Screen::Height());
+    world.Advance(1);
   }
 
   engine::Entity& Named(const std::string& name) {
