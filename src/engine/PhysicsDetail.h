@@ -298,9 +298,6 @@ void GatherRayCandidates(btBroadphaseInterface& broadphase, const btVector3& min
   broadphase.aabbTest(min, max, collect);
 }
 
-// Whether the segment from..to touches the box (padded a hair, so rounding never loses a touch).
-bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const btVector3& min, const btVector3& max);
-
 // What btCollisionWorld::rayTest does for cb's ray, among gathered candidates only: each
 // candidate whose box the ray touches and that cb accepts is tested, nearest hit kept.
 void RaycastAmong(const std::vector<RayCandidate>& candidates, btCollisionWorld::ClosestRayResultCallback& cb);

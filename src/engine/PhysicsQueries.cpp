@@ -285,32 +285,44 @@ const TriangleGrid* SurfaceGrid(const btCollisionObject* o) {
   return ci.surface.get();
 }
 
-bool SegmentTouchesBox(const btVector3& from, const btVector3& to, const btVector3& min, const btVector3& max) {
-  constexpr float kPad = 1e-3f;
-  float enter = 0.0f, exit = 1.0f;
-  for (int i = 0; i < 3; ++i) {
-    const float o = from[i], d = to[i] - from[i];
-    const float a = min[i] - kPad, b = max[i] + kPad;
-    if (std::fabs(d) < 1e-12f) {
-      if (o < a || o > b) return false;
-      continue;
-    }
-    float t0 = (a - o) / d, t1 = (b - o) / d;
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    exit = std::min(exit, t1);
-    if (enter > exit) return false;
+namespace {
+
+// A segment made ready for many box tests: its start and the inverse of its extent.
+struct PreparedSegment {
+  btVector3 from, delta, inverse;
+  PreparedSegment(const btVector3& f, const btVector3& t) : from(f), delta(t - f) {
+    for (int i = 0; i < 3; ++i) inverse[i] = std::fabs(delta[i]) < 1e-12f ? 0.0f : 1.0f / delta[i];
   }
-  return true;
-}
+  // Whether the segment touches the box (padded a hair, so rounding never loses a touch).
+  bool Touches(const btVector3& min, const btVector3& max) const {
+    constexpr float kPad = 1e-3f;
+    float enter = 0.0f, exit = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+      const float a = min[i] - kPad, b = max[i] + kPad;
+      if (inverse[i] == 0.0f) {
+        if (from[i] < a || from[i] > b) return false;
+        continue;
+      }
+      float t0 = (a - from[i]) * inverse[i], t1 = (b - from[i]) * inverse[i];
+      if (t0 > t1) std::swap(t0, t1);
+      enter = std::max(enter, t0);
+      exit = std::min(exit, t1);
+      if (enter > exit) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
 
 void RaycastAmong(const std::vector<RayCandidate>& candidates, btCollisionWorld::ClosestRayResultCallback& cb) {
   btTransform fromXf = btTransform::getIdentity(), toXf = btTransform::getIdentity();
   fromXf.setOrigin(cb.m_rayFromWorld);
   toXf.setOrigin(cb.m_rayToWorld);
+  const PreparedSegment segment(cb.m_rayFromWorld, cb.m_rayToWorld);
   for (const RayCandidate& c : candidates) {
     if (cb.m_closestHitFraction <= 0.0f) break;
-    if (!SegmentTouchesBox(cb.m_rayFromWorld, cb.m_rayToWorld, c.min, c.max)) continue;
+    if (!segment.Touches(c.min, c.max)) continue;
     auto* o = const_cast<btCollisionObject*>(c.object);
     if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
     btCollisionWorld::rayTestSingle(fromXf, toXf, o, o->getCollisionShape(), o->getWorldTransform(), cb);

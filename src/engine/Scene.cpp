@@ -53,11 +53,17 @@ Scene::~Scene() {
   // Tear down roots in reverse creation order so children go with their parents.
   while (!roots_.empty()) TearDown(roots_.back()->entity());
   graveyard_.clear();
+  systemSlots_.clear();
   systems_.clear();
   if (g_current == this) g_current = nullptr;
 }
 
 Scene* Scene::Current() { return g_current; }
+
+size_t Scene::NextSystemSlot() {
+  static size_t next = 0;
+  return next++;
+}
 void Scene::MakeCurrent() { g_current = this; }
 
 Entity& Scene::CreateEntity(std::string name, Transform* parent) {

@@ -149,6 +149,14 @@ class Scene {
   bool quitRequested_ = false;
 
   std::vector<std::unique_ptr<SceneSystem>> systems_;
+  // Systems already found, by a slot per asked-for type, so lookups made every frame skip
+  // the casts. Cleared when a system is added (the first match may change).
+  mutable std::vector<void*> systemSlots_;
+  static size_t NextSystemSlot();
+  template <class T> static size_t SystemSlot() {
+    static const size_t slot = NextSystemSlot();
+    return slot;
+  }
 };
 
 // ---- templates ------------------------------------------------------------
@@ -192,13 +200,20 @@ T& Scene::AddSystem(Args&&... args) {
   T& ref = *system;
   systems_.push_back(std::move(system));
   SortSystems();
+  systemSlots_.clear();
   return ref;
 }
 
 template <class T>
 T* Scene::GetSystem() const {
+  const size_t slot = SystemSlot<T>();
+  if (slot < systemSlots_.size() && systemSlots_[slot] != nullptr) return static_cast<T*>(systemSlots_[slot]);
   for (const auto& s : systems_) {
-    if (T* t = dynamic_cast<T*>(s.get())) return t;
+    if (T* t = dynamic_cast<T*>(s.get())) {
+      if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
+      systemSlots_[slot] = t;
+      return t;
+    }
   }
   return nullptr;
 }

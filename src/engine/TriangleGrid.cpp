@@ -72,10 +72,34 @@ void TriangleGrid::Build(const std::vector<core::Vec3>& corners, const std::vect
 }
 
 TriangleGrid::CellRange TriangleGrid::CellsUnder(float minX, float maxX, float minZ, float maxZ) const {
-  const auto cell = [this](float v, float min) { return static_cast<int>(std::floor((v - min) * invCell_)); };
-  const int x0 = cell(minX, min_.x), x1 = cell(maxX, min_.x), z0 = cell(minZ, min_.y), z1 = cell(maxZ, min_.y);
+  // -1 before the first cell, n past the last. Truncation puts a point less than a cell
+  // before the grid into cell 0, which only ever widens the range.
+  const auto cell = [this](float v, float min, int n) {
+    return static_cast<int>(std::clamp((v - min) * invCell_, -1.0f, static_cast<float>(n)));
+  };
+  const int x0 = cell(minX, min_.x, nx_), x1 = cell(maxX, min_.x, nx_);
+  const int z0 = cell(minZ, min_.y, nz_), z1 = cell(maxZ, min_.y, nz_);
   if (x1 < 0 || z1 < 0 || x0 >= nx_ || z0 >= nz_) return {0, -1, 0, -1};  // beside the mesh
   return {std::max(x0, 0), std::min(x1, nx_ - 1), std::max(z0, 0), std::min(z1, nz_ - 1)};
+}
+
+template <class Visit>
+bool TriangleGrid::ForEachTriangleNear(const CellRange& r, const core::Vec3& lo, const core::Vec3& hi,
+                                       Visit&& visit) const {
+  for (int z = r.z0; z <= r.z1; ++z) {
+    for (int x = r.x0; x <= r.x1; ++x) {
+      const int k = CellIndex(x, z);
+      if (lo.y > hi_[k] || hi.y < lo_[k]) continue;
+      for (std::int32_t i = start_[k]; i < start_[k + 1]; ++i) {
+        const Entry& e = list_[static_cast<size_t>(i)];
+        if (e.max.x < lo.x || e.min.x > hi.x || e.max.z < lo.z || e.min.z > hi.z || e.max.y < lo.y || e.min.y > hi.y) {
+          continue;  // the bounds do not even meet
+        }
+        if (!visit(tris_[static_cast<size_t>(e.triangle)])) return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool TriangleGrid::Misses(const core::Vec3& from, const core::Vec3& to) const {
@@ -95,28 +119,15 @@ bool TriangleGrid::Misses(const core::Vec3& from, const core::Vec3& to) const {
 
 bool TriangleGrid::BoxClear(const core::Vec3& min, const core::Vec3& max, float gap) const {
   if (empty()) return true;
-  const core::Vec3 lo = min - core::Vec3(gap + kPad), hi = max + core::Vec3(gap + kPad);
+  const float clearance = gap + kPad;
+  const core::Vec3 lo = min - core::Vec3(clearance), hi = max + core::Vec3(clearance);
   const core::Vec3 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
-  const CellRange r = CellsUnder(lo.x, hi.x, lo.z, hi.z);
-  for (int z = r.z0; z <= r.z1; ++z) {
-    for (int x = r.x0; x <= r.x1; ++x) {
-      const int k = CellIndex(x, z);
-      if (lo.y > hi_[k] || hi.y < lo_[k]) continue;
-      for (std::int32_t i = start_[k]; i < start_[k + 1]; ++i) {
-        const Entry& e = list_[static_cast<size_t>(i)];
-        if (e.max.x < lo.x || e.min.x > hi.x || e.max.z < lo.z || e.min.z > hi.z || e.max.y < lo.y || e.min.y > hi.y) {
-          continue;
-        }
-        // The triangle's normal separates them when the box's shadow on it misses the plane.
-        const Triangle& t = tris_[static_cast<size_t>(e.triangle)];
-        const float distance = glm::dot(t.n, centre - t.a);
-        const float reach = glm::dot(half, glm::abs(t.n));
-        if (std::fabs(distance) - reach > (gap + kPad) * glm::length(t.n)) continue;
-        return false;
-      }
-    }
-  }
-  return true;
+  return ForEachTriangleNear(CellsUnder(lo.x, hi.x, lo.z, hi.z), lo, hi, [&](const Triangle& t) {
+    // The triangle's normal separates them when the box's shadow on it misses the plane.
+    const float distance = glm::dot(t.n, centre - t.a);
+    const float reach = glm::dot(half, glm::abs(t.n));
+    return std::fabs(distance) - reach > clearance * glm::length(t.n);
+  });
 }
 
 TriangleGrid::RayResult TriangleGrid::Raycast(const core::Vec3& from, const core::Vec3& to, float maxFraction,
@@ -129,35 +140,26 @@ TriangleGrid::RayResult TriangleGrid::Raycast(const core::Vec3& from, const core
   const Triangle* nearest = nullptr;
   bool front = true;
   const core::Vec3 d = to - from;
-  for (int z = r.z0; z <= r.z1; ++z) {
-    for (int x = r.x0; x <= r.x1; ++x) {
-      const int k = CellIndex(x, z);
-      if (lo.y > hi_[k] || hi.y < lo_[k]) continue;
-      for (std::int32_t i = start_[k]; i < start_[k + 1]; ++i) {
-        const Entry& e = list_[static_cast<size_t>(i)];
-        if (e.max.x < lo.x || e.min.x > hi.x || e.max.z < lo.z || e.min.z > hi.z || e.max.y < lo.y || e.min.y > hi.y) {
-          continue;  // the boxes do not even meet
-        }
-        const Triangle& t = tris_[static_cast<size_t>(e.triangle)];
-        // Signed heights of the ends over the triangle's plane: a crossing needs opposite signs.
-        const float distFrom = glm::dot(t.n, from - t.a);
-        const float distTo = glm::dot(t.n, to - t.a);
-        if (distFrom * distTo >= 0.0f) continue;
-        const float f = distFrom / (distFrom - distTo);
-        if (!(f < best)) continue;
-        // Inside all three edges, a hair outside counted in, so a seam is never a gap.
-        const core::Vec3 p = from + d * f;
-        const float tolerance = -1e-4f * glm::dot(t.n, t.n);
-        const core::Vec3 pa = t.a - p, pb = t.b - p, pc = t.c - p;
-        if (glm::dot(glm::cross(pa, pb), t.n) < tolerance) continue;
-        if (glm::dot(glm::cross(pb, pc), t.n) < tolerance) continue;
-        if (glm::dot(glm::cross(pc, pa), t.n) < tolerance) continue;
-        best = f;
-        nearest = &t;
-        front = distFrom > 0.0f;
-      }
+  ForEachTriangleNear(r, lo, hi, [&](const Triangle& t) {
+    // Signed heights of the ends over the triangle's plane: a crossing needs opposite signs.
+    const float distFrom = glm::dot(t.n, from - t.a);
+    const float distTo = glm::dot(t.n, to - t.a);
+    if (distFrom * distTo >= 0.0f) return true;
+    const float f = distFrom / (distFrom - distTo);
+    if (!(f < best)) return true;
+    // Inside all three edges, a hair outside counted in, so a seam is never a gap.
+    const core::Vec3 p = from + d * f;
+    const float tolerance = -1e-4f * glm::dot(t.n, t.n);
+    const core::Vec3 pa = t.a - p, pb = t.b - p, pc = t.c - p;
+    if (glm::dot(glm::cross(pa, pb), t.n) < tolerance || glm::dot(glm::cross(pb, pc), t.n) < tolerance ||
+        glm::dot(glm::cross(pc, pa), t.n) < tolerance) {
+      return true;
     }
-  }
+    best = f;
+    nearest = &t;
+    front = distFrom > 0.0f;
+    return true;
+  });
   if (nearest == nullptr) return RayResult::Miss;
   hit.fraction = best;
   hit.normal = glm::normalize(front ? nearest->n : -nearest->n);

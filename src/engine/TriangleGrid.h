@@ -54,6 +54,10 @@ class TriangleGrid {
     int x0, x1, z0, z1;
   };
   CellRange CellsUnder(float minX, float maxX, float minZ, float maxZ) const;
+  // Calls visit(triangle) for each triangle in the cells whose bounds meet [lo, hi], until
+  // it returns false; false when it was stopped.
+  template <class Visit>
+  bool ForEachTriangleNear(const CellRange& cells, const core::Vec3& lo, const core::Vec3& hi, Visit&& visit) const;
   int CellIndex(int x, int z) const { return z * nx_ + x; }
 
   float cell_ = 1.0f, invCell_ = 1.0f;
