@@ -62,6 +62,19 @@ Rigidbody* FindOwnerBody(Entity& entity) {
 // with the mesh: Bullet keeps points only within a few centimetres.
 constexpr float kHoverGap = 0.1f;  // m
 
+// The box round an object's shape in the object's own frame, placed where it stands: a car
+// level with a banked road is clear of it, though its box along the world axes is not.
+TriangleGrid::OrientedBox BoxAround(const btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+  const btTransform& xf = o.getWorldTransform();
+  TriangleGrid::OrientedBox box;
+  box.centre = FromBt(xf * ((lo + hi) * 0.5f));
+  for (int i = 0; i < 3; ++i) box.axes[i] = FromBt(xf.getBasis().getColumn(i));
+  box.half = FromBt((hi - lo) * 0.5f);
+  return box;
+}
+
 Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
   setNearCallback(&Dispatcher::NearCallback);
 }
@@ -69,17 +82,15 @@ Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher
 void Dispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  const btBroadphaseProxy* mover = pair.m_pProxy0;
+  const btCollisionObject* mover = o0;
   const btCollisionObject* mesh = o1;
   const TriangleGrid* grid = o0->isStaticObject() ? nullptr : SurfaceGrid(o1);
   if (grid == nullptr && !o1->isStaticObject()) {
     grid = SurfaceGrid(o0);
-    mover = pair.m_pProxy1;
+    mover = o1;
     mesh = o0;
   }
-  // The mover's broadphase box was brought up to date at the start of this step's collision pass.
-  if (grid != nullptr &&
-      grid->BoxClear(FromBt(mover->m_aabbMin), FromBt(mover->m_aabbMax), mesh->getCollisionShape()->getMargin() + kHoverGap)) {
+  if (grid != nullptr && grid->BoxClear(BoxAround(*mover), mesh->getCollisionShape()->getMargin() + kHoverGap)) {
     if (pair.m_algorithm != nullptr) {
       auto& self = static_cast<Dispatcher&>(dispatcher);
       self.manifolds_.resize(0);

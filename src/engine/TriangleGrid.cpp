@@ -118,14 +118,24 @@ bool TriangleGrid::Misses(const core::Vec3& from, const core::Vec3& to) const {
 }
 
 bool TriangleGrid::BoxClear(const core::Vec3& min, const core::Vec3& max, float gap) const {
+  OrientedBox box;
+  box.centre = (min + max) * 0.5f;
+  box.half = (max - min) * 0.5f;
+  return BoxClear(box, gap);
+}
+
+bool TriangleGrid::BoxClear(const OrientedBox& box, float gap) const {
   if (empty()) return true;
   const float clearance = gap + kPad;
-  const core::Vec3 lo = min - core::Vec3(clearance), hi = max + core::Vec3(clearance);
-  const core::Vec3 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  const core::Vec3 extent = glm::abs(box.axes[0]) * box.half.x + glm::abs(box.axes[1]) * box.half.y +
+                            glm::abs(box.axes[2]) * box.half.z + core::Vec3(clearance);
+  const core::Vec3 lo = box.centre - extent, hi = box.centre + extent;
   return ForEachTriangleNear(CellsUnder(lo.x, hi.x, lo.z, hi.z), lo, hi, [&](const Triangle& t) {
     // The triangle's normal separates them when the box's shadow on it misses the plane.
-    const float distance = glm::dot(t.n, centre - t.a);
-    const float reach = glm::dot(half, glm::abs(t.n));
+    const float distance = glm::dot(t.n, box.centre - t.a);
+    const float reach = box.half.x * std::fabs(glm::dot(t.n, box.axes[0])) +
+                        box.half.y * std::fabs(glm::dot(t.n, box.axes[1])) +
+                        box.half.z * std::fabs(glm::dot(t.n, box.axes[2]));
     return std::fabs(distance) - reach > clearance * glm::length(t.n);
   });
 }

@@ -31,8 +31,15 @@ class TriangleGrid {
 
   // True when no triangle can touch the segment (its height range misses the cells under it).
   bool Misses(const core::Vec3& from, const core::Vec3& to) const;
+  // A box at any angle: its centre, its three unit axes and its half size along each.
+  struct OrientedBox {
+    core::Vec3 centre{0.0f};
+    core::Vec3 axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    core::Vec3 half{0.0f};
+  };
   // True when every triangle near the box lies wholly beside it, clear by more than `gap`:
   // their bounds do not meet, or the box stands off the triangle's plane.
+  bool BoxClear(const OrientedBox& box, float gap) const;
   bool BoxClear(const core::Vec3& min, const core::Vec3& max, float gap) const;
   // The nearest triangle crossed by the segment nearer than `maxFraction`, both faces
   // counted. TooLong when the segment spans more cells than pay off; the caller then asks

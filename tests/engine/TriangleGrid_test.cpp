@@ -154,6 +154,20 @@ TEST(TriangleGrid, BoxesSaidClearTouchNoTriangle) {
   const float y = 10.0f + 0.5f * std::sqrt(5.0f);  // 0.5 m off the plane at x = 20
   EXPECT_TRUE(grid.BoxClear({19.0f, y + 0.6f, 19.0f}, {19.2f, y + 0.8f, 21.0f}, 0.1f));
   EXPECT_FALSE(grid.BoxClear({19.0f, 10.2f, 19.0f}, {21.0f, 11.0f, 21.0f}, 0.1f));
+  // A car-sized box lying along the slope 0.3 m off it is clear; the box along the world
+  // axes round it is not, and sunk to 0.05 m off the slope neither is.
+  TriangleGrid::OrientedBox box;
+  const Vec3 along = glm::normalize(Vec3(2.0f, 1.0f, 0.0f)), up = glm::normalize(Vec3(-1.0f, 2.0f, 0.0f));
+  box.axes[0] = along;
+  box.axes[1] = up;
+  box.axes[2] = Vec3(0.0f, 0.0f, 1.0f);
+  box.half = Vec3(2.2f, 0.6f, 1.0f);
+  box.centre = Vec3(20.0f, 10.0f, 20.0f) + up * (0.3f + box.half.y);
+  EXPECT_TRUE(grid.BoxClear(box, 0.1f));
+  const Vec3 extent = glm::abs(along) * box.half.x + glm::abs(up) * box.half.y + Vec3(0.0f, 0.0f, box.half.z);
+  EXPECT_FALSE(grid.BoxClear(box.centre - extent, box.centre + extent, 0.1f));
+  box.centre = Vec3(20.0f, 10.0f, 20.0f) + up * (0.05f + box.half.y);
+  EXPECT_FALSE(grid.BoxClear(box, 0.1f));
 }
 
 TEST(TriangleGrid, SeamsHaveNoGapsAndLongRaysAreLeftToTheMesh) {
