@@ -25,6 +25,7 @@
 #include "core/Random.h"
 #include "data/Cars.h"
 #include "engine/PhysicsWorld.h"
+#include "engine/ProjectSettings.h"
 #include "engine/Resources.h"
 #include "engine/TestWorld.h"
 #include "race/Autopilot.h"
@@ -97,6 +98,9 @@ size_t NearestSample(const game::TrackLayout& layout, core::Vec3 p, size_t from,
 void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t seed, Figures& f) {
   core::Random::Seed(seed);
   engine::TestWorld w;
+  // The layers the racing scene has when it loads: the track's surfaces on "Track", so a
+  // respawned car (on "IgnoreCollision" for a while) lands on the road.
+  engine::ProjectSettings::Apply(w.scene());
   auto& physics = w.scene().GetOrAddSystem<engine::PhysicsWorld>();
   game::EnsureCarServices(w.scene());
   if (game::Cars::I() == nullptr) game::Cars::InitializeFromDefault();
