@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "core/Log.h"
@@ -110,6 +111,7 @@ void Statistics::OnFrame() {
   CountTimes();
   DetectWrongway();
   DetectOverturned();
+  DetectFallen();
 }
 
 void Statistics::CountWaypoints() {
@@ -174,6 +176,23 @@ void Statistics::DetectOverturned() {
     if (race != nullptr && lastPassedNode) race->RespawnRacer(entity(), *lastPassedNode, 3.0f);
     reviveTimer = 0.0f;
   }
+}
+
+// A car that went over the edge of the world (off the end of the ground at speed) has
+// nothing left to land on: it goes back on the route at once, as an overturned one would,
+// instead of falling for the rest of the race.
+void Statistics::DetectFallen() {
+  constexpr float kFallenDepth = 15.0f;  // m below the route's lowest waypoint
+  if (path.empty() || !lastPassedNode) return;
+  if (lowestNodeOf_ != path.size()) {
+    lowestNodeOf_ = path.size();
+    lowestNodeY_ = std::numeric_limits<float>::infinity();
+    for (const auto& node : path) {
+      if (node) lowestNodeY_ = std::min(lowestNodeY_, node->transform().position().y);
+    }
+  }
+  if (transform().position().y >= lowestNodeY_ - kFallenDepth) return;
+  if (RaceManager* race = RaceManager::I()) race->RespawnRacer(entity(), *lastPassedNode, 3.0f);
 }
 
 // ---- the finish line and checkpoints ----------------------------------------------

@@ -72,7 +72,12 @@ class Statistics : public engine::Component {
   void CountTimes();
   void DetectWrongway();
   void DetectOverturned();
+  void DetectFallen();
   void NewTimeTrialLap(float lapTime);
+
+  // The route's lowest waypoint, worked out again when the route changes.
+  float lowestNodeY_ = 0.0f;
+  size_t lowestNodeOf_ = 0;  // route size it was worked out for
 };
 
 }  // namespace game

@@ -1,5 +1,5 @@
 // Racer progress on a small route: laps at the finish line, the checkpoint clock, speed
-// traps, wrong-way driving and overturned cars put back on the route.
+// traps, wrong-way driving, and overturned or fallen cars put back on the route.
 #include <gtest/gtest.h>
 
 #include "race/RaceFixture.h"
@@ -292,6 +292,36 @@ TEST(Statistics, ShippedTracksCountLapsCheckpointsAndTraps) {
       EXPECT_NEAR(s.speedRecord, 216.0f * static_cast<float>(s.checkpoints.size()), 0.01f);
       EXPECT_GT(s.checkpoints.size(), 0u);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A car far below the whole route went over the edge of the world and is put back at once;
+// one in a dip a few metres below the road is left alone.
+TEST(Statistics, CarBelowTheWorldIsPutBackOnTheRoute) {
+  struct Case {
+    float height;
+    bool respawned;
+  };
+  const Case cases[] = {{-40.0f, true}, {-6.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    Race r(RaceType::Circuit);
+    Entity& car = r.AddCar("Player", true, r.Lap() * 0.5f);
+    RouteDriver& d = Race::Driver(car);
+    r.Start();
+    r.Run(0.5);
+    d.height = c.height;
+    d.speed = 0.0f;
+    d.Place();
+    r.RunUntil([&] { return d.respawned; }, 1.0);
+    EXPECT_EQ(d.respawned, c.respawned);
+    if (!c.respawned) continue;
+    const engine::Transform& node = Race::Stats(car).lastPassedNode->transform();
+    EXPECT_LT(glm::length(car.transform().position() - (node.position() + Vec3(0.0f, 2.0f, 0.0f))), 0.01f);
   }
 }
 
