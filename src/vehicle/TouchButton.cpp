@@ -1,8 +1,13 @@
 #include "vehicle/TouchButton.h"
 
 #include "engine/Clock.h"
+#include "engine/Entity.h"
 #include "engine/Input.h"
+#include "engine/Scene.h"
 #include "engine/Screen.h"
+#include "engine/UICanvas.h"
+#include "engine/UIImage.h"
+#include "engine/UIRect.h"
 
 namespace game {
 
@@ -14,6 +19,25 @@ void TouchButton::OnBegin() {
   const float height = size * sw * aspect;
   drawRect = {position.x * sw, position.y * sh - height, size * sw, height};
   touchRect = {drawRect.x, sh - drawRect.y - height, drawRect.width, height};
+  ShowPicture(sh);
+}
+
+// The picture goes on the screen through a canvas of its own, over the rest of the UI,
+// tied to the drawing rectangle by screen fractions. Without a texture nothing is drawn.
+void TouchButton::ShowPicture(float screenHeight) {
+  if (shown_ || !texture || screenHeight <= 0.0f) return;
+  shown_ = true;
+  engine::Entity& layer = scene().CreateEntity("TouchButtonScreen", &transform());
+  layer.AddComponent<engine::UICanvas>().sortingOrder = 100;
+  engine::Entity& picture = scene().CreateEntity("Picture", &layer.transform());
+  auto& rect = picture.AddComponent<engine::UIRect>();
+  const float bottom = screenHeight - drawRect.y - drawRect.height, top = screenHeight - drawRect.y;
+  rect.anchorMin = {position.x, bottom / screenHeight};
+  rect.anchorMax = {position.x + size, top / screenHeight};
+  rect.sizeDelta = core::Vec2(0.0f);
+  auto& image = picture.AddComponent<engine::UIImage>();
+  image.texture = texture;
+  image.raycastTarget = false;  // the button reads touches itself
 }
 
 void TouchButton::OnFrame() {

@@ -1,7 +1,7 @@
 #pragma once
 // A plain touch button placed by screen fractions and sized from its texture's aspect:
-// pressed while any touch lies inside it. (An older control kept for development
-// scenes; the HUD uses UIButton.)
+// drawn over the screen from its texture and pressed while any touch lies inside it. (An
+// older control kept for development scenes; the HUD uses UIButton.)
 #include "core/Math.h"
 #include "engine/AssetRef.h"
 #include "engine/Component.h"
@@ -28,6 +28,10 @@ class TouchButton : public engine::Component {
 
   void OnBegin() override;
   void OnFrame() override;
+
+ private:
+  void ShowPicture(float screenHeight);
+  bool shown_ = false;
 };
 
 }  // namespace game
