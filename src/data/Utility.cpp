@@ -11,6 +11,7 @@
 #include "engine/AudioDevice.h"
 #include "engine/Quality.h"
 #include "engine/SceneFile.h"
+#include "platform/Constant.h"
 #include "vehicle/CarCustomization.h"
 
 VAROKETT_COMPONENT(game::Utility);
@@ -96,6 +97,10 @@ void Utility::ApplyGraphicsQuality() {
 }
 
 void Utility::LoadLevel(std::string_view sceneName) {
+  // The publisher hears that a track is loading when it offers rewarded videos.
+  if (sceneName == "TracksDemolition" || sceneName == "TracksRacing") {
+    if (Constant* bridge = Constant::instance(); bridge != nullptr && bridge->getReward()) bridge->changeState(2);
+  }
   engine::Scene& s = scene();
   s.SetTimeScale(1.0f);
   if (auto* audio = s.GetSystem<engine::AudioDevice>()) audio->SetMasterVolume(1.0f);

@@ -7,6 +7,7 @@
 #include "engine/SceneFile.h"
 #include "menu/SceneSwitch.h"
 #include "menu/UITextCounter.h"
+#include "platform/Constant.h"
 #include "race/GameManagerBase.h"
 #include "race/UIRanking.h"
 
@@ -35,6 +36,14 @@ void UIGameOver::OnCreate() {
     } else {
       btnReplay->onClick.Add([this] { Replay(); });
     }
+  }
+}
+
+void UIGameOver::OnBegin() {
+  // The publisher hears the game is over; the offer of videos is asked but not used here.
+  if (Constant* bridge = Constant::instance()) {
+    bridge->changeState(3);
+    bridge->getReward();
   }
 }
 

@@ -58,6 +58,7 @@ class UIGameOver : public engine::Component {
   static UIGameOver* Setup(const engine::Entity* screenTemplate, engine::Transform& canvas);
 
   void OnCreate() override;
+  void OnBegin() override;
   void OnDestroy() override;
 
   // Shows the trophy for a place (1-based), clamped to the trophies there are.

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "data/Utility.h"
 #include "menu/SceneSwitch.h"
+#include "platform/Constant.h"
 #include "race/RaceManager.h"
 
 namespace game {
@@ -26,7 +27,12 @@ void UtilityUI::SetGameMode(int i) {
 }
 
 void UtilityUI::PauseGame(bool b) {
+  ChangeState(5);
   if (RaceManager* race = RaceManager::I()) race->PauseGame(b);
+}
+
+void UtilityUI::ChangeState(int state) {
+  if (Constant* bridge = Constant::instance()) bridge->changeState(state);
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #pragma once
-// Scene buttons' handler: loading scenes, showing and hiding panels, the game mode and
-// pausing. A load that fails brings the button's object back (see SceneSwitch.h).
+// Scene buttons' handler: loading scenes, showing and hiding panels, the game mode,
+// pausing and the publisher's state notices. A load that fails brings the button's
+// object back (see SceneSwitch.h).
 #include <string>
 
 #include "engine/Component.h"
@@ -30,6 +31,8 @@ class UtilityUI : public engine::Component {
   static void MenuDisable(engine::Entity* g);
   void SetGameMode(int i);
   void PauseGame(bool b);
+  // Passes a state number to the publisher bridge.
+  void ChangeState(int state);
 };
 
 }  // namespace game

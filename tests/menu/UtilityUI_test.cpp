@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "data/Utility.h"
-#include "engine/SceneLoader.h"
 #include "engine/TestWorld.h"
 #include "support/SceneShell.h"
 #include "support/TempStore.h"
@@ -15,9 +14,7 @@ TEST(UtilityUI, ButtonsSetTheModeLoadScenesByNameOnlyAndComeBackFromAFailedLoad)
   testsupport::TempStore store;
   testsupport::WriteSceneShell(assets, R"({"objects": [{"name": "Buttons", "components": [{"type": "UtilityUI"}]}]})");
   engine::TestWorld world;
-  ASSERT_TRUE(engine::SceneLoader::LoadScene(world.scene(), "Race"));
-  world.Advance(1);
-  auto* buttons = world.scene().FindFirstOfType<game::UtilityUI>();
+  game::UtilityUI* buttons = testsupport::LoadRaceButtons(world);
   ASSERT_NE(buttons, nullptr);
   ASSERT_TRUE(buttons->util);
 
