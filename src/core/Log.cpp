@@ -9,6 +9,7 @@ LogLevel g_consoleLevel = LogLevel::Info;
 
 const char* LevelName(LogLevel level) {
   switch (level) {
+    case LogLevel::Debug: return "debug";
     case LogLevel::Info: return "info";
     case LogLevel::Warning: return "warning";
     case LogLevel::Error: return "error";
@@ -18,6 +19,7 @@ const char* LevelName(LogLevel level) {
 }  // namespace
 
 namespace Log {
+void Debug(std::string_view message) { Write(LogLevel::Debug, message); }
 void Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Error(std::string_view message) { Write(LogLevel::Error, message); }

@@ -1,13 +1,14 @@
 #pragma once
-// The game's log: info, warning and error lines with exact message strings.
-// Tests capture it with LogCapture; otherwise lines go to standard error.
+// The game's log: debug, info, warning and error lines with exact message strings.
+// Tests capture it with LogCapture; otherwise lines go to standard error (debug lines
+// only when the console level lets them through; it starts at info).
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace core {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 struct LogLine {
   LogLevel level = LogLevel::Info;
@@ -15,6 +16,7 @@ struct LogLine {
 };
 
 namespace Log {
+void Debug(std::string_view message);
 void Info(std::string_view message);
 void Warning(std::string_view message);
 void Error(std::string_view message);

@@ -15,13 +15,13 @@ void Constant::OnDestroy() {
 }
 
 bool Constant::getReward() {
-  core::Log::Info(std::string("getReward：") + (bReward ? "true" : "false"));
+  core::Log::Debug(std::string("getReward：") + (bReward ? "true" : "false"));
   if (isTest) return false;
   return bReward;  // no SDK here: the configured answer stands
 }
 
 void Constant::changeState(int num) {
-  core::Log::Info("changeState " + std::to_string(num));
+  core::Log::Debug("changeState " + std::to_string(num));
   // No SDK here to tell.
 }
 

@@ -1,5 +1,7 @@
-// Listener lists and scene singletons.
+// Listener lists, scene singletons and the log.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "core/Event.h"
 #include "core/Log.h"
@@ -65,6 +67,24 @@ TEST(Log, CaptureSeesExactLines) {
   EXPECT_TRUE(capture.Contains(core::LogLevel::Warning, "Track index out of range"));
   EXPECT_FALSE(capture.Contains(core::LogLevel::Error, "ok"));
   EXPECT_EQ(capture.Count("ok"), 1);
+}
+
+// Debug lines are kept by captures but stay off standard error unless asked for.
+TEST(Log, DebugLinesStayOffTheConsoleByDefault) {
+  core::LogCapture capture;
+  capture.Echo(true);
+  testing::internal::CaptureStderr();
+  core::Log::Debug("bridge state 3");
+  core::Log::Info("race over");
+  const std::string console = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(capture.Contains(core::LogLevel::Debug, "bridge state 3"));
+  EXPECT_EQ(console.find("bridge state 3"), std::string::npos);
+  EXPECT_NE(console.find("[info] race over"), std::string::npos);
+  core::Log::SetConsoleLevel(core::LogLevel::Debug);
+  testing::internal::CaptureStderr();
+  core::Log::Debug("bridge state 5");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[debug] bridge state 5"), std::string::npos);
+  core::Log::SetConsoleLevel(core::LogLevel::Info);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(Constant, AnswersFixedInTestModeAndFromItsFieldsOtherwise) {
   bridge.bReward = false;
   EXPECT_FALSE(bridge.getReward());
   bridge.changeState(7);
-  EXPECT_TRUE(world.log().Contains("changeState 7"));
+  EXPECT_TRUE(world.log().Contains(core::LogLevel::Debug, "changeState 7")) << "a debug line";
   world.scene().DestroyNow(bridge.entity());
   EXPECT_EQ(game::Constant::instance(), nullptr);
 }
