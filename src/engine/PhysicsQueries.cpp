@@ -346,7 +346,7 @@ bool ClosestSurfaceHit(btCollisionWorld::ClosestRayResultCallback& cb, const btC
     case TriangleGrid::RayResult::TooLong:
       break;
   }
-  return grid->Misses(from, to);
+  return false;
 }
 
 }  // namespace physics

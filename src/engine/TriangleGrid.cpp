@@ -12,22 +12,24 @@ constexpr float kPad = 0.01f;          // m, so rounding never culls a touch
 constexpr int kMaxCells = 1 << 22;     // a coarser grid beyond this many cells
 constexpr int kMaxRayCells = 9;        // longer rays walk the mesh's own tree
 
-float Min3(float a, float b, float c) { return std::min(a, std::min(b, c)); }
-float Max3(float a, float b, float c) { return std::max(a, std::max(b, c)); }
-
 }  // namespace
 
 void TriangleGrid::Build(const std::vector<core::Vec3>& corners, const std::vector<int>& ids, float cellSize) {
   *this = TriangleGrid{};
   const size_t count = std::min(corners.size() / 3, ids.size() / 2);
   if (count == 0 || !(cellSize > 0.0f)) return;
-  core::Vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  // Each triangle's bounds, worked out once: they place it in the cells and go in the lists.
+  std::vector<Entry> bounds;
+  bounds.reserve(count);
   tris_.reserve(count);
+  core::Vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
   for (size_t t = 0; t < count; ++t) {
     const core::Vec3 a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
     tris_.push_back({a, b, c, glm::cross(b - a, c - a), ids[2 * t], ids[2 * t + 1]});
-    lo = glm::min(lo, core::Vec2(Min3(a.x, b.x, c.x), Min3(a.z, b.z, c.z)));
-    hi = glm::max(hi, core::Vec2(Max3(a.x, b.x, c.x), Max3(a.z, b.z, c.z)));
+    const Entry e{glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c)), static_cast<std::int32_t>(t)};
+    bounds.push_back(e);
+    lo = glm::min(lo, core::Vec2(e.min.x, e.min.z));
+    hi = glm::max(hi, core::Vec2(e.max.x, e.max.z));
   }
   cell_ = cellSize;
   const auto cellsAcross = [&](float extent) { return static_cast<int>(std::floor(extent / cell_)) + 1; };
@@ -42,18 +44,14 @@ void TriangleGrid::Build(const std::vector<core::Vec3>& corners, const std::vect
   start_.assign(cells + 1, 0);
 
   // Two passes over the cells each triangle's footprint covers: count, then fill.
-  const auto footprint = [&](const Triangle& t) {
-    return CellsUnder(Min3(t.a.x, t.b.x, t.c.x), Max3(t.a.x, t.b.x, t.c.x), Min3(t.a.z, t.b.z, t.c.z),
-                      Max3(t.a.z, t.b.z, t.c.z));
-  };
-  for (const Triangle& t : tris_) {
-    const CellRange r = footprint(t);
-    const float minY = Min3(t.a.y, t.b.y, t.c.y), maxY = Max3(t.a.y, t.b.y, t.c.y);
+  const auto footprint = [&](const Entry& e) { return CellsUnder(e.min.x, e.max.x, e.min.z, e.max.z); };
+  for (const Entry& e : bounds) {
+    const CellRange r = footprint(e);
     for (int z = r.z0; z <= r.z1; ++z) {
       for (int x = r.x0; x <= r.x1; ++x) {
         const int k = CellIndex(x, z);
-        lo_[k] = std::min(lo_[k], minY);
-        hi_[k] = std::max(hi_[k], maxY);
+        lo_[k] = std::min(lo_[k], e.min.y);
+        hi_[k] = std::max(hi_[k], e.max.y);
         ++start_[k + 1];
       }
     }
@@ -61,12 +59,10 @@ void TriangleGrid::Build(const std::vector<core::Vec3>& corners, const std::vect
   for (size_t k = 0; k < cells; ++k) start_[k + 1] += start_[k];
   list_.resize(static_cast<size_t>(start_[cells]));
   std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
-  for (size_t i = 0; i < tris_.size(); ++i) {
-    const Triangle& t = tris_[i];
-    const Entry entry{glm::min(t.a, glm::min(t.b, t.c)), glm::max(t.a, glm::max(t.b, t.c)), static_cast<std::int32_t>(i)};
-    const CellRange r = footprint(t);
+  for (const Entry& e : bounds) {
+    const CellRange r = footprint(e);
     for (int z = r.z0; z <= r.z1; ++z) {
-      for (int x = r.x0; x <= r.x1; ++x) list_[static_cast<size_t>(next[CellIndex(x, z)]++)] = entry;
+      for (int x = r.x0; x <= r.x1; ++x) list_[static_cast<size_t>(next[CellIndex(x, z)]++)] = e;
     }
   }
 }
@@ -102,10 +98,7 @@ bool TriangleGrid::ForEachTriangleNear(const CellRange& r, const core::Vec3& lo,
   return true;
 }
 
-bool TriangleGrid::Misses(const core::Vec3& from, const core::Vec3& to) const {
-  if (empty()) return true;
-  const CellRange r = CellsUnder(std::min(from.x, to.x) - kPad, std::max(from.x, to.x) + kPad,
-                                 std::min(from.z, to.z) - kPad, std::max(from.z, to.z) + kPad);
+bool TriangleGrid::HeightsMiss(const CellRange& r, float lowest, float highest) const {
   float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
   for (int z = r.z0; z <= r.z1; ++z) {
     for (int x = r.x0; x <= r.x1; ++x) {
@@ -113,8 +106,13 @@ bool TriangleGrid::Misses(const core::Vec3& from, const core::Vec3& to) const {
       hi = std::max(hi, hi_[CellIndex(x, z)]);
     }
   }
-  if (lo > hi) return true;  // no triangle under the segment
-  return std::min(from.y, to.y) > hi + kPad || std::max(from.y, to.y) < lo - kPad;
+  return lo > hi || lowest > hi || highest < lo;  // no triangle there, or all above or below
+}
+
+bool TriangleGrid::Misses(const core::Vec3& from, const core::Vec3& to) const {
+  if (empty()) return true;
+  const core::Vec3 lo = glm::min(from, to) - core::Vec3(kPad), hi = glm::max(from, to) + core::Vec3(kPad);
+  return HeightsMiss(CellsUnder(lo.x, hi.x, lo.z, hi.z), lo.y, hi.y);
 }
 
 bool TriangleGrid::BoxClear(const core::Vec3& min, const core::Vec3& max, float gap) const {
@@ -145,7 +143,9 @@ TriangleGrid::RayResult TriangleGrid::Raycast(const core::Vec3& from, const core
   if (empty()) return RayResult::Miss;
   const core::Vec3 lo = glm::min(from, to) - core::Vec3(kPad), hi = glm::max(from, to) + core::Vec3(kPad);
   const CellRange r = CellsUnder(lo.x, hi.x, lo.z, hi.z);
-  if ((r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxRayCells) return RayResult::TooLong;
+  if ((r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxRayCells) {
+    return HeightsMiss(r, lo.y, hi.y) ? RayResult::Miss : RayResult::TooLong;
+  }
   float best = maxFraction;
   const Triangle* nearest = nullptr;
   bool front = true;

@@ -42,8 +42,8 @@ class TriangleGrid {
   bool BoxClear(const OrientedBox& box, float gap) const;
   bool BoxClear(const core::Vec3& min, const core::Vec3& max, float gap) const;
   // The nearest triangle crossed by the segment nearer than `maxFraction`, both faces
-  // counted. TooLong when the segment spans more cells than pay off; the caller then asks
-  // the mesh itself.
+  // counted. TooLong when the segment spans more cells than pay off and the heights there
+  // do not rule it out; the caller then asks the mesh itself.
   RayResult Raycast(const core::Vec3& from, const core::Vec3& to, float maxFraction, Hit& hit) const;
 
  private:
@@ -61,6 +61,8 @@ class TriangleGrid {
     int x0, x1, z0, z1;
   };
   CellRange CellsUnder(float minX, float maxX, float minZ, float maxZ) const;
+  // True when the cells hold no triangle reaching into the height range [lowest, highest].
+  bool HeightsMiss(const CellRange& cells, float lowest, float highest) const;
   // Calls visit(triangle) for each triangle in the cells whose bounds meet [lo, hi], until
   // it returns false; false when it was stopped.
   template <class Visit>

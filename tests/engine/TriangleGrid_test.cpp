@@ -196,6 +196,8 @@ TEST(TriangleGrid, SeamsHaveNoGapsAndLongRaysAreLeftToTheMesh) {
   EXPECT_EQ(grid.Raycast({1.0f, 0.5f, 1.0f}, {39.0f, -0.5f, 39.0f}, 1.0f, hit), TriangleGrid::RayResult::TooLong);
   EXPECT_FALSE(grid.Misses({1.0f, 0.5f, 1.0f}, {39.0f, -0.5f, 39.0f}));
   EXPECT_TRUE(grid.Misses({1.0f, 0.5f, 1.0f}, {39.0f, 0.2f, 39.0f})) << "a long ray above the floor";
+  EXPECT_EQ(grid.Raycast({1.0f, 0.5f, 1.0f}, {39.0f, 0.2f, 39.0f}, 1.0f, hit), TriangleGrid::RayResult::Miss)
+      << "and the heights alone answer it";
   EXPECT_TRUE(grid.Misses({-5.0f, -1.0f, 50.0f}, {-9.0f, 1.0f, 55.0f})) << "beside the mesh";
   // A box resting on the floor touches it; one a little above it clears it by that much.
   EXPECT_FALSE(grid.BoxClear({3.0f, 0.0f, 3.0f}, {6.0f, 1.0f, 5.0f}, 0.0f));
