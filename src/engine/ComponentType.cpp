@@ -11,7 +11,6 @@ int NextComponentTypeId() {
   return next++;
 }
 
-
 std::string ShortTypeName(const std::type_info& info) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status),

@@ -46,18 +46,6 @@ int CompareIds(int a0, int b0, int a1, int b1) {
   return 0;
 }
 
-}  // namespace
-
-Rigidbody* FindOwnerBody(Entity& entity) {
-  for (Transform* t = &entity.transform(); t != nullptr; t = t->parent()) {
-    for (const auto& c : t->entity().components()) {
-      auto* b = dynamic_cast<Rigidbody*>(c.get());
-      if (b != nullptr && b->alive() && b->impl().registered) return b;
-    }
-  }
-  return nullptr;
-}
-
 // A body this far from every triangle near it (beyond the mesh's margin) has no contact
 // with the mesh: Bullet keeps points only within a few centimetres.
 constexpr float kHoverGap = 0.1f;  // m
@@ -73,6 +61,18 @@ TriangleGrid::OrientedBox BoxAround(const btCollisionObject& o) {
   for (int i = 0; i < 3; ++i) box.axes[i] = FromBt(xf.getBasis().getColumn(i));
   box.half = FromBt((hi - lo) * 0.5f);
   return box;
+}
+
+}  // namespace
+
+Rigidbody* FindOwnerBody(Entity& entity) {
+  for (Transform* t = &entity.transform(); t != nullptr; t = t->parent()) {
+    for (const auto& c : t->entity().components()) {
+      auto* b = dynamic_cast<Rigidbody*>(c.get());
+      if (b != nullptr && b->alive() && b->impl().registered) return b;
+    }
+  }
+  return nullptr;
 }
 
 Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {

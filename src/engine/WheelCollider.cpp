@@ -18,7 +18,7 @@ using physics::FromBt;
 using physics::ObjectRec;
 using physics::ToBt;
 
-namespace physics {
+namespace {
 
 // The wheel's ray sees solid colliders on the layers its car collides with, never its own car.
 struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
@@ -44,10 +44,6 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
   int mask_;
   int part = -1;
 };
-
-}  // namespace physics
-
-namespace {
 
 constexpr float kBumpStopFactor = 10.0f;
 constexpr float kRadToRpm = 60.0f / (2.0f * 3.14159265358979f);
@@ -156,7 +152,7 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
   // Motor and damping (implicit, so any rate is stable).
   float spin = (spin_ + motorTorque * dt / inertia) / (1.0f + std::max(0.0f, wheelDampingRate) * dt / inertia);
 
-  physics::WheelRay ray(rayStart, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask);
+  WheelRay ray(rayStart, rayEnd, &rb, rb.getBroadphaseHandle()->m_collisionFilterMask);
   physics::RaycastAmong(world.rayCandidates, ray);
   if (!ray.hasHit()) {
     grounded_ = false;
