@@ -19,21 +19,20 @@ void TouchButton::OnBegin() {
   const float height = size * sw * aspect;
   drawRect = {position.x * sw, position.y * sh - height, size * sw, height};
   touchRect = {drawRect.x, sh - drawRect.y - height, drawRect.width, height};
-  ShowPicture(sh);
+  ShowPicture(sw, sh);
 }
 
 // The picture goes on the screen through a canvas of its own, over the rest of the UI,
-// tied to the drawing rectangle by screen fractions. Without a texture nothing is drawn.
-void TouchButton::ShowPicture(float screenHeight) {
-  if (shown_ || !texture || screenHeight <= 0.0f) return;
-  shown_ = true;
+// tied to the touch rectangle by screen fractions. Without a texture nothing is drawn.
+void TouchButton::ShowPicture(float screenWidth, float screenHeight) {
+  if (!texture || screenWidth <= 0.0f || screenHeight <= 0.0f) return;
   engine::Entity& layer = scene().CreateEntity("TouchButtonScreen", &transform());
   layer.AddComponent<engine::UICanvas>().sortingOrder = 100;
   engine::Entity& picture = scene().CreateEntity("Picture", &layer.transform());
   auto& rect = picture.AddComponent<engine::UIRect>();
-  const float bottom = screenHeight - drawRect.y - drawRect.height, top = screenHeight - drawRect.y;
-  rect.anchorMin = {position.x, bottom / screenHeight};
-  rect.anchorMax = {position.x + size, top / screenHeight};
+  const core::Vec2 screen(screenWidth, screenHeight);
+  rect.anchorMin = core::Vec2(touchRect.x, touchRect.y) / screen;
+  rect.anchorMax = core::Vec2(touchRect.x + touchRect.width, touchRect.y + touchRect.height) / screen;
   rect.sizeDelta = core::Vec2(0.0f);
   auto& image = picture.AddComponent<engine::UIImage>();
   image.texture = texture;

@@ -30,8 +30,7 @@ class TouchButton : public engine::Component {
   void OnFrame() override;
 
  private:
-  void ShowPicture(float screenHeight);
-  bool shown_ = false;
+  void ShowPicture(float screenWidth, float screenHeight);
 };
 
 }  // namespace game
