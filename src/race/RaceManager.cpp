@@ -338,29 +338,44 @@ std::string RaceManager::FormatTime(float time) {
   return out;
 }
 
-void RaceManager::FormatTimeInto(float time, std::string& out) {
-  const int m = static_cast<int>(std::floor(time / 60.0f));
-  const int whole = static_cast<int>(time);
-  const int s = whole % 60;
-  const int ms = static_cast<int>(time * 100.0f) % 100;
-  if (m >= 0 && m < 100 && s >= 0 && ms >= 0) {
+namespace {
+
+// A race clock's minutes, seconds and hundredths.
+struct ClockParts {
+  int m, s, ms;
+};
+
+ClockParts PartsOf(float time) {
+  return {static_cast<int>(std::floor(time / 60.0f)), static_cast<int>(time) % 60,
+          static_cast<int>(time * 100.0f) % 100};
+}
+
+void WriteParts(const ClockParts& p, std::string& out) {
+  if (p.m >= 0 && p.m < 100 && p.s >= 0 && p.ms >= 0) {
     // The usual case by hand: every racer's clocks are formatted every frame.
-    const char text[8] = {static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), ':',
-                          static_cast<char>('0' + s / 10), static_cast<char>('0' + s % 10), ':',
-                          static_cast<char>('0' + ms / 10), static_cast<char>('0' + ms % 10)};
+    const char text[8] = {static_cast<char>('0' + p.m / 10), static_cast<char>('0' + p.m % 10), ':',
+                          static_cast<char>('0' + p.s / 10), static_cast<char>('0' + p.s % 10), ':',
+                          static_cast<char>('0' + p.ms / 10), static_cast<char>('0' + p.ms % 10)};
     out.assign(text, sizeof text);
     return;
   }
   char buf[48];
-  const int n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", m, s, ms);
+  const int n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", p.m, p.s, p.ms);
   out.assign(buf, static_cast<size_t>(std::max(n, 0)));
 }
 
+}  // namespace
+
+void RaceManager::FormatTimeInto(float time, std::string& out) { WriteParts(PartsOf(time), out); }
+
 std::string RaceManager::FormatTimeParts(float time) {
-  m = static_cast<int>(std::floor(time / 60.0f));
-  s = static_cast<int>(time) % 60;
-  ms = static_cast<int>(time * 100.0f) % 100;
-  return FormatTime(time);
+  const ClockParts p = PartsOf(time);
+  m = p.m;
+  s = p.s;
+  ms = p.ms;
+  std::string out;
+  WriteParts(p, out);
+  return out;
 }
 
 void RaceManager::PauseGame(bool pause) {
