@@ -5,14 +5,18 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include "core/Log.h"
+#include "core/Misuse.h"
 
 namespace engine {
 namespace {
@@ -113,9 +117,14 @@ struct SavedSettings::Impl {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* remove = nullptr;
   sqlite3_stmt* removeAll = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
+  bool updating = false;                          // inside an Update's transaction
+  std::set<std::string, std::less<>> warnedKeys;  // keys whose unsound value was logged
 
   ~Impl() {
-    for (sqlite3_stmt* s : {select, has, upsert, remove, removeAll}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {select, has, upsert, remove, removeAll, begin, commit, rollback}) sqlite3_finalize(s);
     sqlite3_close_v2(db);
   }
 
@@ -239,6 +248,11 @@ struct SavedSettings::Impl {
          "fval = excluded.fval, sval = excluded.sval"},
         {&remove, "DELETE FROM settings WHERE key = ?1"},
         {&removeAll, "DELETE FROM settings"},
+        // Immediate: the write lock is taken before the read, so the value read is the
+        // one the write replaces.
+        {&begin, "BEGIN IMMEDIATE"},
+        {&commit, "COMMIT"},
+        {&rollback, "ROLLBACK"},
     };
     for (const auto& s : statements) {
       int rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -392,43 +406,138 @@ bool StepRead(sqlite3* db, sqlite3_stmt* stmt, std::string_view key, const fs::p
 
 }  // namespace
 
-std::int32_t SavedSettings::GetInt(std::string_view key, std::int32_t defaultValue) const {
+namespace {
+
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+
+// A value read from a row, and what was unsound about the row (empty when nothing was).
+template <typename T>
+struct Reading {
+  T value;
+  std::string unsound;
+  bool isDefault = false;  // the reader's default stands in for the row
+};
+
+// One column of the current row, in words for a warning.
+std::string DescribeColumn(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return fmt::format("the int {}", sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT: return fmt::format("the number {}", sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+      constexpr std::size_t kShown = 40;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      const std::string_view all(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+      return fmt::format("the text {:?}{}", all.substr(0, kShown), all.size() > kShown ? "…" : "");
+    }
+    case SQLITE_BLOB: {
+      const int bytes = sqlite3_column_bytes(stmt, column);
+      return fmt::format("a blob of {} byte{}", bytes, bytes == 1 ? "" : "s");
+    }
+    default: return "no value";
+  }
+}
+
+// The current row (type, ival, fval, sval) in words for a warning.
+std::string DescribeRow(sqlite3_stmt* stmt) {
+  switch (const int type = sqlite3_column_int(stmt, 0)) {
+    case kTypeInt: return DescribeColumn(stmt, 1);
+    case kTypeFloat:
+      if (sqlite3_column_type(stmt, 2) == SQLITE_FLOAT) {
+        return fmt::format("the float {}", sqlite3_column_double(stmt, 2));
+      }
+      return sqlite3_column_type(stmt, 2) == SQLITE_NULL ? "the float NaN" : DescribeColumn(stmt, 2);
+    case kTypeString: return DescribeColumn(stmt, 3);
+    default: return fmt::format("a row of the unknown type {}", type);
+  }
+}
+
+std::string Outside(IntRange range) {
+  if (range.lowest == kIntMin && range.highest == kIntMax) return "beyond the 32-bit range";
+  return fmt::format("outside {} … {}", range.lowest, range.highest);
+}
+
+template <typename Number>
+std::int32_t Clamped(Number v, IntRange range) {
+  return v <= range.lowest ? range.lowest : v >= range.highest ? range.highest : static_cast<std::int32_t>(v);
+}
+
+Reading<std::int32_t> IntFromRow(sqlite3_stmt* stmt, std::int32_t defaultValue, IntRange range) {
+  const int type = sqlite3_column_int(stmt, 0);
+  const int column = type == kTypeFloat ? 2 : 1;
+  const int storage = sqlite3_column_type(stmt, column);
+  if (type == kTypeInt && storage == SQLITE_INTEGER) {
+    const sqlite3_int64 v = sqlite3_column_int64(stmt, 1);
+    if (v >= range.lowest && v <= range.highest) return {static_cast<std::int32_t>(v), {}};
+    return {Clamped(v, range), fmt::format("{}, {}", v, Outside(range))};
+  }
+  const double d = storage == SQLITE_FLOAT ? sqlite3_column_double(stmt, column) : 0.0;
+  if ((type == kTypeInt || type == kTypeFloat) && storage == SQLITE_FLOAT && !std::isnan(d)) {
+    // Truncated toward zero, then held to the range.
+    const std::int32_t nearest = Clamped(std::trunc(d), range);
+    if (type == kTypeFloat) return {nearest, DescribeRow(stmt) + ", not an int"};
+    if (d < range.lowest || d > range.highest) return {nearest, fmt::format("{}, {}", d, Outside(range))};
+    return {nearest, fmt::format("{}, not a whole number", d)};
+  }
+  return {defaultValue, DescribeRow(stmt) + ", not an int", true};
+}
+
+Reading<float> FloatFromRow(sqlite3_stmt* stmt, float defaultValue) {
+  if (sqlite3_column_int(stmt, 0) == kTypeFloat) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    switch (sqlite3_column_type(stmt, 2)) {
+      case SQLITE_NULL: return {std::numeric_limits<float>::quiet_NaN(), {}};  // SQLite keeps NaN as NULL
+      case SQLITE_FLOAT:
+      case SQLITE_INTEGER: {
+        const double d = sqlite3_column_double(stmt, 2);
+        if (std::isinf(d) || std::abs(d) <= kLargest) return {static_cast<float>(d), {}};
+        return {static_cast<float>(std::copysign(kLargest, d)), fmt::format("{}, beyond the float range", d)};
+      }
+      default: break;
+    }
+  }
+  return {defaultValue, DescribeRow(stmt) + ", not a float", true};
+}
+
+Reading<std::string> StringFromRow(sqlite3_stmt* stmt, std::string_view defaultValue) {
+  if (sqlite3_column_int(stmt, 0) == kTypeString && sqlite3_column_type(stmt, 3) == SQLITE_TEXT) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+    return {std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 3))), {}};
+  }
+  return {std::string(defaultValue), DescribeRow(stmt) + ", not a string", true};
+}
+
+std::string Shown(std::int32_t v) { return std::to_string(v); }
+std::string Shown(float v) { return fmt::format("{}", v); }
+std::string Shown(const std::string& v) { return fmt::format("{:?}", v); }
+
+}  // namespace
+
+template <typename T, typename Convert, typename Default>
+T SavedSettings::Read(std::string_view key, Default defaultValue, Convert convert) const {
   StatementUse use(impl_->select);
   BindText(use.stmt, 1, key);
-  if (!StepRead(impl_->db, use.stmt, key, file_, impl_->busyTimeoutMs, lastStatus_)) return defaultValue;
-  if (sqlite3_column_int(use.stmt, 0) != kTypeInt || sqlite3_column_type(use.stmt, 1) != SQLITE_INTEGER) {
-    return defaultValue;
+  if (!StepRead(impl_->db, use.stmt, key, file_, impl_->busyTimeoutMs, lastStatus_)) return T(defaultValue);
+  Reading<T> reading = convert(use.stmt, defaultValue);
+  // Once per key: a value edited from outside would otherwise be reported at every read.
+  if (!reading.unsound.empty() && impl_->warnedKeys.insert(std::string(key)).second) {
+    core::Log::Warning(fmt::format("Saved settings: \"{}\" in {} holds {}; reading it as {}{}", key, Quoted(file_),
+                                   reading.unsound, reading.isDefault ? "the default " : "", Shown(reading.value)));
   }
-  const sqlite3_int64 value = sqlite3_column_int64(use.stmt, 1);
-  // Only an edit from outside can store a wider number; it is not an int of ours.
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-    return defaultValue;
-  }
-  return static_cast<std::int32_t>(value);
+  return std::move(reading.value);
+}
+
+std::int32_t SavedSettings::GetInt(std::string_view key, std::int32_t defaultValue, IntRange range) const {
+  return Read<std::int32_t>(key, defaultValue,
+                            [range](sqlite3_stmt* stmt, std::int32_t d) { return IntFromRow(stmt, d, range); });
 }
 
 float SavedSettings::GetFloat(std::string_view key, float defaultValue) const {
-  StatementUse use(impl_->select);
-  BindText(use.stmt, 1, key);
-  if (!StepRead(impl_->db, use.stmt, key, file_, impl_->busyTimeoutMs, lastStatus_)) return defaultValue;
-  if (sqlite3_column_int(use.stmt, 0) != kTypeFloat) return defaultValue;
-  switch (sqlite3_column_type(use.stmt, 2)) {
-    case SQLITE_NULL: return std::numeric_limits<float>::quiet_NaN();  // SQLite keeps NaN as NULL
-    case SQLITE_FLOAT:
-    case SQLITE_INTEGER: return static_cast<float>(sqlite3_column_double(use.stmt, 2));
-    default: return defaultValue;
-  }
+  return Read<float>(key, defaultValue, FloatFromRow);
 }
 
 std::string SavedSettings::GetString(std::string_view key, std::string_view defaultValue) const {
-  StatementUse use(impl_->select);
-  BindText(use.stmt, 1, key);
-  if (!StepRead(impl_->db, use.stmt, key, file_, impl_->busyTimeoutMs, lastStatus_) ||
-      sqlite3_column_int(use.stmt, 0) != kTypeString || sqlite3_column_type(use.stmt, 3) != SQLITE_TEXT) {
-    return std::string(defaultValue);
-  }
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(use.stmt, 3));
-  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(use.stmt, 3)));
+  return Read<std::string>(key, defaultValue, StringFromRow);
 }
 
 bool SavedSettings::HasKey(std::string_view key) const {
@@ -502,6 +611,59 @@ bool SavedSettings::DeleteKey(std::string_view key) {
 bool SavedSettings::DeleteAll() {
   StatementUse use(impl_->removeAll);
   return StepWrite(impl_->db, use.stmt, nullptr, "removed", file_, impl_->busyTimeoutMs, lastStatus_);
+}
+
+bool SavedSettings::Update(std::string_view key, const std::function<bool()>& readAndWrite) {
+  if (impl_->updating) {
+    core::ReportMisuse(fmt::format("saved settings: \"{}\" updated from inside another update", key));
+    lastStatus_ = SaveStatus::IoError;
+    return false;
+  }
+  {
+    StatementUse begin(impl_->begin);
+    if (!StepWrite(impl_->db, begin.stmt, &key, "saved", file_, impl_->busyTimeoutMs, lastStatus_)) return false;
+  }
+  impl_->updating = true;
+  bool done = readAndWrite();
+  impl_->updating = false;
+  if (done) {
+    StatementUse commit(impl_->commit);
+    done = StepWrite(impl_->db, commit.stmt, &key, "saved", file_, impl_->busyTimeoutMs, lastStatus_);
+  }
+  // A failed commit may already have ended the transaction.
+  if (!done && sqlite3_get_autocommit(impl_->db) == 0) {
+    const SaveStatus failure = lastStatus_;
+    StatementUse rollback(impl_->rollback);
+    sqlite3_step(rollback.stmt);
+    lastStatus_ = failure;
+  }
+  return done;
+}
+
+std::optional<std::int32_t> SavedSettings::UpdateInt(std::string_view key, std::int32_t defaultValue,
+                                                     const std::function<std::int32_t(std::int32_t)>& change,
+                                                     IntRange range) {
+  std::int32_t next = 0;
+  const bool saved = Update(key, [&] {
+    const std::int32_t current = GetInt(key, defaultValue, range);
+    // A failed read must not be taken for the default and written over the real value.
+    if (lastStatus_ != SaveStatus::Ok) return false;
+    next = change(current);
+    return SetInt(key, next);
+  });
+  return saved ? std::optional(next) : std::nullopt;
+}
+
+std::optional<std::string> SavedSettings::UpdateString(std::string_view key, std::string_view defaultValue,
+                                                       const std::function<std::string(const std::string&)>& change) {
+  std::string next;
+  const bool saved = Update(key, [&] {
+    const std::string current = GetString(key, defaultValue);
+    if (lastStatus_ != SaveStatus::Ok) return false;
+    next = change(current);
+    return SetString(key, next);
+  });
+  return saved ? std::optional(std::move(next)) : std::nullopt;
 }
 
 }  // namespace engine

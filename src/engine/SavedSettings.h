@@ -12,17 +12,26 @@
 //     sval TEXT);                      -- the value of a string row (UTF-8), else NULL
 //   PRAGMA user_version = 1;           -- layout version
 //
-// Every Set/Delete is its own transaction and is on disk before the call returns; a
-// false return means nothing changed and the reason was logged. A key read with another
-// type than it holds reads as the caller's default.
+// Every Set/Delete/Update is its own transaction and is on disk before the call returns;
+// a failed call (false or empty) changed nothing and the reason was logged. Several
+// programs may share one store: an Update reads and writes its key under the store's
+// write lock, so no other program's change can come between and be lost.
+//
+// A row that does not hold a sound value for the reader (edited or damaged from outside)
+// is logged as a warning once per key, naming the key. An int reader takes the nearest
+// sound int from a number (a fraction truncated toward zero, a value beyond 32 bits or
+// the reader's range clamped, a float row likewise); anything else (text, a blob, no
+// value, another type) reads as the reader's default.
 //
 // The program owns the store and makes it reachable for game code:
 //
 //   auto store = engine::SavedSettings::Open(
 //       engine::SavedSettings::FileIn(engine::SavedSettings::ResolveDataDir(dataDirOption)));
 //   engine::SavedSettings::SetCurrent(store.get());   // cleared again when store dies
+#include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +50,12 @@ enum class SaveStatus {
 };
 
 const char* ToString(SaveStatus status);
+
+// The ints a key can soundly hold; a stored int outside reads as the nearest end.
+struct IntRange {
+  std::int32_t lowest = INT32_MIN;
+  std::int32_t highest = INT32_MAX;
+};
 
 struct SavedSettingsOptions {
   int busyTimeoutMs = 2000;  // how long a write waits for another program's lock (ms); typical 2000
@@ -73,7 +88,7 @@ class SavedSettings {
   SavedSettings(const SavedSettings&) = delete;
   SavedSettings& operator=(const SavedSettings&) = delete;
 
-  std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
+  std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0, IntRange range = {}) const;
   float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
   bool HasKey(std::string_view key) const;
@@ -84,6 +99,15 @@ class SavedSettings {
   bool DeleteKey(std::string_view key);
   bool DeleteAll();
 
+  // Reads the key as GetInt/GetString would, saves what `change` makes of it and returns
+  // the saved value, all in one transaction that holds the write lock (waiting up to the
+  // busy timeout for another program's). Empty when nothing was saved. `change` must not
+  // call this store.
+  std::optional<std::int32_t> UpdateInt(std::string_view key, std::int32_t defaultValue,
+                                        const std::function<std::int32_t(std::int32_t)>& change, IntRange range = {});
+  std::optional<std::string> UpdateString(std::string_view key, std::string_view defaultValue,
+                                          const std::function<std::string(const std::string&)>& change);
+
   // Outcome of the last call on this store (reads included).
   SaveStatus LastStatus() const { return lastStatus_; }
   const std::filesystem::path& File() const { return file_; }
@@ -91,6 +115,11 @@ class SavedSettings {
  private:
   struct Impl;
   SavedSettings(std::unique_ptr<Impl> impl, std::filesystem::path file);
+  // One key's read through `convert`, with the once-per-key warning for an unsound row.
+  template <typename T, typename Convert, typename Default>
+  T Read(std::string_view key, Default defaultValue, Convert convert) const;
+  // Runs `readAndWrite` inside one immediate transaction; commits when it returns true.
+  bool Update(std::string_view key, const std::function<bool()>& readAndWrite);
 
   std::unique_ptr<Impl> impl_;
   std::filesystem::path file_;

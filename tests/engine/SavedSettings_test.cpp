@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +16,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "core/Log.h"
+#include "support/RawConnection.h"
 #include "support/TempStore.h"
 
 namespace {
@@ -26,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::SavedSettings;
 using engine::SaveStatus;
+using testsupport::RawConnection;
 using testsupport::TempDir;
 using testsupport::TempStore;
 
@@ -40,24 +44,6 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
-
-// A second, raw connection to the same file, as another program would hold it.
-struct RawConnection {
-  sqlite3* db = nullptr;
-  explicit RawConnection(const fs::path& file) { EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK); }
-  ~RawConnection() { sqlite3_close(db); }
-  int Exec(const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
-  std::string Text(const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    std::string out = "<error>";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      out = text ? reinterpret_cast<const char*>(text) : "NULL";
-    }
-    sqlite3_finalize(stmt);
-    return out;
-  }
-};
 
 // ---------------------------------------------------------------------------------------
 // Values, defaults and removal
@@ -138,7 +124,8 @@ TEST(SavedSettings, AbsentKeysReadAsTheDefault) {
   EXPECT_EQ(store->LastStatus(), SaveStatus::Ok);
 }
 
-// Every stored type read as every other type gives the reader's default.
+// A stored type read as another gives the reader's default, except that an int reader
+// takes the nearest int of a float.
 TEST(SavedSettings, ReadingAnotherTypeGivesTheDefault) {
   TempStore store;
   ASSERT_TRUE(store->SetInt("i", 3));
@@ -146,7 +133,7 @@ TEST(SavedSettings, ReadingAnotherTypeGivesTheDefault) {
   ASSERT_TRUE(store->SetString("s", "3"));
   EXPECT_EQ(store->GetFloat("i", -1.0f), -1.0f);
   EXPECT_EQ(store->GetString("i", "d"), "d");
-  EXPECT_EQ(store->GetInt("f", -1), -1);
+  EXPECT_EQ(store->GetInt("f", -1), 3);
   EXPECT_EQ(store->GetString("f", "d"), "d");
   EXPECT_EQ(store->GetInt("s", -1), -1);
   EXPECT_EQ(store->GetFloat("s", -1.0f), -1.0f);
@@ -179,8 +166,7 @@ TEST(SavedSettings, DeleteOneAndDeleteAll) {
   EXPECT_FALSE(store->HasKey("c"));
 }
 
-// The file is a plain table another tool can read; rows edited from outside that do not
-// fit their type read as the default instead of a wrong number.
+// The file is a plain table another tool can read and edit.
 TEST(SavedSettings, FileIsAPlainTable) {
   TempStore store;
   ASSERT_TRUE(store->SetInt("Coins", 150));
@@ -194,11 +180,178 @@ TEST(SavedSettings, FileIsAPlainTable) {
   EXPECT_EQ(raw.Text("SELECT type || ',' || sval FROM settings WHERE key = 'lang'"), "3,zh");
   EXPECT_EQ(raw.Text("PRAGMA user_version"), "1");
   EXPECT_EQ(raw.Text("PRAGMA journal_mode"), "wal");
+}
 
-  ASSERT_EQ(raw.Exec("UPDATE settings SET ival = 5000000000 WHERE key = 'Coins'"), SQLITE_OK);
-  ASSERT_EQ(raw.Exec("INSERT INTO settings VALUES('odd', 9, 1, NULL, NULL)"), SQLITE_OK);
-  EXPECT_EQ(store->GetInt("Coins", 7), 7);
-  EXPECT_EQ(store->GetInt("odd", 7), 7);
+// A row edited or damaged from outside: the reader gets the nearest sound value where a
+// number has one, else its default, and one warning naming the key however often it reads.
+TEST(SavedSettings, UnsoundRowIsWarnedOnceAndReadAsTheNearestSoundValue) {
+  enum Reader { Int, Balance, Float, String };  // Balance: an int that is never negative
+  struct Case {
+    const char* name;
+    Reader reader;
+    const char* row;  // type, ival, fval, sval
+    Value expected;
+    const char* warning;  // after the key and file; empty when the row is sound
+  };
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const Case cases[] = {
+      {"int", Int, "1, 150, NULL, NULL", 150, ""},
+      {"int given as text of a number", Int, "1, '150', NULL, NULL", 150, ""},
+      {"fraction", Int, "1, 150.7, NULL, NULL", 150, "holds 150.7, not a whole number; reading it as 150"},
+      {"negative fraction", Int, "1, -2.5, NULL, NULL", -2, "holds -2.5, not a whole number; reading it as -2"},
+      {"64-bit largest", Int, "1, 9223372036854775807, NULL, NULL", kMax,
+       "holds 9223372036854775807, beyond the 32-bit range; reading it as 2147483647"},
+      {"64-bit smallest", Int, "1, -9223372036854775808, NULL, NULL", kMin,
+       "holds -9223372036854775808, beyond the 32-bit range; reading it as -2147483648"},
+      {"just beyond 32 bits", Int, "1, 2147483648, NULL, NULL", kMax,
+       "holds 2147483648, beyond the 32-bit range; reading it as 2147483647"},
+      {"huge real", Int, "1, -1e300, NULL, NULL", kMin,
+       "holds -1e+300, beyond the 32-bit range; reading it as -2147483648"},
+      {"float row", Int, "2, NULL, 99.9, NULL", 99, "holds the float 99.9, not an int; reading it as 99"},
+      {"infinite float row", Int, "2, NULL, 9e999, NULL", kMax,
+       "holds the float inf, not an int; reading it as 2147483647"},
+      {"NaN float row", Int, "2, NULL, NULL, NULL", 7, "holds the float NaN, not an int; reading it as the default 7"},
+      {"text", Int, "1, 'abc', NULL, NULL", 7, "holds the text \"abc\", not an int; reading it as the default 7"},
+      {"blob", Int, "1, x'0102', NULL, NULL", 7, "holds a blob of 2 bytes, not an int; reading it as the default 7"},
+      {"no value", Int, "1, NULL, NULL, NULL", 7, "holds no value, not an int; reading it as the default 7"},
+      {"string row", Int, "3, NULL, NULL, '150'", 7, "holds the text \"150\", not an int; reading it as the default 7"},
+      {"unknown type", Int, "9, 1, NULL, NULL", 7,
+       "holds a row of the unknown type 9, not an int; reading it as the default 7"},
+      {"below the reader's range", Balance, "1, -5, NULL, NULL", 0,
+       "holds -5, outside 0 … 2147483647; reading it as 0"},
+      {"fraction below the reader's range", Balance, "1, -0.5, NULL, NULL", 0,
+       "holds -0.5, outside 0 … 2147483647; reading it as 0"},
+      {"float row below the reader's range", Balance, "2, NULL, -3.5, NULL", 0,
+       "holds the float -3.5, not an int; reading it as 0"},
+      {"float", Float, "2, NULL, 0.5, NULL", 0.5f, ""},
+      {"float beyond its range", Float, "2, NULL, -1e300, NULL", -std::numeric_limits<float>::max(),
+       "holds -1e+300, beyond the float range; reading it as -3.4028235e+38"},
+      {"float text", Float, "2, NULL, 'fast', NULL", 7.0f,
+       "holds the text \"fast\", not a float; reading it as the default 7"},
+      {"int row as float", Float, "1, 3, NULL, NULL", 7.0f,
+       "holds the int 3, not a float; reading it as the default 7"},
+      {"string", String, "3, NULL, NULL, 'zh'", std::string("zh"), ""},
+      {"string blob", String, "3, NULL, NULL, x'00ff'", std::string("d"),
+       "holds a blob of 2 bytes, not a string; reading it as the default \"d\""},
+      {"int row of no value as string", String, "1, NULL, NULL, NULL", std::string("d"),
+       "holds no value, not a string; reading it as the default \"d\""},
+      {"text with a line break", Int, "1, 'a' || char(10) || 'b', NULL, NULL", 7,
+       "holds the text \"a\\nb\", not an int; reading it as the default 7"},
+      {"long text", Int, "1, replace(hex(zeroblob(25)), '0', 'x'), NULL, NULL", 7,
+       "holds the text \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"…, not an int; reading it as the default 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempStore store;
+    {
+      RawConnection raw(store.File());
+      ASSERT_EQ(raw.Exec(std::string("INSERT INTO settings VALUES('k', ") + c.row + ")"), SQLITE_OK);
+    }
+    core::LogCapture log;
+    for (int read = 0; read < 3; ++read) {
+      switch (c.reader) {
+        case Int: EXPECT_EQ(store->GetInt("k", 7), std::get<std::int32_t>(c.expected)); break;
+        case Balance: EXPECT_EQ(store->GetInt("k", 7, {0, kMax}), std::get<std::int32_t>(c.expected)); break;
+        case Float: EXPECT_EQ(store->GetFloat("k", 7.0f), std::get<float>(c.expected)); break;
+        case String: EXPECT_EQ(store->GetString("k", "d"), std::get<std::string>(c.expected)); break;
+      }
+      EXPECT_EQ(store->LastStatus(), SaveStatus::Ok);
+    }
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(log.Lines().empty());
+      continue;
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, core::LogLevel::Warning);
+    EXPECT_EQ(log.Lines()[0].message, "Saved settings: \"k\" in \"" + store.File().string() + "\" " + c.warning);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Updates: a read and a write no other program can come between
+
+TEST(SavedSettings, UpdateBuildsOnTheSavedValueAndReturnsTheNewOne) {
+  TempStore store;
+  const auto addTen = [](std::int32_t v) { return v + 10; };
+  EXPECT_EQ(store->UpdateInt("Coins", 2000, addTen), 2010);  // an absent key starts from the default
+  EXPECT_EQ(store->UpdateInt("Coins", 2000, addTen), 2020);
+  EXPECT_EQ(store->UpdateString("Trail", "a", [](const std::string& s) { return s + "b"; }), "ab");
+  EXPECT_EQ(store->UpdateString("Trail", "a", [](const std::string& s) { return s + "c"; }), "abc");
+  store.Close();
+  store.Reopen();
+  EXPECT_EQ(store->GetInt("Coins"), 2020);
+  EXPECT_EQ(store->GetString("Trail"), "abc");
+}
+
+// Several programs paying into one store at the same moment: every payment counts. Each
+// thread has its own connection, as each program would.
+TEST(SavedSettings, UpdatesFromSeveralConnectionsAtOnceLoseNothing) {
+  TempStore store;
+  constexpr int kWriters = 4;
+  constexpr int kUpdates = 40;
+  std::atomic<int> failures{0};
+  std::atomic<int> ready{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&] {
+      auto mine = SavedSettings::Open(store.File());
+      ++ready;
+      while (ready < kWriters) std::this_thread::yield();  // start together
+      for (int i = 0; i < kUpdates; ++i) {
+        if (!mine || !mine->UpdateInt("Coins", 0, [](std::int32_t v) { return v + 1; })) ++failures;
+        if (!mine || !mine->UpdateString("Trail", "", [](const std::string& s) { return s + "x"; })) ++failures;
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(store->GetInt("Coins"), kWriters * kUpdates);
+  EXPECT_EQ(store->GetString("Trail").size(), static_cast<std::size_t>(kWriters * kUpdates));
+}
+
+// Another program holds the write lock past the busy timeout: the update says it failed,
+// changes nothing, and the next one after the lock is gone builds on that program's value.
+TEST(SavedSettings, UpdateWhileAnotherProgramHoldsTheLockFailsClearly) {
+  TempStore store({.busyTimeoutMs = 100});
+  ASSERT_TRUE(store->SetInt("Coins", 500));
+  RawConnection other(store.File());
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; UPDATE settings SET ival = 600 WHERE key = 'Coins';"), SQLITE_OK);
+
+  core::LogCapture log;
+  bool called = false;
+  const auto add = [&](std::int32_t v) {
+    called = true;
+    return v + 50;
+  };
+  EXPECT_EQ(store->UpdateInt("Coins", 2000, add), std::nullopt);
+  EXPECT_EQ(store->LastStatus(), SaveStatus::Busy);
+  EXPECT_FALSE(called) << "nothing is read until the lock is held";
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, core::LogLevel::Error);
+  EXPECT_EQ(log.Lines()[0].message, "Saved settings: \"Coins\" was not saved to \"" + store.File().string() +
+                                        "\": it is locked by another program (waited 100 ms)");
+  EXPECT_EQ(store->GetInt("Coins"), 500);
+
+  ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+  EXPECT_EQ(store->UpdateInt("Coins", 2000, add), 650);
+  EXPECT_EQ(other.Text("SELECT ival FROM settings WHERE key = 'Coins'"), "650");
+}
+
+TEST(SavedSettings, UpdateFromInsideAnUpdateIsRefused) {
+  TempStore store;
+  core::LogCapture log;
+  std::optional<std::int32_t> inner;
+  EXPECT_EQ(store->UpdateInt("a", 0,
+                             [&](std::int32_t v) {
+                               inner = store->UpdateInt("b", 0, [](std::int32_t w) { return w + 1; });
+                               return v + 1;
+                             }),
+            1);
+  EXPECT_EQ(inner, std::nullopt);
+  EXPECT_TRUE(
+      log.Contains(core::LogLevel::Error, "engine misuse: saved settings: \"b\" updated from inside another update"));
+  EXPECT_FALSE(store->HasKey("b"));
 }
 
 TEST(SavedSettings, CurrentStoreIsClearedWhenItCloses) {
@@ -575,6 +728,13 @@ TEST(SavedSettings, WriteWithNoRoomFailsAndKeepsThePreviousValue) {
       _exit(14);
     if (store->GetString("Big") != "small" || store->GetInt("Coins") != 10) _exit(15);
     if (!store->SetInt("Coins", 11)) _exit(16);  // a small write still fits
+    // An update that needs the room fails the same way and leaves no transaction open.
+    log.Clear();
+    if (store->UpdateString("Big", "", [](const std::string& s) { return s + std::string(1 << 20, 'b'); })) _exit(17);
+    if (log.Lines().empty() || log.Lines().back().message.find("\"Big\" was not saved to") == std::string::npos)
+      _exit(18);
+    if (store->GetString("Big") != "small") _exit(19);
+    if (store->UpdateInt("Coins", 0, [](std::int32_t v) { return v + 1; }) != 12) _exit(20);
     _exit(0);
   }
   const int status = WaitFor(child);
@@ -586,7 +746,7 @@ TEST(SavedSettings, WriteWithNoRoomFailsAndKeepsThePreviousValue) {
   ASSERT_TRUE(store);
   EXPECT_FALSE(fs::exists(file.string() + ".corrupt-1"));
   EXPECT_EQ(store->GetString("Big"), "small");
-  EXPECT_EQ(store->GetInt("Coins"), 11);
+  EXPECT_EQ(store->GetInt("Coins"), 12);
 }
 
 }  // namespace
