@@ -15,12 +15,23 @@ namespace game {
 namespace {
 
 constexpr int kMaxInt = std::numeric_limits<int>::max();
+// A balance is never negative; only an edit from outside can store one.
+constexpr engine::IntRange kCoinsRange{0, kMaxInt};
 
 bool ParseField(std::string_view text, int min, int max, int& out) {
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc{} && ptr == end && out >= min && out <= max;
+}
+
+int ClampedCoins(std::int64_t coins) { return static_cast<int>(std::clamp<std::int64_t>(coins, 0, kMaxInt)); }
+
+// The amount is first held to ±2^32: the sum with a 32-bit balance then cannot overflow
+// and clamps to the same balance.
+int CoinsAfter(std::int32_t saved, std::int64_t amount) {
+  constexpr std::int64_t kWidest = std::int64_t{1} << 32;
+  return ClampedCoins(std::int64_t{saved} + std::clamp(amount, -kWidest, kWidest));
 }
 
 bool NotSaved(std::string_view key) {
@@ -90,19 +101,29 @@ bool Serialization::DeleteKey(std::string_view key) {
 
 // --- coins ------------------------------------------------------------------------------
 
-int Serialization::GetCoins() { return GetInt(SaveKeys::kCoins, SaveKeys::kDefaultCoins); }
+int Serialization::GetCoins() {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  return store ? store->GetInt(SaveKeys::kCoins, SaveKeys::kDefaultCoins, kCoinsRange) : SaveKeys::kDefaultCoins;
+}
 
-bool Serialization::SetCoins(std::int64_t coins) {
-  return SetInt(SaveKeys::kCoins, static_cast<int>(std::clamp<std::int64_t>(coins, 0, kMaxInt)));
+bool Serialization::SetCoins(std::int64_t coins) { return SetInt(SaveKeys::kCoins, ClampedCoins(coins)); }
+
+std::optional<int> Serialization::AddCoins(std::int64_t amount) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  if (store == nullptr) {
+    NotSaved(SaveKeys::kCoins);
+    return std::nullopt;
+  }
+  return store->UpdateInt(
+      SaveKeys::kCoins, SaveKeys::kDefaultCoins, [amount](std::int32_t saved) { return CoinsAfter(saved, amount); },
+      kCoinsRange);
 }
 
 // --- daily reward record ----------------------------------------------------------------
 
 // Empty when the key was never written or its value is not a record. A bad value is
 // answered as "never written" (the next claim replaces it) rather than trusted.
-std::optional<DailyRewardRecord> Serialization::ReadDailyRecord() {
-  if (!HasKey(SaveKeys::kFreeMoney)) return std::nullopt;
-  const std::string text = GetString(SaveKeys::kFreeMoney, "");
+std::optional<DailyRewardRecord> Serialization::ReadDailyRecord(const std::string& text) {
   std::optional<DailyRewardRecord> record = DailyRewardRecord::Parse(text);
   if (!record) {
     core::Log::Warning(fmt::format("Saved \"FreeMoney\" value \"{}\" is not a daily reward record; treating it as absent",
@@ -111,31 +132,44 @@ std::optional<DailyRewardRecord> Serialization::ReadDailyRecord() {
   return record;
 }
 
+bool Serialization::UpdateDailyRecord(DailyRewardRecord (*next)(const DailyRewardRecord& saved, int today)) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  if (store == nullptr) return NotSaved(SaveKeys::kFreeMoney);
+  const int today = Calendar::DayOfMonth();
+  return store
+      ->UpdateString(SaveKeys::kFreeMoney, SaveKeys::kDefaultFreeMoney,
+                     [&](const std::string& saved) {
+                       return next(ReadDailyRecord(saved).value_or(DailyRewardRecord{}), today).ToString();
+                     })
+      .has_value();
+}
+
+// The absent record reads as "0_0_0", whose day 0 is never today.
 bool Serialization::DidUseFreeMoneyToday() {
-  const std::optional<DailyRewardRecord> record = ReadDailyRecord();
+  const std::optional<DailyRewardRecord> record =
+      ReadDailyRecord(GetString(SaveKeys::kFreeMoney, SaveKeys::kDefaultFreeMoney));
   return record && record->day == Calendar::DayOfMonth() && record->freeTaken == 1;
 }
 
 int Serialization::UsedAmountAdMoneyToday() {
-  const std::optional<DailyRewardRecord> record = ReadDailyRecord();
+  const std::optional<DailyRewardRecord> record =
+      ReadDailyRecord(GetString(SaveKeys::kFreeMoney, SaveKeys::kDefaultFreeMoney));
   return record && record->day == Calendar::DayOfMonth() ? record->adCount : 0;
 }
 
 bool Serialization::UsedFreeMoneyToday() {
-  const DailyRewardRecord old = ReadDailyRecord().value_or(DailyRewardRecord{});
-  const int today = Calendar::DayOfMonth();
-  const DailyRewardRecord next{today, 1, old.day == today ? old.adCount : 0};
-  return SetString(SaveKeys::kFreeMoney, next.ToString());
+  return UpdateDailyRecord([](const DailyRewardRecord& old, int today) {
+    return DailyRewardRecord{today, 1, old.day == today ? old.adCount : 0};
+  });
 }
 
 bool Serialization::UsedAdMoneyToday() {
-  const DailyRewardRecord old = ReadDailyRecord().value_or(DailyRewardRecord{});
-  const int today = Calendar::DayOfMonth();
-  const bool current = old.day == today;
-  // The count saturates rather than wrapping to a negative number.
-  const int ads = current ? (old.adCount == kMaxInt ? kMaxInt : old.adCount + 1) : 1;
-  const DailyRewardRecord next{today, current ? old.freeTaken : 0, ads};
-  return SetString(SaveKeys::kFreeMoney, next.ToString());
+  return UpdateDailyRecord([](const DailyRewardRecord& old, int today) {
+    const bool current = old.day == today;
+    // The count saturates rather than wrapping to a negative number.
+    const int ads = current ? (old.adCount == kMaxInt ? kMaxInt : old.adCount + 1) : 1;
+    return DailyRewardRecord{today, current ? old.freeTaken : 0, ads};
+  });
 }
 
 bool Serialization::UsedFreeMoneyShare() { return SetInt(SaveKeys::kFreeMoneyShare, 1); }

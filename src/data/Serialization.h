@@ -2,6 +2,8 @@
 // The player's saved progress and preferences, read and written straight through the
 // program's saved-settings store (engine::SavedSettings::Current()); keys in SaveKeys.h.
 // With no store open, reads give their defaults and writes log an error and return false.
+// A change made from what is saved (a reward, a daily claim) is one store update, so a
+// second game on the same store cannot slip its own change in between and have it lost.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +30,10 @@ class Serialization {
   static int GetCoins();
   // Takes a wide value so a sum that overflowed an int still clamps to 0 … 2^31 − 1.
   static bool SetCoins(std::int64_t coins);
+  // Adds `amount` (negative to spend) to the saved balance as one update; the sum clamps
+  // to 0 … 2^31 − 1. The new balance, or empty when it was not saved (the reason is
+  // logged and the saved balance is unchanged).
+  static std::optional<int> AddCoins(std::int64_t amount);
 
   static bool DidUseFreeMoneyToday();
   static bool UsedFreeMoneyToday();
@@ -54,7 +60,9 @@ class Serialization {
   static bool DeleteKey(std::string_view key);
 
  private:
-  static std::optional<DailyRewardRecord> ReadDailyRecord();
+  static std::optional<DailyRewardRecord> ReadDailyRecord(const std::string& text);
+  // Saves today's record made from the saved one (a bad or absent one counts as never written).
+  static bool UpdateDailyRecord(DailyRewardRecord (*next)(const DailyRewardRecord& saved, int today));
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "camera/PlayerCameraManager.h"
 #include "core/Log.h"
@@ -398,21 +399,23 @@ void RaceManager::EndRace(int rank) {
     if (rank == 2) reward = static_cast<int>(rewards.y);
     if (rank == 3) reward = static_cast<int>(rewards.z);
   }
-  const int coinsBefore = Serialization::GetCoins();
-  Serialization::SetCoins(static_cast<std::int64_t>(coinsBefore) + reward);
-  const int coins = Serialization::GetCoins();
+  // One update: another game on the same saves cannot pay between the read and the write.
+  // When it could not be saved (logged), the results show the balance that is saved.
+  const std::optional<int> paid = Serialization::AddCoins(reward);
+  const int coins = paid ? *paid : Serialization::GetCoins();
+  const int coinsBefore = paid ? coins - reward : coins;
   if (ui && ui->oRacePanel) ui->oRacePanel->SetActive(false);
   if (MobileControls* hud = MobileControls::I()) hud->Disable();
   const float time = playerStats ? playerStats->totalTimeCounter : 0.0f;
   core::Report("player_end", {{"place", rank}, {"reward", reward}, {"coins", coins}, {"time", time}});
-  ShowResults(rank, reward, coins);
+  ShowResults(rank, reward, coinsBefore, coins);
   StartRoutine("UpdateRaceStandings", UpdateRaceStandings());
   playerEndTime_ = clock().timeSinceLoad;
   gameOver = true;
   ReplayCaptureEnd();
 }
 
-void RaceManager::ShowResults(int rank, int reward, int coins) {
+void RaceManager::ShowResults(int rank, int reward, int coinsBefore, int coins) {
   if (!ui || !ui->oRaceCompleted) return;
   UIGameOver* screen = UIGameOver::Setup(ui->oRaceCompleted.get(), ui->transform());
   if (screen == nullptr) return;
@@ -428,7 +431,7 @@ void RaceManager::ShowResults(int rank, int reward, int coins) {
   if (screen->txtTime) screen->txtTime->SetText(playerStats ? playerStats->totalRaceTime : FormatTime(0.0f));
   if (screen->txtReward) screen->txtReward->SetText(std::to_string(reward));
   screen->SetTrophy(rank);
-  if (screen->txtMoney) screen->txtMoney->SetTarget(coins - reward, coins, 250.0f, false);
+  if (screen->txtMoney) screen->txtMoney->SetTarget(coinsBefore, coins, 250.0f, false);
   screen->entity().SetActive(true);
   if (screen->ranking) screen->ranking->Setup(totalRacers);
   ui->UpdateEndRaceStandings();

@@ -150,7 +150,7 @@ class RaceManager : public GameManagerBase {
   void CheckEventEnd();
   void PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip);
   // The results screen copied under the HUD and filled in.
-  void ShowResults(int rank, int reward, int coins);
+  void ShowResults(int rank, int reward, int coinsBefore, int coins);
 
   engine::Ref<engine::AudioSource> countdownAudio_;
   double playerEndTime_ = -1.0;  // scene time of EndRace

@@ -1,14 +1,20 @@
 #include "data/Serialization.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/Log.h"
 #include "data/Calendar.h"
 #include "data/SaveKeys.h"
 #include "data/UtilityData.h"
+#include "support/RawConnection.h"
 #include "support/TempStore.h"
 
 namespace game {
@@ -55,6 +61,176 @@ TEST_F(SerializationTest, SetCoinsClampsToTheIntRange) {
     EXPECT_EQ(store_->GetInt("Coins", -1), c.stored);
     EXPECT_EQ(Serialization::GetCoins(), c.stored);
   }
+}
+
+// Several games sharing one data folder pay rewards and count coin videos at the same
+// moment (as headless races started together do): every coin and every video counts.
+TEST_F(SerializationTest, RewardsFromSeveralGamesAtOnceAreAllPaid) {
+  constexpr int kGames = 4;
+  constexpr int kRewards = 30;
+  constexpr int kReward = 7;
+  const std::filesystem::path file = store_.File();
+  store_.Close();  // a connection must not cross a fork
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> games;
+  for (int g = 0; g < kGames; ++g) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      core::LogCapture quiet;
+      close(start[1]);
+      auto store = engine::SavedSettings::Open(file);
+      if (!store) _exit(10);
+      engine::SavedSettings::SetCurrent(store.get());
+      char go = 0;
+      if (read(start[0], &go, 1) != 0) _exit(11);  // returns once the parent closes its end
+      for (int i = 0; i < kRewards; ++i) {
+        if (!Serialization::AddCoins(kReward)) _exit(12);
+        if (!Serialization::UsedAdMoneyToday()) _exit(13);
+      }
+      _exit(0);
+    }
+    games.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t game : games) {
+    int status = 0;
+    while (waitpid(game, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "game exit status " << status;
+  }
+  store_.Reopen();
+  EXPECT_EQ(Serialization::GetCoins(), 2000 + kGames * kRewards * kReward);
+  EXPECT_EQ(Record(), "14_0_" + std::to_string(kGames * kRewards));
+}
+
+TEST_F(SerializationTest, AddCoinsClampsTheSumAndSpends) {
+  struct Case {
+    int saved;
+    std::int64_t amount;
+    int balance;
+  };
+  const Case cases[] = {{1000, 150, 1150},
+                        {1000, -400, 600},
+                        {100, -400, 0},
+                        {kMaxInt - 5, 10, kMaxInt},
+                        {0, std::numeric_limits<std::int64_t>::min(), 0},
+                        {5, std::numeric_limits<std::int64_t>::max(), kMaxInt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    ASSERT_TRUE(store_->SetInt("Coins", c.saved));
+    EXPECT_EQ(Serialization::AddCoins(c.amount), c.balance);
+    EXPECT_EQ(store_->GetInt("Coins", -1), c.balance);
+  }
+  ASSERT_TRUE(store_->DeleteKey("Coins"));
+  EXPECT_EQ(Serialization::AddCoins(5), 2005) << "a fresh install starts from 2000";
+}
+
+// A balance edited or damaged from outside: one warning naming "Coins", and the player
+// keeps the nearest sound balance (or the default where there is none); a reward then
+// builds on it.
+TEST_F(SerializationTest, UnsoundSavedBalanceIsWarnedAndTheNearestSoundOneKept) {
+  struct Case {
+    const char* name;
+    const char* row;  // type, ival, fval, sval
+    int balance;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"text", "1, 'lots', NULL, NULL", 2000, "holds the text \"lots\", not an int; reading it as the default 2000"},
+      {"fraction", "1, 150.7, NULL, NULL", 150, "holds 150.7, not a whole number; reading it as 150"},
+      {"blob", "1, x'00', NULL, NULL", 2000, "holds a blob of 1 byte, not an int; reading it as the default 2000"},
+      {"no value", "1, NULL, NULL, NULL", 2000, "holds no value, not an int; reading it as the default 2000"},
+      {"64-bit largest", "1, 9223372036854775807, NULL, NULL", kMaxInt,
+       "holds 9223372036854775807, outside 0 … 2147483647; reading it as 2147483647"},
+      {"64-bit smallest", "1, -9223372036854775808, NULL, NULL", 0,
+       "holds -9223372036854775808, outside 0 … 2147483647; reading it as 0"},
+      {"negative", "1, -5, NULL, NULL", 0, "holds -5, outside 0 … 2147483647; reading it as 0"},
+      {"float row", "2, NULL, 321.9, NULL", 321, "holds the float 321.9, not an int; reading it as 321"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(store_->DeleteAll());
+    store_.Close();
+    {
+      testsupport::RawConnection raw(store_.File());
+      ASSERT_EQ(raw.Exec(std::string("INSERT INTO settings VALUES('Coins', ") + c.row + ")"), SQLITE_OK);
+    }
+    store_.Reopen();
+    core::LogCapture log;
+    EXPECT_EQ(Serialization::GetCoins(), c.balance);
+    EXPECT_EQ(Serialization::AddCoins(100), std::min<std::int64_t>(std::int64_t{c.balance} + 100, kMaxInt));
+    EXPECT_EQ(Serialization::GetCoins(), std::min<std::int64_t>(std::int64_t{c.balance} + 100, kMaxInt));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, core::LogLevel::Warning);
+    EXPECT_EQ(log.Lines()[0].message, "Saved settings: \"Coins\" in \"" + store_.File().string() + "\" " + c.problem);
+  }
+}
+
+// The store cannot take a change (another program holds its lock, or there is no room):
+// the accessor says so, the error is logged, and what was saved stays.
+TEST(SerializationStoreTrouble, LockedStoreKeepsTheSavedBalanceAndRecord) {
+  testsupport::TempStore store({.busyTimeoutMs = 50});
+  Calendar::SetToday({2026, 3, 14});
+  ASSERT_TRUE(Serialization::SetCoins(900));
+  ASSERT_TRUE(Serialization::UsedAdMoneyToday());
+  testsupport::RawConnection other(store.File());
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+
+  core::LogCapture log;
+  EXPECT_EQ(Serialization::AddCoins(150), std::nullopt);
+  EXPECT_FALSE(Serialization::UsedAdMoneyToday());
+  EXPECT_FALSE(Serialization::UsedFreeMoneyToday());
+  EXPECT_EQ(log.Lines().size(), 3u);
+  const std::string locked = store.File().string() + "\": it is locked by another program (waited 50 ms)";
+  EXPECT_TRUE(log.Contains(core::LogLevel::Error, "Saved settings: \"Coins\" was not saved to \"" + locked));
+  EXPECT_EQ(log.Count("Saved settings: \"FreeMoney\" was not saved to \"" + locked), 2);
+  EXPECT_EQ(Serialization::GetCoins(), 900);
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 1);
+
+  ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+  EXPECT_EQ(Serialization::AddCoins(150), 1050);
+  Calendar::UseDeviceClock();
+}
+
+TEST(SerializationStoreTrouble, FullDiskKeepsTheSavedBalanceAndRecord) {
+  testsupport::TempDir dir;
+  const auto file = engine::SavedSettings::FileIn(dir.Path());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    core::LogCapture log;
+    auto store = engine::SavedSettings::Open(file);
+    if (!store) _exit(10);
+    engine::SavedSettings::SetCurrent(store.get());
+    if (!Serialization::SetCoins(900) || !Serialization::UsedAdMoneyToday()) _exit(11);
+    // A file-size limit below every file fails each write the way a full disk does.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(12);
+    const rlimit tight{1, limit.rlim_max};
+    if (setrlimit(RLIMIT_FSIZE, &tight) != 0) _exit(13);
+    log.Clear();
+    if (Serialization::AddCoins(150) || Serialization::UsedAdMoneyToday()) _exit(14);
+    if (log.Lines().size() != 2 || log.Lines()[0].level != core::LogLevel::Error ||
+        log.Lines()[0].message.find("\"Coins\" was not saved to") == std::string::npos ||
+        log.Lines()[1].message.find("\"FreeMoney\" was not saved to") == std::string::npos)
+      _exit(15);
+    if (Serialization::GetCoins() != 900 || Serialization::UsedAmountAdMoneyToday() != 1) _exit(16);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(17);
+    if (Serialization::AddCoins(150) != 1050) _exit(18);  // room again: the game saves on
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "see the numbered checks in the child";
+  auto store = engine::SavedSettings::Open(file);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->GetInt("Coins"), 1050);
 }
 
 TEST_F(SerializationTest, ColourAndWheelUnlocks) {

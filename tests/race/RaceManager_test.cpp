@@ -20,6 +20,7 @@
 #include "race/TrackGenerator.h"
 #include "race/UIRacingMode.h"
 #include "replay/ReplayBase.h"
+#include "support/RawConnection.h"
 #include "support/TempStore.h"
 
 namespace {
@@ -176,6 +177,36 @@ TEST_F(RaceScene, EndRacePaysThePlaceReward) {
   EXPECT_EQ(game::Serialization::GetCoins(), 1230);
   EXPECT_TRUE(rm.raceCompleted);
   EXPECT_TRUE(rm.gameOver);
+}
+
+// Another program holds the saves while the race ends: the reward is not saved (said in
+// the log), the race ends as usual, and the report gives the balance that is saved.
+TEST_F(RaceScene, EndRaceWithTheStoreLockedEndsTheRaceAndKeepsTheBalance) {
+  RaceManager& rm = Build(RaceType::Circuit, 2, 4);
+  world.Advance(1);
+  game::GameSettings::I()->difficulties[0].rewards = {150.0f, 80.0f, 20.0f};
+  game::UtilityData::difficulty = 0;
+  ASSERT_TRUE(game::Serialization::SetCoins(1000));
+  auto impatient = engine::SavedSettings::Open(store.File(), {.busyTimeoutMs = 50});
+  ASSERT_TRUE(impatient);
+  engine::SavedSettings::SetCurrent(impatient.get());
+  testsupport::RawConnection other(store.File());
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+
+  std::ostringstream out;
+  core::RunReport report(out);
+  rm.EndRace(1);
+  EXPECT_TRUE(world.log().Contains(core::LogLevel::Error, "Saved settings: \"Coins\" was not saved to \"" +
+                                                              store.File().string() +
+                                                              "\": it is locked by another program (waited 50 ms)"));
+  EXPECT_NE(out.str().find("\"event\":\"player_end\""), std::string::npos);
+  EXPECT_NE(out.str().find("\"coins\":1000"), std::string::npos) << out.str();
+  EXPECT_TRUE(rm.gameOver);
+  ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+  EXPECT_EQ(game::Serialization::GetCoins(), 1000);
+  rm.EndRace(1);
+  EXPECT_EQ(game::Serialization::GetCoins(), 1150) << "the next reward is paid once the lock is gone";
+  engine::SavedSettings::SetCurrent(&*store);
 }
 
 TEST_F(RaceScene, MissingPlayerCarStopsTheRaceWithItsError) {
