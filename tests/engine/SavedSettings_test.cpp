@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +309,25 @@ TEST(SavedSettings, UpdatesFromSeveralConnectionsAtOnceLoseNothing) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(store->GetInt("Coins"), kWriters * kUpdates);
   EXPECT_EQ(store->GetString("Trail").size(), static_cast<std::size_t>(kWriters * kUpdates));
+}
+
+// Another program holds the write lock for a moment: the update waits for it, then
+// builds on that program's value instead of failing or writing over it.
+TEST(SavedSettings, UpdateWaitsForALockHeldBrieflyAndBuildsOnTheValueWrittenUnderIt) {
+  TempStore store({.busyTimeoutMs = 30000});
+  ASSERT_TRUE(store->SetInt("Coins", 500));
+  RawConnection other(store.File());
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; UPDATE settings SET ival = 600 WHERE key = 'Coins';"), SQLITE_OK);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+  });
+
+  core::LogCapture log;
+  EXPECT_EQ(store->UpdateInt("Coins", 2000, [](std::int32_t v) { return v + 50; }), 650);
+  release.join();
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_EQ(other.Text("SELECT ival FROM settings WHERE key = 'Coins'"), "650");
 }
 
 // Another program holds the write lock past the busy timeout: the update says it failed,
