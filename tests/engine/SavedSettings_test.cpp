@@ -127,7 +127,7 @@ TEST(SavedSettings, AbsentKeysReadAsTheDefault) {
 
 // A stored type read as another gives the reader's default, except that an int reader
 // takes the nearest int of a float.
-TEST(SavedSettings, ReadingAnotherTypeGivesTheDefault) {
+TEST(SavedSettings, ReadingAnotherTypeGivesTheDefaultOrTheNearestInt) {
   TempStore store;
   ASSERT_TRUE(store->SetInt("i", 3));
   ASSERT_TRUE(store->SetFloat("f", 3.5f));
