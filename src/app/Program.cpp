@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +10,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 
+#include "app/RunEnd.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/RunReport.h"
-#include "data/SaveKeys.h"
-#include "data/Serialization.h"
+#include "data/Cars.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
 #include "engine/AudioDevice.h"
@@ -25,6 +27,7 @@
 #include "engine/SceneLoader.h"
 #include "engine/Scene.h"
 #include "engine/Screenshot.h"
+#include "engine/StopSignals.h"
 #include "race/Autopilot.h"
 #include "race/GameManagerBase.h"
 #include "vehicle/CarPlayer.h"
@@ -71,33 +74,30 @@ bool LoadFirstScene(engine::Scene& scene, const ProgramOptions& options) {
   return engine::SceneLoader::LoadScene(scene, first);
 }
 
+std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
 struct ReportSink {
   std::ofstream file;
-  std::ostream discard{nullptr};
   std::unique_ptr<core::RunReport> report;
 };
 
-// `narrate`: someone is watching a headless run from a terminal, so the run keeps a report
-// even when no file was asked for.
-bool OpenReport(const std::string& target, ReportSink& sink, bool narrate) {
-  if (target.empty()) {
-    if (narrate) sink.report = std::make_unique<core::RunReport>(sink.discard);
-    return true;
-  }
+bool OpenReport(const std::string& target, ReportSink& sink) {
+  if (target.empty()) return true;
   if (target == "-") {
     sink.report = std::make_unique<core::RunReport>(std::cout);
     return true;
   }
+  errno = 0;
   sink.file.open(target, std::ios::out | std::ios::trunc);
   if (!sink.file) {
-    core::Log::Error("Cannot write the report file " + target);
+    core::Log::Error("Cannot write the report file " + target + ": " + ErrorText(errno != 0 ? errno : EIO));
     return false;
   }
   sink.report = std::make_unique<core::RunReport>(sink.file);
   return true;
 }
 
-// The race choices a menu would have made travel in UtilityData; the car is saved.
+// The race choices a menu would have made travel in UtilityData.
 void ApplyChoices(const ProgramOptions& o) {
   if (o.track) {
     game::UtilityData::raceTrack = *o.track;
@@ -106,7 +106,25 @@ void ApplyChoices(const ProgramOptions& o) {
   if (o.raceType) game::UtilityData::raceType = *o.raceType;
   if (o.laps) game::UtilityData::laps = *o.laps;
   if (o.difficulty) game::UtilityData::difficulty = *o.difficulty;
-  if (o.car) game::Serialization::SetInt(game::SaveKeys::kSelectedCarID, *o.car);
+}
+
+// --car is saved as the selected car, so an id the catalogue does not have would fail every
+// later run too: it is refused before anything is saved. Needs the loaded catalogue.
+bool SelectCar(const ProgramOptions& o) {
+  if (!o.car) return true;
+  std::string ids;
+  if (const game::Cars* cars = game::Cars::I()) {
+    for (const game::PlayerCar& car : cars->playerCars) {
+      if (car.saveID() == *o.car) {
+        game::Cars::SetSelectedCarID(*o.car);
+        return true;
+      }
+      if (car.saveID() >= 0) ids += (ids.empty() ? "" : ", ") + std::to_string(car.saveID());
+    }
+  }
+  std::cerr << "--car: " << *o.car << " is not a car in the catalogue ("
+            << (ids.empty() ? "it has none" : "the cars are " + ids) << ")\n";
+  return false;
 }
 
 std::unique_ptr<engine::SavedSettings> OpenSaves(const ProgramOptions& o) {
@@ -167,6 +185,31 @@ class KeyboardDriverWatcher : public engine::Component {
   engine::Ref<engine::Entity> handled_;
 };
 
+// Whether the report has lost a line; says so the first time.
+bool ReportLost(const ReportSink& sink, const std::string& target, bool& said) {
+  if (!sink.report || sink.report->writeError() == 0) return false;
+  if (!said) {
+    said = true;
+    const std::string where = target == "-" ? "to standard output" : "file " + target;
+    core::Log::Error("Cannot write the report " + where + ": " + ErrorText(sink.report->writeError()));
+  }
+  return true;
+}
+
+// Completes "the run stopped ..." for a picture that was never taken.
+const char* StopReason(RunStop stop) {
+  switch (stop) {
+    case RunStop::Signal: return "on a signal";
+    case RunStop::OutputFailed: return "on a failed write";
+    case RunStop::TimeLimit: return "at its time limit";
+    case RunStop::FrameLimit: return "at its frame limit";
+    case RunStop::EventEnded: return "with its event";
+    case RunStop::ShotTaken:
+    case RunStop::Running: break;
+  }
+  return "when the game quit";
+}
+
 engine::GraphicsBackend ChooseGraphics(bool headless, bool screenshot) {
   if (!headless) return engine::GraphicsBackend::Window;
   return screenshot ? engine::GraphicsBackend::Offscreen : engine::GraphicsBackend::Null;
@@ -175,6 +218,8 @@ engine::GraphicsBackend ChooseGraphics(bool headless, bool screenshot) {
 }  // namespace
 
 int RunProgram(const ProgramOptions& options) {
+  // First, so the window library keeps these handlers rather than installing its own.
+  engine::CatchStopSignals();
   bool headless = options.headless;
   // Asked to play on a machine with no display: the computer drives one race and the
   // terminal tells how it goes.
@@ -187,21 +232,23 @@ int RunProgram(const ProgramOptions& options) {
   const bool screenshot = !options.screenshot.empty();
 
   ReportSink sink;
-  if (!OpenReport(options.report, sink, narrate)) return 2;
-  if (narrate && sink.report) sink.report->observer = Narrate;
+  if (!OpenReport(options.report, sink)) return kExitUsage;
 
   // Without a store the game still runs; progress is simply not kept (the store logged why).
   const auto saves = OpenSaves(options);
   // Headless runs repeat exactly; play sessions differ unless a seed is given.
   const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   core::Random::Seed(options.seed.value_or(headless ? 0 : now));
-  ApplyChoices(options);
 
   const auto graphics = engine::CreateGraphics(ChooseGraphics(headless, screenshot), 1280, 720);
   if (!headless && graphics->backend() != engine::GraphicsBackend::Window) {
     core::Log::Info("No window could be opened; running headless");
     headless = true;
   }
+  // The event's end reaches the runner through the report: a headless run keeps one, writing
+  // nothing, when no file was asked for.
+  if (headless && !sink.report) sink.report = std::make_unique<core::RunReport>();
+  if (narrate) sink.report->observer = Narrate;
 
   engine::Scene scene;
   scene.MakeCurrent();
@@ -213,7 +260,9 @@ int RunProgram(const ProgramOptions& options) {
   // first runs; one empty frame lets it, as the loading scene would before the game.
   game::Utility::I();
   scene.Frame(0.0f);
-  if (!LoadFirstScene(scene, options)) return 2;
+  if (!SelectCar(options)) return kExitUsage;
+  ApplyChoices(options);
+  if (!LoadFirstScene(scene, options)) return kExitUsage;
   if (options.autopilot || narrate) {
     game::EnableAutopilot(scene);
   } else if (!headless) {
@@ -222,21 +271,24 @@ int RunProgram(const ProgramOptions& options) {
     watcher.AddComponent<KeyboardDriverWatcher>();
   }
 
-  const double timeLimit =
-      options.timeLimit.value_or(options.frames || screenshot || !headless ? 0.0 : kDefaultHeadlessTimeLimit);
+  RunLimits limits;
+  limits.headless = headless;
+  limits.timeLimit = options.timeLimit.value_or(options.frames || !headless ? 0.0 : kDefaultHeadlessTimeLimit);
+  limits.frames = options.frames;
+  limits.screenshot = screenshot;
+  limits.stopAtShot = headless && screenshot && !options.timeLimit && !options.frames;
+  RunProgress progress;
+  RunStop stop = RunStop::Running;
+  bool reportLostSaid = false;
   const auto wallStart = std::chrono::steady_clock::now();
   auto last = wallStart;
-  bool hitTimeLimit = false;
-  bool shotTaken = false;
-  long long frames = 0;
   const float fixed = scene.clock().fixedDeltaTime;
   while (!scene.quitRequested()) {
-    if (options.frames && frames >= *options.frames) break;
-    // Scene time sums float steps; allow for their rounding when comparing with the limit.
-    if (timeLimit > 0.0 && scene.clock().timeSinceLoad >= timeLimit - 1e-6) {
-      hitTimeLimit = true;
-      break;
-    }
+    progress.simSeconds = scene.clock().timeSinceLoad;
+    progress.eventEnded = sink.report && sink.report->eventEnded();
+    progress.signal = engine::CaughtStopSignal();
+    stop = CheckRunStop(limits, progress);
+    if (stop != RunStop::Running) break;
     // Headless: every frame is exactly one physics step of simulated time.
     float dt = fixed;
     if (!headless) {
@@ -245,28 +297,31 @@ int RunProgram(const ProgramOptions& options) {
       last = t;
     }
     scene.Frame(dt);
-    ++frames;
-    if (screenshot && !shotTaken && scene.clock().timeSinceLoad >= *options.at - 1e-6) {
-      shotTaken = true;
-      if (!engine::CaptureScreenshot(options.screenshot)) {
-        core::Log::Error("Cannot write the screenshot " + options.screenshot);
-        return 2;
-      }
-      core::Log::Info("Screenshot saved to " + options.screenshot);
-      if (headless && !options.timeLimit && !options.frames) break;
+    ++progress.frames;
+    if (screenshot && progress.shot == Shot::Pending && scene.clock().timeSinceLoad >= *options.at - 1e-6) {
+      progress.shot = Shot::Taken;
+      // The screenshot says why it failed.
+      if (!engine::CaptureScreenshot(options.screenshot)) progress.outputFailed = true;
     }
-    if (sink.report && sink.report->eventEnded()) break;
+    if (ReportLost(sink, options.report, reportLostSaid)) progress.outputFailed = true;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  const bool ended = sink.report && sink.report->eventEnded();
+  progress.eventEnded = sink.report && sink.report->eventEnded();
   if (sink.report) {
     sink.report->Emit("summary", {{"sim_seconds", scene.clock().timeSinceLoad},
                                   {"wall_seconds", wall},
                                   {"physics_steps", scene.clock().physicsStepCount},
-                                  {"frames", frames},
-                                  {"ended", ended}});
+                                  {"frames", progress.frames},
+                                  {"ended", progress.eventEnded}});
+    if (ReportLost(sink, options.report, reportLostSaid)) progress.outputFailed = true;
   }
-  return hitTimeLimit && !ended ? 3 : 0;
+  if (screenshot && progress.shot == Shot::Pending) {
+    char at[96];
+    std::snprintf(at, sizeof at, "the run stopped %s at %.2f s, before --at %g s", StopReason(stop),
+                  scene.clock().timeSinceLoad, *options.at);
+    core::Log::Error("No screenshot was saved to " + options.screenshot + ": " + at);
+  }
+  return RunExitCode(limits, stop, progress);
 }
 
 }  // namespace app

@@ -5,7 +5,7 @@
 
 namespace app {
 
-// Exit codes: 0 done, 2 bad options or start-up failure, 3 time limit hit before the event ended.
+// Returns the exit code (app/RunEnd.h lists them).
 int RunProgram(const ProgramOptions& options);
 
 }  // namespace app

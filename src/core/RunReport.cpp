@@ -1,5 +1,6 @@
 #include "core/RunReport.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "engine/Scene.h"
@@ -12,9 +13,10 @@ RunReport* g_report = nullptr;
 double Quantize(double t) { return std::round(t * 10000.0) / 10000.0; }
 }  // namespace
 
-RunReport::RunReport(std::ostream& out) : out_(out), previous_(g_report) { g_report = this; }
+RunReport::RunReport(std::ostream& out) : out_(&out), previous_(g_report) { g_report = this; }
+RunReport::RunReport() : previous_(g_report) { g_report = this; }
 RunReport::~RunReport() {
-  out_.flush();
+  if (out_ != nullptr) out_->flush();
   g_report = previous_;
 }
 
@@ -26,6 +28,7 @@ void RunReport::Emit(std::string_view event, const nlohmann::json& fields) {
 }
 
 void RunReport::EmitAt(double t, std::string_view event, const nlohmann::json& fields) {
+  if (out_ == nullptr && !observer) return;
   nlohmann::ordered_json line;
   line["t"] = Quantize(t);
   line["event"] = event;
@@ -36,8 +39,12 @@ void RunReport::EmitAt(double t, std::string_view event, const nlohmann::json& f
       line[it.key()] = quantize ? nlohmann::json(Quantize(it.value().get<double>())) : it.value();
     }
   }
-  out_ << line.dump() << '\n';
-  out_.flush();
+  if (out_ != nullptr) {
+    errno = 0;
+    *out_ << line.dump() << '\n';
+    out_->flush();
+    if (!*out_ && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+  }
   if (observer) observer(line);
 }
 

@@ -14,6 +14,9 @@ class RunReport {
  public:
   // Lines go to `out`, which must outlive the report. Becomes the current report.
   explicit RunReport(std::ostream& out);
+  // A report that writes no lines: the observer still sees them, and the event's end
+  // still reaches the runner.
+  RunReport();
   ~RunReport();
   RunReport(const RunReport&) = delete;
   RunReport& operator=(const RunReport&) = delete;
@@ -32,10 +35,14 @@ class RunReport {
   void MarkEventEnded() { ended_ = true; }
   bool eventEnded() const { return ended_; }
 
+  // The errno of the first line that could not be written (a full disk, a closed pipe), or 0.
+  int writeError() const { return writeError_; }
+
  private:
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
   RunReport* previous_ = nullptr;
   bool ended_ = false;
+  int writeError_ = 0;
 };
 
 // Emits to the current report, if any.

@@ -1,6 +1,10 @@
 #include "engine/Screenshot.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/Log.h"
 #include "engine/GraphicsDevice.h"
@@ -56,11 +60,32 @@ bool WritePng(const std::string& path, const Image& image) {
   }
   data = opaque.data();
   rowStride = stride;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, data, rowStride)) {
-    core::Log::Error("Could not write screenshot " + path);
+  // Encoded in memory and written here, so a failed write (a full disk, a missing folder)
+  // is seen: the encoder's own file writer does not check it.
+  std::vector<uint8_t> png;
+  const auto append = [](void* context, void* bytes, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* begin = static_cast<const uint8_t*>(bytes);
+    out->insert(out->end(), begin, begin + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, data, rowStride)) {
+    core::Log::Error("Could not write screenshot " + path + ": the picture could not be encoded");
     return false;
   }
-  return true;
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  int error = file == nullptr ? errno : 0;
+  if (file != nullptr) {
+    if (std::fwrite(png.data(), 1, png.size(), file) != png.size()) error = errno;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error == 0) return true;
+    // A cut-off picture would pass for the frame; leave none (never touching a device file).
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+  }
+  const std::string reason = std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
+  core::Log::Error("Could not write screenshot " + path + ": " + reason);
+  return false;
 }
 
 bool CaptureScreenshot(const std::string& path, int superSize) {
