@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "CarFixture.h"
+#include "data/Cars.h"
 #include "engine/AudioSource.h"
+#include "engine/Rigidbody.h"
+#include "vehicle/CarCustomization.h"
+#include "vehicle/CarLineup.h"
 #include "vehicle/Mox_Skidmarks.h"
 
 namespace game::test {
@@ -194,6 +200,46 @@ TEST_F(CarWorld, WreckedCarStopsDrivingAndFallsSilent) {
   EXPECT_EQ(car.psS->startSize, core::Vec2(3.0f, 3.0f));
   Run(4.0f);
   EXPECT_LT(car.speed, 5.0f);
+}
+
+// Every shipped car left on its handbrake on a 10 degree slope, facing up and facing down,
+// stays where it stopped.
+TEST_F(CarWorld, EveryCarHeldByItsHandbrakeStaysPutOnASlope) {
+  CarCustomization::InitializeFromDefault();
+  Cars::InitializeFromDefault();
+  const core::Quat tilt = core::Euler({-10.0f, 0.0f, 0.0f});
+  engine::Entity& slope = world.Create("Slope");
+  slope.transform().SetRotation(tilt);
+  slope.transform().SetPosition(tilt * core::Vec3(0.0f, -0.5f, 0.0f));
+  auto& box = slope.AddComponent<engine::BoxCollider>();
+  box.size = {400.0f, 1.0f, 400.0f};
+  box.SetMaterial(Ground("Asphalt").physicsMaterial.shared());
+  box.Refresh();
+  struct Parked {
+    Mox_CarControllerV3* car;
+    bool downhill;
+  };
+  std::vector<Parked> cars;
+  for (int id = 0; id < 12; ++id) {
+    for (const bool downhill : {false, true}) {
+      const core::Vec3 at = tilt * core::Vec3(8.0f * static_cast<float>(cars.size()) - 90.0f, 0.6f, 0.0f);
+      const core::Quat facing = tilt * core::Euler({0.0f, downhill ? 180.0f : 0.0f, 0.0f});
+      Mox_CarControllerV3* car = SpawnCustomizedCar(world.scene(), id, at, facing);
+      ASSERT_NE(car, nullptr) << id;
+      car->canControl = false;  // no driver: the handbrake is on
+      car->rigid->SetSleepThreshold(0.0f);  // the wheels alone must hold it
+      cars.push_back({car, downhill});
+    }
+  }
+  Settle(3.0f);
+  std::vector<core::Vec3> stopped;
+  for (const Parked& p : cars) stopped.push_back(p.car->transform().position());
+  Run(10.0f);
+  for (size_t i = 0; i < cars.size(); ++i) {
+    const float moved = glm::length(cars[i].car->transform().position() - stopped[i]);
+    EXPECT_LT(moved, 0.02f) << "car " << i / 2 << (cars[i].downhill ? " facing down" : " facing up");
+  }
+  Cars::OnQuit();
 }
 
 }  // namespace
