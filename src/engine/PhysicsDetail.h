@@ -165,6 +165,7 @@ class WorldImpl {
   void StepWheels(float dt);
   void StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt);
   void StepBodies(float dt);
+  void StopAtScenery(Rigidbody& b);
 
   // Filter bits of a collision object on `layer`.
   int GroupOf(int layer) const { return static_cast<int>(LayerBit(layer)); }

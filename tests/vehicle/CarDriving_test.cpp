@@ -8,6 +8,7 @@
 #include "CarFixture.h"
 #include "data/Cars.h"
 #include "engine/AudioSource.h"
+#include "engine/MeshCollider.h"
 #include "engine/Rigidbody.h"
 #include "vehicle/CarCustomization.h"
 #include "vehicle/CarLineup.h"
@@ -240,6 +241,85 @@ TEST_F(CarWorld, EveryCarHeldByItsHandbrakeStaysPutOnASlope) {
     EXPECT_LT(moved, 0.02f) << "car " << i / 2 << (cars[i].downhill ? " facing down" : " facing up");
   }
   Cars::OnQuit();
+}
+
+// Holds a car's speed straight ahead until its body first touches something.
+struct DriveUntilContact : engine::Component {
+  static constexpr int kHookOrder = -1000;  // before the car's own step
+  float speed = 0.0f;                       // m/s
+  bool touched = false;
+  template <class V>
+  void Visit(V&) {}
+  void OnPhysicsStep() override {
+    if (touched) return;
+    auto* body = GetComponent<engine::Rigidbody>();
+    body->SetVelocity(transform().forward() * speed);
+    body->SetAngularVelocity(core::kVecZero);
+  }
+  void OnContact(const engine::Contact&) override { touched = true; }
+};
+
+// The farthest any corner of the car's body box reaches along the world's forward axis.
+float BodyReach(Mox_CarControllerV3& car) {
+  float reach = -1e9f;
+  for (auto* box : car.entity().GetComponentsInChildren<engine::BoxCollider>()) {
+    const engine::Transform& t = box->transform();
+    for (int i = 0; i < 8; ++i) {
+      const core::Vec3 corner(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
+      reach = std::max(reach, t.TransformPoint(box->center + 0.5f * box->size * corner).z);
+    }
+  }
+  return reach;
+}
+
+// A car's body at racing speed head-on into a barrier, a 0.5 m thick box or a thin mesh
+// wall, stops at its face: it never ends a step inside it, nor passes through.
+TEST_F(CarWorld, FastCarBodyStopsAtTheFaceOfABarrier) {
+  struct Case {
+    float kmh;
+    bool mesh;
+  };
+  const Case cases[] = {{100.0f, false}, {150.0f, false}, {200.0f, false}, {100.0f, true}, {200.0f, true}};
+  constexpr float kFace = 100.0f;
+  Floor("Asphalt");
+  struct Run {
+    Mox_CarControllerV3* car;
+    DriveUntilContact* driver;
+    float reach;
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases) {
+    const float lane = 20.0f * static_cast<float>(runs.size());  // each car its own stretch of wall
+    engine::Entity& wall = world.Create("Wall");
+    if (c.mesh) {
+      const std::vector<core::Vec3> corners = {
+          {lane - 5.0f, -0.3f, kFace}, {lane + 5.0f, -0.3f, kFace}, {lane + 5.0f, 1.5f, kFace}, {lane - 5.0f, 1.5f, kFace}};
+      wall.AddComponent<engine::MeshCollider>().SetMesh(corners, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});
+    } else {
+      wall.transform().SetPosition({lane, 1.0f, kFace + 0.25f});
+      auto& box = wall.AddComponent<engine::BoxCollider>();
+      box.size = {10.0f, 2.0f, 0.5f};
+      box.Refresh();
+    }
+    TestCarOptions o;
+    o.name = "Car" + std::to_string(runs.size());
+    o.position = {lane, 0.6f, kFace - 40.0f};
+    runs.push_back({&Car(o), nullptr, -1e9f});
+  }
+  Settle(1.0f);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i].driver = &runs[i].car->entity().AddComponent<DriveUntilContact>();
+    runs[i].driver->speed = cases[i].kmh / 3.6f;
+  }
+  for (int step = 0; step < 150; ++step) {
+    world.Advance(1);
+    for (Run& r : runs) r.reach = std::max(r.reach, BodyReach(*r.car));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(std::to_string(cases[i].kmh) + (cases[i].mesh ? " km/h, mesh wall" : " km/h, box wall"));
+    EXPECT_TRUE(runs[i].driver->touched);
+    EXPECT_LT(runs[i].reach - kFace, 0.1f);
+  }
 }
 
 }  // namespace
