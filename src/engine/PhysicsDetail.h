@@ -67,6 +67,7 @@ struct BodyImpl {
   bool dirty = true;               // shape or mass properties need a rebuild
   unsigned layerVersion = 0;
   int wheelCount = 0;
+  int brakedWheelCount = 0;        // this step's wheels with a brake on: they share the hold along the car
   float dampingDt = 0.0f;          // step the damping factors were converted for
   // Pose written to the transform after the last step; a difference means game code moved it.
   core::Vec3 writtenPos{0.0f};
@@ -164,6 +165,7 @@ class WorldImpl {
   void StepWheels(float dt);
   void StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt);
   void StepBodies(float dt);
+  void StopAtScenery(Rigidbody& b);
 
   // Filter bits of a collision object on `layer`.
   int GroupOf(int layer) const { return static_cast<int>(LayerBit(layer)); }

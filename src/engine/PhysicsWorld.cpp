@@ -63,6 +63,50 @@ TriangleGrid::OrientedBox BoxAround(const btCollisionObject& o) {
   return box;
 }
 
+// Bodies moving less than this in a step are left to the discrete contacts (m).
+constexpr float kSweepMotion = 0.1f;
+
+// The scenery a body's part meets first on its way through a step, coming at it: what it
+// slides along or leaves is no obstacle. Track-wide meshes the swept box clears are skipped.
+struct ScenerySweep : btCollisionWorld::ClosestConvexResultCallback {
+  ScenerySweep(const btVector3& from, const btVector3& to, const btBroadphaseProxy& self,
+               const TriangleGrid::OrientedBox& swept)
+      : ClosestConvexResultCallback(from, to), motion_(to - from), swept_(swept) {
+    m_collisionFilterGroup = self.m_collisionFilterGroup;
+    m_collisionFilterMask = self.m_collisionFilterMask;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
+    if (rec == nullptr || rec->trigger || rec->body != nullptr || !o->isStaticObject()) return false;
+    const TriangleGrid* grid = SurfaceGrid(o);
+    return grid == nullptr || !grid->BoxClear(swept_, o->getCollisionShape()->getMargin());
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    const btVector3 n =
+        normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(motion_) >= 0.0f) return m_closestHitFraction;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+  }
+  btVector3 motion_;
+  TriangleGrid::OrientedBox swept_;
+};
+
+// The box round a convex part placed at `to`, stretched back along the motion it came by.
+TriangleGrid::OrientedBox SweptBox(const btConvexShape& shape, const btTransform& to, const btVector3& motion) {
+  btVector3 lo, hi;
+  shape.getAabb(btTransform::getIdentity(), lo, hi);
+  TriangleGrid::OrientedBox box;
+  box.centre = FromBt(to * ((lo + hi) * 0.5f) - motion * 0.5f);
+  for (int i = 0; i < 3; ++i) {
+    const btVector3 axis = to.getBasis().getColumn(i);
+    box.axes[i] = FromBt(axis);
+    box.half[i] = (hi[i] - lo[i]) * 0.5f + std::fabs(axis.dot(motion)) * 0.5f;
+  }
+  return box;
+}
+
 }  // namespace
 
 Rigidbody* FindOwnerBody(Entity& entity) {
@@ -657,8 +701,10 @@ void WorldImpl::StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt
     rb.activate(true);
   }
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  int braked = 0;
   for (size_t k = begin; k < end; ++k) {
     WheelCollider& w = *wheels[k];
+    if (w.brakeTorque > 0.0f) ++braked;
     w.AimRay();
     for (const core::Vec3& p : {w.rayFrom_, w.rayTo_}) {
       lo.setMin(ToBt(p));
@@ -670,10 +716,51 @@ void WorldImpl::StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt
   GatherRayCandidates(broadphase, lo, hi, rayCandidates, [&](const btBroadphaseProxy& p) {
     return (p.m_collisionFilterGroup & mask) != 0 && p.m_clientObject != &rb;
   });
+  body.impl().brakedWheelCount = braked;
   for (size_t k = begin; k < end; ++k) wheels[k]->Step(*this, dt);
 }
 
-void WorldImpl::StepBodies(float dt) { world.stepSimulation(dt, 0, dt); }
+void WorldImpl::StepBodies(float dt) {
+  world.stepSimulation(dt, 0, dt);
+  for (Rigidbody* b : bodies) {
+    if (b->continuousCollision) StopAtScenery(*b);
+  }
+}
+
+// A fast body may have jumped past the face of a wall within the step: each of its parts is
+// swept from where it stood to where it stands, and the body goes back out along the face
+// by as far as it went in. Its speed is kept, so the next step's contact meets it at the face.
+void WorldImpl::StopAtScenery(Rigidbody& b) {
+  BodyImpl& bi = b.impl();
+  if (!bi.inWorld || !bi.compound || b.isKinematic) return;
+  btRigidBody& rb = *bi.rb;
+  if (!rb.isActive()) return;
+  btTransform xf = rb.getWorldTransform();
+  const btVector3 motion = xf.getOrigin() - bi.preCom;
+  if (motion.length2() < kSweepMotion * kSweepMotion) return;
+  float deepest = 0.0f;
+  btVector3 out(0, 0, 0);
+  for (int i = 0; i < bi.compound->getNumChildShapes(); ++i) {
+    const btCollisionShape* shape = bi.compound->getChildShape(i);
+    if (!shape->isConvex()) continue;
+    const auto& part = *static_cast<const btConvexShape*>(shape);
+    const btTransform to = xf * bi.compound->getChildTransform(i);
+    const btTransform from(to.getBasis(), to.getOrigin() - motion);
+    ScenerySweep sweep(from.getOrigin(), to.getOrigin(), *rb.getBroadphaseHandle(), SweptBox(part, to, motion));
+    world.convexSweepTest(&part, from, to, sweep, 0.0f);
+    if (!sweep.hasHit()) continue;
+    const btVector3 n = sweep.m_hitNormalWorld.normalized();
+    const float depth = -(1.0f - sweep.m_closestHitFraction) * motion.dot(n);
+    if (depth > deepest) {
+      deepest = depth;
+      out = n;
+    }
+  }
+  if (deepest <= 0.0f) return;
+  xf.setOrigin(xf.getOrigin() + out * deepest);
+  rb.setWorldTransform(xf);
+  world.updateSingleAabb(&rb);
+}
 
 void WorldImpl::PostStep() {
   for (Rigidbody* b : bodies) {

@@ -53,6 +53,7 @@ class Rigidbody : public Component {
   bool isKinematic = false;         // moved by game code only, pushes others
   unsigned constraints = kFreezeNone;  // RigidbodyConstraints
   float sleepThreshold = 0.05f;     // m/s and rad/s below which the body may sleep after 2 s; 0 never sleeps
+  bool continuousCollision = false;  // fast steps are swept, so the body never ends one inside scenery
 
   void SetMass(float kg);
   void SetDrag(float factor);
@@ -115,6 +116,7 @@ class Rigidbody : public Component {
     v("isKinematic", isKinematic);
     v("constraints", constraints);
     v("sleepThreshold", sleepThreshold);
+    v("continuousCollision", continuousCollision);
   }
 
   physics::BodyImpl& impl() const { return *impl_; }

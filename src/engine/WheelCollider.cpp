@@ -57,6 +57,20 @@ float EffectiveMass(const btRigidBody& rb, const btVector3& r, const btVector3& 
   return inv > 0.0f ? 1.0f / inv : 0.0f;
 }
 
+// A tyre's share of holding its car still along one ground direction: stop the share of the
+// body's speed there (through the effective mass at the tyre) and carry the share of the
+// whole weight's pull along it (through the whole mass, which gravity acts on), up to the
+// tyre's static grip.
+struct Hold {
+  float effectiveMass;  // kg, this tyre's share
+  float mass;           // kg, this tyre's share of the body
+  float staticGrip;     // N
+
+  float Force(float speed, float gravityAlong, float dt) const {
+    return std::clamp(-(effectiveMass * speed / dt + mass * gravityAlong), -staticGrip, staticGrip);
+  }
+};
+
 }  // namespace
 
 float WheelFrictionCurve::Evaluate(float slip) const {
@@ -71,6 +85,8 @@ float WheelFrictionCurve::Evaluate(float slip) const {
   const float u = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
   return extremumValue + (asymptoteValue - extremumValue) * u * u * (3.0f - 2.0f * u);
 }
+
+float WheelFrictionCurve::StaticGrip() const { return stiffness * std::max(extremumValue, asymptoteValue); }
 
 WheelCollider::WheelCollider() = default;
 
@@ -203,13 +219,17 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
   const float slipDen = std::max(std::fabs(vf), kSlipSpeedFloor);
   const float groundSpeed = std::sqrt(vf * vf + vs * vs);
   const float shareCount = static_cast<float>(std::max(bi.wheelCount, 1));
+  const float holderCount = static_cast<float>(std::max(bi.brakedWheelCount, 1));
   const btVector3 r = appPoint - com;
-  const float massF = EffectiveMass(rb, r, forward) / shareCount;
+  const float effectiveF = EffectiveMass(rb, r, forward);
+  const float massF = effectiveF / shareCount;
   const float massS = EffectiveMass(rb, r, side) / shareCount;
+  const float bodyMass = rb.getInvMass() > 0.0f ? 1.0f / rb.getInvMass() : 0.0f;
   const btVector3 gravity = rb.getGravity();
   const float stick = groundSpeed < kStickSpeed ? 1.0f - groundSpeed / kStickSpeed : 0.0f;
 
   // Forward: a locked wheel drags the car; otherwise the tyre and the spin meet halfway.
+  // Only the braked wheels hold the car along its length, so they share that hold.
   float forwardForce = 0.0f;
   float forwardSlip = 0.0f;
   bool locked = brakeStep > 0.0f && std::fabs(spin) <= brakeStep;
@@ -218,8 +238,8 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
     const float grip = load * forwardFriction.stiffness * forwardFriction.Evaluate(forwardSlip);
     float f = -Sign(vf) * std::min(grip, massF * std::fabs(vf) / dt);
     if (stick > 0.0f) {
-      const float hold = std::clamp(-massF * (vf + gravity.dot(forward) * dt) / dt, -grip, grip);
-      f += (hold - f) * stick;
+      const Hold hold{effectiveF / holderCount, bodyMass / holderCount, load * forwardFriction.StaticGrip()};
+      f += (hold.Force(vf, gravity.dot(forward), dt) - f) * stick;
     }
     if (std::fabs(f) * radius <= std::max(0.0f, brakeTorque)) {
       forwardForce = f;
@@ -238,13 +258,14 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
     spin = spin > 0.0f ? std::max(0.0f, spin - brakeStep) : std::min(0.0f, spin + brakeStep);
   }
 
-  // Sideways: against the slide, never past stopping it; sticky when nearly still.
+  // Sideways: against the slide, never past stopping it; sticky when nearly still, every
+  // wheel taking its share.
   const float sidewaysSlip = vs / slipDen;
   const float sideGrip = load * sidewaysFriction.stiffness * sidewaysFriction.Evaluate(sidewaysSlip);
   float sideForce = -Sign(vs) * std::min(sideGrip, massS * std::fabs(vs) / dt);
   if (stick > 0.0f) {
-    const float hold = std::clamp(-massS * (vs + gravity.dot(side) * dt) / dt, -sideGrip, sideGrip);
-    sideForce += (hold - sideForce) * stick;
+    const Hold hold{massS, bodyMass / shareCount, load * sidewaysFriction.StaticGrip()};
+    sideForce += (hold.Force(vs, gravity.dot(side), dt) - sideForce) * stick;
   }
 
   // The suspension pushes along the ground normal, the tyre in the ground plane.

@@ -12,8 +12,10 @@
 // while spinning, -1 when locked at speed; sideways slip = sideways speed /
 // max(|ground speed|, floor). Each direction's force is load * stiffness * curve(|slip|)
 // against the slip, never more than what stops the slip within one step, and below
-// kStickSpeed a sticky blend holds the tyre still so a parked car neither creeps nor
-// jitters. Spin: inertia 0.5 * mass * radius^2, driven by motor torque, tyre force and
+// kStickSpeed a sticky blend holds the tyre still, with the grip a still tyre has (the
+// curve's peak), so a parked car neither creeps nor jitters: every wheel takes its share of
+// the car's weight across it, and the braked wheels share it along it.
+// Spin: inertia 0.5 * mass * radius^2, driven by motor torque, tyre force and
 // damping; brake torque slows it to a stop but never reverses it.
 #include "core/Math.h"
 #include "engine/Component.h"
@@ -35,6 +37,8 @@ struct WheelFrictionCurve {
   float stiffness = 1.0f;        // multiplier of the whole curve (ground type), typical 1
 
   float Evaluate(float slip) const;
+  // The most a still tyre holds, per unit load: the curve's highest value times stiffness.
+  float StaticGrip() const;
 
   template <class V> void Visit(V& v) {
     v("extremumSlip", extremumSlip);

@@ -1,5 +1,7 @@
 #include "vehicle/CarPlayer.h"
 
+#include <algorithm>
+
 #include "damage/CarPart.h"
 #include "menu/UICarPart.h"
 #include "vehicle/MobileControls.h"
@@ -77,7 +79,7 @@ void CarPlayer::OnFrame() {
   if (!HudDrivesThisCar()) return;
   const MobileControls& m = *mobile;
   const float accel = m.powerInput;
-  const float brake = m.brakeInput > 0.0f ? 1.0f : 0.0f;
+  const float brake = std::clamp(m.brakeInput, 0.0f, 1.0f);
   const float steer = m.steerInput;
   const bool nitro = m.boostInput > 0.0f;
   input = {accel, brake, steer, nitro ? 1.0f : 0.0f};

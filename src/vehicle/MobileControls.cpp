@@ -27,6 +27,24 @@ constexpr std::string_view kTemplate = "UI/MobileControls";
 constexpr float kCrashShowSeconds = 1.0f;  // the crash words stay opaque this long
 constexpr float kCrashFadeRate = 5.0f;     // then fade out at this alpha per second (0.2 s)
 constexpr float kStickDeadZone = 0.1f;     // gamepad stick travel ignored round the centre
+// Keys are all or nothing, a stick is not: a held key pushes its control towards full at a
+// thumb's pace and, let go, the control springs back faster. The steering keys also reach
+// less far with speed, as a driver's hands do, so a tap at speed is a small correction.
+constexpr float kKeyPushRate = 2.5f;         // per second: full in 0.4 s
+constexpr float kKeyReleaseRate = 6.0f;      // per second, also through the centre when reversing
+constexpr float kKeySteerHalfReach = 60.0f;  // km/h at which the steering keys reach half way
+
+// The control's next value with its keys asking for `target` (-1, 0 or 1).
+float KeyRamp(float value, float target, float dt) {
+  const bool pushing = std::abs(target) > std::abs(value) && value * target >= 0.0f;
+  return core::MoveTowards(value, target, (pushing ? kKeyPushRate : kKeyReleaseRate) * dt);
+}
+
+// How far full steering-key travel turns the wheel at `kmh`, as a share of full lock.
+float KeySteerReach(float kmh) {
+  const float u = kmh / kKeySteerHalfReach;
+  return 1.0f / (1.0f + u * u);
+}
 
 engine::Entity* FindByName(engine::Transform& t, std::string_view name) {
   if (t.entity().name() == name) return &t.entity();
@@ -81,6 +99,7 @@ void MobileControls::OnDisable() { ClearInputs(); }
 
 void MobileControls::ClearInputs() {
   steerInput = powerInput = brakeInput = boostInput = handbrakeInput = 0.0f;
+  keySteer_ = keyGas_ = keyBrake_ = 0.0f;
 }
 
 engine::Entity& MobileControls::HudRoot() const {
@@ -198,12 +217,16 @@ void MobileControls::ReadDesktopInputs(float& power, float& brakeValue, float& s
                                        float& handbrake) {
   engine::Input& in = engine::Input::Current();
   using engine::Key;
-  const float vertical = in.GetAxis("Vertical");
-  const float horizontal = in.GetAxis("Horizontal");
-  power = std::max(power, std::clamp(vertical, 0.0f, 1.0f));
-  // Gas and brake keys held together cancel on the axis; the brake key still brakes.
-  if (vertical < 0.0f || in.GetKey(Key::S) || in.GetKey(Key::DownArrow)) brakeValue = 1.0f;
-  if (std::abs(horizontal) > 1e-4f) steer = std::clamp(horizontal, -1.0f, 1.0f);
+  const float dt = clock().deltaTime;
+  auto held = [&](Key a, Key b) { return in.GetKey(a) || in.GetKey(b) ? 1.0f : 0.0f; };
+  keyGas_ = KeyRamp(keyGas_, held(Key::W, Key::UpArrow), dt);
+  keyBrake_ = KeyRamp(keyBrake_, held(Key::S, Key::DownArrow), dt);
+  keySteer_ = KeyRamp(keySteer_, held(Key::D, Key::RightArrow) - held(Key::A, Key::LeftArrow), dt);
+  // Gas and brake held together: the brake wins where the car reads them.
+  power = std::max(power, keyGas_);
+  brakeValue = std::max(brakeValue, keyBrake_);
+  const Mox_CarControllerV3* c = car.get();
+  if (keySteer_ != 0.0f) steer = keySteer_ * KeySteerReach(c != nullptr ? std::abs(c->speed) : 0.0f);
   const bool nitroOffered = nitro.get() == nullptr || nitro->activeInHierarchy();
   const bool shift = in.GetKey(Key::LeftShift) || in.GetKey(Key::RightShift);
   bool pad = false;
@@ -213,6 +236,9 @@ void MobileControls::ReadDesktopInputs(float& power, float& brakeValue, float& s
     using engine::GamepadButton;
     power = std::max(power, in.GetGamepadAxis(GamepadAxis::RightTrigger));
     if (in.GetGamepadAxis(GamepadAxis::LeftTrigger) > kStickDeadZone) brakeValue = 1.0f;
+    const float stickY = in.GetGamepadAxis(GamepadAxis::LeftY);  // up drives, down brakes
+    if (stickY > kStickDeadZone) power = std::max(power, stickY);
+    if (stickY < -kStickDeadZone) brakeValue = 1.0f;
     const float stick = in.GetGamepadAxis(GamepadAxis::LeftX);
     if (std::abs(stick) > kStickDeadZone) steer = std::clamp(stick, -1.0f, 1.0f);
     padNitro = in.GetGamepadButton(GamepadButton::A) || in.GetGamepadButton(GamepadButton::RightShoulder);

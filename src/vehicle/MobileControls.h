@@ -72,7 +72,7 @@ class MobileControls : public engine::Component, public core::SceneSingleton<Mob
   // The published inputs, refreshed every frame.
   float steerInput = 0.0f;      // -1 left .. 1 right
   float powerInput = 0.0f;      // 1 while accelerate or nitro is held
-  float brakeInput = 0.0f;      // 1 while brake is held
+  float brakeInput = 0.0f;      // 1 while brake is held (the brake key ramps to it)
   float boostInput = 0.0f;      // 1 while nitro is held (and offered)
   float handbrakeInput = 0.0f;  // desktop only: Space or gamepad X held (touch has no handbrake)
 
@@ -135,6 +135,8 @@ class MobileControls : public engine::Component, public core::SceneSingleton<Mob
   void ClearInputs();
 
   int cameraListener_ = 0;
+  // The keyboard's controls as they ramp after the keys (see ReadDesktopInputs).
+  float keySteer_ = 0.0f, keyGas_ = 0.0f, keyBrake_ = 0.0f;
 };
 
 }  // namespace game

@@ -81,6 +81,7 @@ void Mox_CarControllerV3::OnCreate() {
     rigid->SetMaxAngularVelocity(8.0f);
     rigid->SetDrag(0.05f);
     rigid->SetAngularDrag(0.25f);
+    rigid->continuousCollision = true;  // at racing speed a step is longer than a barrier is thick
   } else {
     core::Log::Error("Mox_CarControllerV3 '" + entity().name() + "' has no rigid body");
   }

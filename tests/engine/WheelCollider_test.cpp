@@ -168,6 +168,49 @@ TEST(WheelCollider, AirborneWheelHangsAtFullTravelAndSpinsFromTorque) {
   EXPECT_FLOAT_EQ(car.wheels[2]->rpm(), 0.0f);
 }
 
+// A car with its brakes on, on a slope: held still wherever the braked tyres' grip can carry
+// the pull down the slope, whether all four wheels brake or only the rear two (a handbrake),
+// facing up, down or across; where it cannot (a slope steeper than the grip) it slides.
+TEST(WheelCollider, BrakedWheelsHoldTheCarStillOnASlopeTheirGripAllows) {
+  struct Case {
+    const char* what;
+    float slope;  // degrees
+    float yaw;    // the car's heading on the slope: 0 up, 180 down, 90 across
+    bool rearOnly;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"all four, facing up 10 degrees", 10.0f, 0.0f, false, true},
+      {"rear two, facing up 10 degrees", 10.0f, 0.0f, true, true},
+      {"rear two, facing down 10 degrees", 10.0f, 180.0f, true, true},
+      {"all four, facing down 25 degrees", 25.0f, 180.0f, false, true},
+      {"all four, across 15 degrees", 15.0f, 90.0f, false, true},
+      {"all four, facing up 50 degrees (past the grip)", 50.0f, 0.0f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::TestWorld w;
+    const core::Quat tilt = core::Euler({-c.slope, 0.0f, 0.0f});
+    engine::BoxCollider& ground = AddGround(w, Vec3(400.0f, 1.0f, 400.0f));
+    ground.transform().SetPosition(tilt * Vec3(0.0f, -0.5f, 0.0f));
+    ground.transform().SetRotation(tilt);
+    Car car = AddCar(w, tilt * Vec3(0.0f, 0.6f, 0.0f));
+    car.entity().transform().SetRotation(tilt * core::Euler({0.0f, c.yaw, 0.0f}));
+    car.body->SetSleepThreshold(0.0f);  // the wheels alone must hold it
+    for (int i = c.rearOnly ? 2 : 0; i < 4; ++i) car.wheels[i]->brakeTorque = 5000.0f;
+    w.AdvanceSeconds(3.0, kDt);
+    const core::Vec3 start = car.entity().transform().position();
+    w.AdvanceSeconds(10.0, kDt);
+    const float moved = glm::length(car.entity().transform().position() - start);
+    if (c.holds) {
+      EXPECT_LT(moved, 0.01f);
+      EXPECT_LT(glm::length(car.body->velocity()), 1e-3f);
+    } else {
+      EXPECT_GT(moved, 1.0f);
+    }
+  }
+}
+
 TEST(WheelCollider, ParkedCarFallsAsleepAndTheMotorWakesIt) {
   engine::TestWorld w;
   AddGround(w);

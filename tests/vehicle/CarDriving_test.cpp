@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "CarFixture.h"
+#include "data/Cars.h"
 #include "engine/AudioSource.h"
+#include "engine/MeshCollider.h"
+#include "engine/Rigidbody.h"
+#include "vehicle/CarCustomization.h"
+#include "vehicle/CarLineup.h"
 #include "vehicle/Mox_Skidmarks.h"
 
 namespace game::test {
@@ -194,6 +201,125 @@ TEST_F(CarWorld, WreckedCarStopsDrivingAndFallsSilent) {
   EXPECT_EQ(car.psS->startSize, core::Vec2(3.0f, 3.0f));
   Run(4.0f);
   EXPECT_LT(car.speed, 5.0f);
+}
+
+// Every shipped car left on its handbrake on a 10 degree slope, facing up and facing down,
+// stays where it stopped.
+TEST_F(CarWorld, EveryCarHeldByItsHandbrakeStaysPutOnASlope) {
+  CarCustomization::InitializeFromDefault();
+  Cars::InitializeFromDefault();
+  const core::Quat tilt = core::Euler({-10.0f, 0.0f, 0.0f});
+  engine::Entity& slope = world.Create("Slope");
+  slope.transform().SetRotation(tilt);
+  slope.transform().SetPosition(tilt * core::Vec3(0.0f, -0.5f, 0.0f));
+  auto& box = slope.AddComponent<engine::BoxCollider>();
+  box.size = {400.0f, 1.0f, 400.0f};
+  box.SetMaterial(Ground("Asphalt").physicsMaterial.shared());
+  box.Refresh();
+  struct Parked {
+    Mox_CarControllerV3* car;
+    bool downhill;
+  };
+  std::vector<Parked> cars;
+  for (int id = 0; id < 12; ++id) {
+    for (const bool downhill : {false, true}) {
+      const core::Vec3 at = tilt * core::Vec3(8.0f * static_cast<float>(cars.size()) - 90.0f, 0.6f, 0.0f);
+      const core::Quat facing = tilt * core::Euler({0.0f, downhill ? 180.0f : 0.0f, 0.0f});
+      Mox_CarControllerV3* car = SpawnCustomizedCar(world.scene(), id, at, facing);
+      ASSERT_NE(car, nullptr) << id;
+      car->canControl = false;  // no driver: the handbrake is on
+      car->rigid->SetSleepThreshold(0.0f);  // the wheels alone must hold it
+      cars.push_back({car, downhill});
+    }
+  }
+  Settle(3.0f);
+  std::vector<core::Vec3> stopped;
+  for (const Parked& p : cars) stopped.push_back(p.car->transform().position());
+  Run(10.0f);
+  for (size_t i = 0; i < cars.size(); ++i) {
+    const float moved = glm::length(cars[i].car->transform().position() - stopped[i]);
+    EXPECT_LT(moved, 0.02f) << "car " << i / 2 << (cars[i].downhill ? " facing down" : " facing up");
+  }
+  Cars::OnQuit();
+}
+
+// Holds a car's speed straight ahead until its body first touches something.
+struct DriveUntilContact : engine::Component {
+  static constexpr int kHookOrder = -1000;  // before the car's own step
+  float speed = 0.0f;                       // m/s
+  bool touched = false;
+  template <class V>
+  void Visit(V&) {}
+  void OnPhysicsStep() override {
+    if (touched) return;
+    auto* body = GetComponent<engine::Rigidbody>();
+    body->SetVelocity(transform().forward() * speed);
+    body->SetAngularVelocity(core::kVecZero);
+  }
+  void OnContact(const engine::Contact&) override { touched = true; }
+};
+
+// The farthest any corner of the car's body box reaches along the world's forward axis.
+float BodyReach(Mox_CarControllerV3& car) {
+  float reach = -1e9f;
+  for (auto* box : car.entity().GetComponentsInChildren<engine::BoxCollider>()) {
+    const engine::Transform& t = box->transform();
+    for (int i = 0; i < 8; ++i) {
+      const core::Vec3 corner(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
+      reach = std::max(reach, t.TransformPoint(box->center + 0.5f * box->size * corner).z);
+    }
+  }
+  return reach;
+}
+
+// A car's body at racing speed head-on into a barrier, a 0.5 m thick box or a thin mesh
+// wall, stops at its face: it never ends a step inside it, nor passes through.
+TEST_F(CarWorld, FastCarBodyStopsAtTheFaceOfABarrier) {
+  struct Case {
+    float kmh;
+    bool mesh;
+  };
+  const Case cases[] = {{100.0f, false}, {150.0f, false}, {200.0f, false}, {100.0f, true}, {200.0f, true}};
+  constexpr float kFace = 100.0f;
+  Floor("Asphalt");
+  struct Run {
+    Mox_CarControllerV3* car;
+    DriveUntilContact* driver;
+    float reach;
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases) {
+    const float lane = 20.0f * static_cast<float>(runs.size());  // each car its own stretch of wall
+    engine::Entity& wall = world.Create("Wall");
+    if (c.mesh) {
+      const std::vector<core::Vec3> corners = {
+          {lane - 5.0f, -0.3f, kFace}, {lane + 5.0f, -0.3f, kFace}, {lane + 5.0f, 1.5f, kFace}, {lane - 5.0f, 1.5f, kFace}};
+      wall.AddComponent<engine::MeshCollider>().SetMesh(corners, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});
+    } else {
+      wall.transform().SetPosition({lane, 1.0f, kFace + 0.25f});
+      auto& box = wall.AddComponent<engine::BoxCollider>();
+      box.size = {10.0f, 2.0f, 0.5f};
+      box.Refresh();
+    }
+    TestCarOptions o;
+    o.name = "Car" + std::to_string(runs.size());
+    o.position = {lane, 0.6f, kFace - 40.0f};
+    runs.push_back({&Car(o), nullptr, -1e9f});
+  }
+  Settle(1.0f);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i].driver = &runs[i].car->entity().AddComponent<DriveUntilContact>();
+    runs[i].driver->speed = cases[i].kmh / 3.6f;
+  }
+  for (int step = 0; step < 150; ++step) {
+    world.Advance(1);
+    for (Run& r : runs) r.reach = std::max(r.reach, BodyReach(*r.car));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(std::to_string(cases[i].kmh) + (cases[i].mesh ? " km/h, mesh wall" : " km/h, box wall"));
+    EXPECT_TRUE(runs[i].driver->touched);
+    EXPECT_LT(runs[i].reach - kFace, 0.1f);
+  }
 }
 
 }  // namespace

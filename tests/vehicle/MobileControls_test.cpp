@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 
 namespace game {
 namespace {
+
+using engine::Key;
 
 // The shipped HUD template on the headless 1280x720 screen, driving a code-built car.
 class Hud : public test::CarWorld {
@@ -275,7 +278,55 @@ TEST_F(Hud, KeyboardDrivesThroughTheSameRules) {
   input().InjectKey(engine::Key::S, true);  // brake wins
   world.Advance(2);
   EXPECT_FLOAT_EQ(car->gasInput, 0.0f);
+  EXPECT_GT(car->brakeInput, 0.0f);  // pressing in, as a pedal would
+  EXPECT_LT(car->brakeInput, 0.5f);
+  world.AdvanceSeconds(0.5);
+  EXPECT_FLOAT_EQ(car->gasInput, 0.0f);
   EXPECT_FLOAT_EQ(car->brakeInput, 1.0f);
+}
+
+// A quick tap on a steering key at speed is a small correction, as a nudge of a stick would
+// be: the heading changes by a few degrees and the car stays well within its lane two
+// seconds later, yet it does turn.
+TEST_F(Hud, SteeringKeyTapAtSpeedIsASmallCorrection) {
+  struct Case {
+    float kmh;
+    Key key;
+    float sign;
+  };
+  const Case cases[] = {{80.0f, Key::D, 1.0f}, {80.0f, Key::LeftArrow, -1.0f}, {140.0f, Key::D, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kmh);
+    TestCarOptions o;
+    o.maxspeed = c.kmh;
+    o.position = {0.0f, 0.6f, -900.0f};
+    car = &Car(o);
+    EnsureCarPlayer(car->entity());
+    hud = MobileControls::Spawn(world.scene());
+    ASSERT_NE(hud, nullptr);
+    hud->Setup(car);
+    world.AdvanceSeconds(1.0);
+    input().InjectKey(Key::W, true);
+    for (int i = 0; i < 50 * 30 && car->speed < c.kmh - 1.0f; ++i) world.Advance(1);
+    world.AdvanceSeconds(1.0);
+    const core::Vec3 from = car->transform().position();
+    const core::Vec3 heading = car->transform().forward();
+    input().InjectKey(c.key, true);
+    world.AdvanceSeconds(0.2);
+    input().InjectKey(c.key, false);
+    world.AdvanceSeconds(2.0);
+    const core::Vec3 now = car->transform().forward();
+    const float turned = c.sign * glm::degrees(std::atan2(heading.z * now.x - heading.x * now.z, glm::dot(heading, now)));
+    const float aside = c.sign * (car->transform().position().x - from.x);
+    EXPECT_GT(turned, 0.5f);
+    EXPECT_LT(turned, 4.0f);
+    EXPECT_LT(aside, 3.0f);
+    EXPECT_GT(car->speed, c.kmh - 10.0f) << "the car is not thrown off its line";
+    input().InjectKey(Key::W, false);
+    world.Advance(1);
+    world.scene().DestroyNow(hud->HudRoot());
+    world.scene().DestroyNow(car->entity());
+  }
 }
 
 TEST_F(Hud, GamepadTriggersStickAndButtonsDrive) {
