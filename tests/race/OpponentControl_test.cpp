@@ -12,6 +12,8 @@
 #include "race/TrackLoader.h"
 #include "support/TempStore.h"
 #include "engine/BoxCollider.h"
+#include "engine/ProjectSettings.h"
+#include "engine/Resources.h"
 #include "engine/Rigidbody.h"
 #include "race/Autopilot.h"
 
@@ -101,41 +103,125 @@ TEST(Autopilot, WaitsForARaceAndFollowsThePlayerAcrossSceneLoads) {
   EXPECT_TRUE(car.CompareTag("Player"));
 }
 
-// The whole race flow with the shipped player car: the controller spawns it after the
-// watcher is in place, the countdown releases it, the computer drives it to the finish.
-TEST(Autopilot, DrivesTheShippedPlayerCarThroughARaceToItsResult) {
-  testsupport::TempStore store;
-  game::UtilityData::Reset();
-  game::Cars::InitializeFromDefault();
-  game::GameSettings::InitializeFromDefault();
-  core::Random::Seed(3);
-  std::ostringstream out;
-  core::RunReport report(out);
-  engine::TestWorld world;
-  engine::Scene& s = world.scene();
-  game::EnsureCarServices(s);
-  game::EnableAutopilot(s);
-  s.BeginConstruction();
-  auto& loader = world.Add<game::TrackLoader>("Tracks");
-  loader.tracks.push_back(game::BuildTrack(s, TestTrack(), 0));
-  engine::Entity& raceObject = world.Create("Race");
-  raceObject.AddComponent<game::RankManager>();
-  auto& race = raceObject.AddComponent<game::RaceManager>();
-  race.totalRacers = 1;
-  race.totalLaps = 1;
-  race.countdownDelay = 0.1f;
-  race.countdownFrom = 1;  // a short countdown keeps the test quick
-  s.EndConstruction();
+// A race of the shipped catalogue's cars through the race controller's own grid and
+// countdown, with the autopilot on the player's car.
+struct ShippedRace {
+  struct Prepared {
+    explicit Prepared(std::uint64_t seed) {
+      game::UtilityData::Reset();
+      game::Cars::InitializeFromDefault();
+      game::GameSettings::InitializeFromDefault();
+      core::Random::Seed(seed);
+    }
+  };
 
-  const int frames = 45 * 50;
-  for (int i = 0; i < frames && !race.raceCompleted; ++i) world.Advance(1);
+  ShippedRace(const game::TrackDescription& track, game::RaceManager::RaceType type, int racers, std::uint64_t seed = 3)
+      : prepared(seed) {
+    engine::Scene& s = world.scene();
+    engine::ProjectSettings::Apply(s);
+    game::EnsureCarServices(s);
+    game::EnableAutopilot(s);
+    s.BeginConstruction();
+    auto& loader = world.Add<game::TrackLoader>("Tracks");
+    loader.tracks.push_back(game::BuildTrack(s, track, 0));
+    engine::Entity& raceObject = world.Create("Race");
+    raceObject.AddComponent<game::RankManager>();
+    race = &raceObject.AddComponent<game::RaceManager>();
+    race->_raceType = type;
+    race->totalRacers = racers;
+    race->totalLaps = 1;
+    race->countdownDelay = 0.1f;
+    race->countdownFrom = 1;  // a short countdown keeps the test quick
+    s.EndConstruction();
+  }
+  ~ShippedRace() { game::UtilityData::Reset(); }
+
+  testsupport::TempStore store;
+  Prepared prepared;
+  std::ostringstream out;
+  core::RunReport report{out};
+  engine::TestWorld world;
+  game::RaceManager* race = nullptr;
+};
+
+// The player's car is spawned after the watcher is in place, the race releases it (the
+// countdown, or the time trial's lead-in lap to the line), and the computer drives it on
+// from there.
+struct AutopilotCase {
+  game::RaceManager::RaceType type;
+  const char* name;
+};
+
+void PrintTo(const AutopilotCase& c, std::ostream* os) { *os << c.name; }
+
+class AutopilotRace : public ::testing::TestWithParam<AutopilotCase> {};
+
+TEST_P(AutopilotRace, DrivesTheShippedPlayerCarThroughTheRace) {
+  const AutopilotCase c = GetParam();
+  ShippedRace r(TestTrack(), c.type, 1);
+  game::RaceManager& race = *r.race;
+  // A time trial has no last lap: its first timed lap is the goal.
+  const bool trial = c.type == game::RaceManager::RaceType::TimeTrial;
+  auto done = [&] {
+    if (!trial) return race.raceCompleted;
+    const game::Statistics* stats = race.playerStats.get();
+    return stats != nullptr && stats->lapsCompleted >= 1;
+  };
+  const int frames = 60 * 50;
+  for (int i = 0; i < frames && !done(); ++i) r.world.Advance(1);
   ASSERT_TRUE(race.playerCarTransform);
   engine::Entity& car = *race.playerCarTransform;
   EXPECT_TRUE(car.CompareTag("Player"));
   ASSERT_NE(car.GetComponent<OpponentControl>(), nullptr);
-  EXPECT_TRUE(race.raceCompleted) << "the autopilot never finished the lap";
-  EXPECT_NE(out.str().find("\"player_end\""), std::string::npos);
-  game::UtilityData::Reset();
+  EXPECT_TRUE(car.GetComponent<OpponentControl>()->isActiveAndEnabled()) << "the computer keeps the wheel";
+  if (trial) {
+    ASSERT_NE(race.playerStats.get(), nullptr);
+    EXPECT_EQ(race.playerStats->lapsCompleted, 1) << "the autopilot never completed a timed lap";
+    EXPECT_NE(r.out.str().find("\"lap\""), std::string::npos);
+  } else {
+    EXPECT_TRUE(race.raceCompleted) << "the autopilot never finished the lap";
+    EXPECT_NE(r.out.str().find("\"player_end\""), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceTypes, AutopilotRace,
+                         ::testing::Values(AutopilotCase{game::RaceManager::RaceType::Circuit, "Circuit"},
+                                           AutopilotCase{game::RaceManager::RaceType::TimeTrial, "TimeTrial"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A full grid of eight on each shipped track reaches the first time checkpoints with
+// seconds left on the clock, the back of the grid included.
+TEST(CheckpointsRace, EveryGridSlotReachesTheCheckpointsInTime) {
+  for (const char* path : {"Tracks/Oval", "Tracks/Twisty", "Tracks/Hills"}) {
+    SCOPED_TRACE(path);
+    auto track = engine::Resources::Load<game::TrackDescription>(path);
+    ASSERT_NE(track, nullptr);
+    ShippedRace r(*track, game::RaceManager::RaceType::Checkpoints, 8);
+    game::RaceManager& race = *r.race;
+    for (int i = 0; i < 30 * 50 && !race.raceStarted; ++i) r.world.Advance(1);
+    ASSERT_TRUE(race.raceStarted);
+    std::vector<game::Statistics*> field = r.world.scene().FindAllOfType<game::Statistics>();
+    ASSERT_EQ(field.size(), 8u);
+    constexpr int kCheckpoints = 2;  // the start's clock and the first refill
+    float leastLeft = 1e9f;
+    auto allThrough = [&] {
+      for (const game::Statistics* s : field) {
+        if (!s->knockedOut && s->checkpoint < kCheckpoints) return false;
+      }
+      return true;
+    };
+    for (int i = 0; i < 40 * 50 && !allThrough(); ++i) {
+      r.world.Advance(1);
+      for (const game::Statistics* s : field) {
+        if (s->checkpoint < kCheckpoints) leastLeft = std::min(leastLeft, s->lapTimeCounter);
+      }
+    }
+    for (const game::Statistics* s : field) {
+      EXPECT_FALSE(s->knockedOut) << s->entity().name() << " ran out of time";
+      EXPECT_GE(s->checkpoint, kCheckpoints) << s->entity().name();
+    }
+    EXPECT_GE(leastLeft, 2.0f) << "seconds in hand at the tightest checkpoint";
+  }
 }
 
 // One frame with the car standing on the straight and things placed around it.
