@@ -1,6 +1,7 @@
 // The computer race driver on a generated track, on the physics, in the test car.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "AiRaceFixture.h"
@@ -189,15 +190,32 @@ INSTANTIATE_TEST_SUITE_P(RaceTypes, AutopilotRace,
                                            AutopilotCase{game::RaceManager::RaceType::TimeTrial, "TimeTrial"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The starting clock of a checkpoints race in the shipped racing scene.
+float ShippedStartingClock() {
+  auto scene = engine::Resources::Load<engine::TextAsset>("Scenes/TracksRacing");
+  if (scene == nullptr) return 0.0f;
+  float clock = game::RaceManager().initialCheckpointTime;
+  const nlohmann::json j = nlohmann::json::parse(scene->text, nullptr, false);
+  for (const auto& object : j.value("objects", nlohmann::json::array())) {
+    for (const auto& c : object.value("components", nlohmann::json::array())) {
+      if (c.value("type", "") == "RaceManager") clock = c.value("initialCheckpointTime", clock);
+    }
+  }
+  return clock;
+}
+
 // A full grid of eight on each shipped track reaches the first time checkpoints with
-// seconds left on the clock, the back of the grid included.
+// seconds left on the shipped scene's clock, the back of the grid included.
 TEST(CheckpointsRace, EveryGridSlotReachesTheCheckpointsInTime) {
+  const float startingClock = ShippedStartingClock();
+  ASSERT_GT(startingClock, 0.0f);
   for (const char* path : {"Tracks/Oval", "Tracks/Twisty", "Tracks/Hills"}) {
     SCOPED_TRACE(path);
     auto track = engine::Resources::Load<game::TrackDescription>(path);
     ASSERT_NE(track, nullptr);
     ShippedRace r(*track, game::RaceManager::RaceType::Checkpoints, 8);
     game::RaceManager& race = *r.race;
+    race.initialCheckpointTime = startingClock;
     for (int i = 0; i < 30 * 50 && !race.raceStarted; ++i) r.world.Advance(1);
     ASSERT_TRUE(race.raceStarted);
     std::vector<game::Statistics*> field = r.world.scene().FindAllOfType<game::Statistics>();
