@@ -16,7 +16,7 @@
 //   hard_hits          of those, closing faster than 30 km/h
 //   max_closing_kmh    the fastest closing speed of a car-to-car contact
 // The first argument is the cars' top speed (km/h) for code-built test cars: the driver's
-// slowest cornering speed is 62 % of it (65 % x 0.95), so the figures say which tracks suit
+// slowest cornering speed is 43 % of it (45 % x 0.95), so the figures say which tracks suit
 // which cars. Argument 0 races the shipped catalogue instead, through the race controller's
 // own grid and countdown, with the autopilot driving the player's car. The second argument
 // is the size of the field.

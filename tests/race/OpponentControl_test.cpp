@@ -1,8 +1,10 @@
 // The computer race driver on a generated track, on the physics, in the test car.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "AiRaceFixture.h"
 #include "core/Noise.h"
@@ -242,6 +244,52 @@ TEST(CheckpointsRace, EveryGridSlotReachesTheCheckpointsInTime) {
   }
 }
 
+// A full field of the shipped cars races a lap of each shipped track: the computer drivers
+// keep to the road (kerbs included) nearly all the time and none has to be put back.
+TEST(OpponentDriver, ShippedFieldKeepsToTheRoadOfEveryTrack) {
+  for (const char* path : {"Tracks/Oval", "Tracks/Twisty", "Tracks/Hills"}) {
+    SCOPED_TRACE(path);
+    auto track = engine::Resources::Load<game::TrackDescription>(path);
+    ASSERT_NE(track, nullptr);
+    const game::TrackLayout layout = game::LayOutTrack(*track);
+    ShippedRace r(*track, game::RaceManager::RaceType::Circuit, 8, 1);
+    game::RaceManager& race = *r.race;
+    for (int i = 0; i < 30 * 50 && !race.raceStarted; ++i) r.world.Advance(1);
+    ASSERT_TRUE(race.raceStarted);
+    const std::vector<game::Statistics*> field = r.world.scene().FindAllOfType<game::Statistics>();
+    std::vector<core::Vec3> last;
+    for (const game::Statistics* s : field) last.push_back(s->transform().position());
+    auto offRoad = [&](core::Vec3 p) {
+      for (const game::TrackSample& s : layout.samples) {
+        const core::Vec3 d = p - s.center;
+        if (d.x * d.x + d.z * d.z <= (s.halfWidth + track->kerbWidth) * (s.halfWidth + track->kerbWidth)) return false;
+      }
+      return true;
+    };
+    int samples = 0, off = 0, putBack = 0;
+    auto allFinished = [&] {
+      return std::all_of(field.begin(), field.end(), [](const game::Statistics* s) { return s->lapsCompleted >= 1; });
+    };
+    for (int frame = 0; frame < 150 * 50 && !allFinished(); ++frame) {
+      r.world.Advance(1);
+      for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i]->lapsCompleted >= 1) continue;
+        const core::Vec3 p = field[i]->transform().position();
+        const core::Vec3 jump = p - last[i];
+        if (jump.x * jump.x + jump.z * jump.z > 9.0f) ++putBack;  // a respawn moves the car at once
+        last[i] = p;
+        if (frame % 5 != 0) continue;
+        ++samples;
+        if (offRoad(p)) ++off;
+      }
+    }
+    EXPECT_TRUE(allFinished()) << "every car completes the lap";
+    ASSERT_GT(samples, 0);
+    EXPECT_LT(100.0 * off / samples, 5.0) << "per cent of the driving off the road";
+    EXPECT_EQ(putBack, 0) << "cars put back on the route";
+  }
+}
+
 // One frame with the car standing on the straight and things placed around it.
 class Sensors : public ::testing::Test {
  protected:
@@ -349,6 +397,7 @@ TEST_F(Sensors, WantedSpeedAndSteeringFromTheTarget) {
   aim.SetRotation(t.rotation() * core::Euler({0.0f, 20.0f, 0.0f}));
   driver->speedFactor = 0.9f;
   driver->rbF = 1.0f;
+  driver->cautionSpeed = 0.65f;  // 20 of 35 degrees of caution: 1 - 0.35 x 20/35 = 0.8 of top speed
   driver->NavigateCar();
   EXPECT_NEAR(driver->aproachingAngle, 20.0f, 0.5f);
   EXPECT_NEAR(driver->requiredSpeed, car->maxspeed * 0.8f * 0.95f * 0.9f, 0.5f);
