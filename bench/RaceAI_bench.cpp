@@ -1,6 +1,7 @@
-// How well the computer race driver drives the shipped tracks: four code-built cars (one
-// of them the autopilot's "player", the rubber band's reference) race two laps per seed
-// over ten seeds. Not a speed test: the figures are the counters.
+// How well the computer race driver drives the shipped tracks: a field of cars (one of
+// them the autopilot's "player", the rubber band's reference; four code-built ones, or four
+// or eight of the catalogue's) race two laps per seed over ten seeds. Not a speed test: the
+// figures are the counters.
 //   mean_kmh           mean lap speed: route length over lap time
 //   lap_s_per_km       mean lap time per kilometre of route
 //   respawns_per_lap   cars put back on the route (stuck or overturned), per car-lap
@@ -10,10 +11,15 @@
 //   fell_through       cars that dropped through the track (and were left out after that)
 //   ground_brake_pct   share of driving time spent braking because the forward ray met the
 //                      track's own surface (road, kerbs, grass) rather than a car or barrier
-// The argument is the cars' top speed (km/h) for code-built test cars: the driver's slowest
-// cornering speed is 62 % of it (65 % x 0.95), so the figures say which tracks suit which
-// cars. Argument 0 races the shipped catalogue instead, through the race controller's own
-// grid and countdown, with the autopilot driving the player's car.
+//   respawns_per_car   cars put back on the route over the ten races, per car
+//   car_hits           car-to-car contacts begun, over the ten races
+//   hard_hits          of those, closing faster than 30 km/h
+//   max_closing_kmh    the fastest closing speed of a car-to-car contact
+// The first argument is the cars' top speed (km/h) for code-built test cars: the driver's
+// slowest cornering speed is 43 % of it (45 % x 0.95), so the figures say which tracks suit
+// which cars. Argument 0 races the shipped catalogue instead, through the race controller's
+// own grid and countdown, with the autopilot driving the player's car. The second argument
+// is the size of the field.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,7 +30,9 @@
 #include "AllocationCounter.h"
 #include "core/Random.h"
 #include "data/Cars.h"
+#include "engine/Contact.h"
 #include "engine/PhysicsWorld.h"
+#include "engine/Rigidbody.h"
 #include "engine/ProjectSettings.h"
 #include "engine/Resources.h"
 #include "engine/TestWorld.h"
@@ -42,7 +50,6 @@
 
 namespace {
 
-constexpr int kCars = 4;
 constexpr int kLaps = 2;
 constexpr int kSeeds = 10;
 constexpr float kDt = 0.02f;
@@ -69,6 +76,26 @@ struct Figures {
   int unfinished = 0;
   double groundBrakeSeconds = 0.0;
   int fellThrough = 0;
+  int carHits = 0;
+  int hardHits = 0;
+  double maxClosingKmh = 0.0;
+};
+
+// Counts the contacts a car begins with another car, and how fast they closed.
+struct HitWatch : engine::Component {
+  Figures* figures = nullptr;
+  template <class V>
+  void Visit(V&) {}
+  void OnContact(const engine::Contact& c) override {
+    if (figures == nullptr || c.rigidbody == nullptr) return;
+    const engine::Entity& other = c.rigidbody->entity().transform().root().entity();
+    // Both cars hear of the contact; the one with the lower id counts it.
+    if (other.id() <= entity().id() || other.GetComponent<game::Statistics>() == nullptr) return;
+    const double kmh = glm::length(c.relativeVelocity) * 3.6;
+    ++figures->carHits;
+    if (kmh > 30.0) ++figures->hardHits;
+    figures->maxClosingKmh = std::max(figures->maxClosingKmh, kmh);
+  }
 };
 
 bool IsTrackSurface(const engine::Entity* e) {
@@ -95,7 +122,7 @@ size_t NearestSample(const game::TrackLayout& layout, core::Vec3 p, size_t from,
   return best;
 }
 
-void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t seed, Figures& f) {
+void RunRace(const game::TrackDescription& desc, float topSpeed, int fieldSize, std::uint64_t seed, Figures& f) {
   core::Random::Seed(seed);
   engine::TestWorld w;
   // The layers the racing scene has when it loads: the track's surfaces on "Track", so a
@@ -115,7 +142,7 @@ void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t s
   race.totalLaps = kLaps;
   const bool shipped = topSpeed <= 0.0f;
   if (shipped) {
-    race.totalRacers = kCars;
+    race.totalRacers = fieldSize;
     race.countdownDelay = 0.1f;
     game::EnableAutopilot(w.scene());
   }
@@ -127,7 +154,7 @@ void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t s
   for (const game::TrackSample& sample : layout.samples) lowestRoad = std::min(lowestRoad, sample.center.y);
 
   std::vector<CarWatch> cars;
-  for (int i = 0; i < kCars && !shipped; ++i) {
+  for (int i = 0; i < fieldSize && !shipped; ++i) {
     const engine::Transform& slot = track.spawnpointContainer->transform().GetChild(i);
     game::TestCarOptions o;
     o.name = "Car" + std::to_string(i);
@@ -179,6 +206,7 @@ void RunRace(const game::TrackDescription& desc, float topSpeed, std::uint64_t s
     ranks.RefreshRacerCount();
     race.StartRace();
   }
+  for (CarWatch& c : cars) c.car->entity().AddComponent<HitWatch>().figures = &f;
   const double start = w.scene().clock().timeSinceLoad;
   for (CarWatch& c : cars) {
     c.last = c.car->transform().position();
@@ -249,7 +277,9 @@ void BM_OpponentLaps(benchmark::State& state, const std::string& trackPath) {
   const float length = game::LayOutTrack(*desc).length;
   Figures f;
   for (auto _ : state) {
-    for (int s = 1; s <= kSeeds; ++s) RunRace(*desc, static_cast<float>(state.range(0)), static_cast<std::uint64_t>(s), f);
+    for (int s = 1; s <= kSeeds; ++s) {
+      RunRace(*desc, static_cast<float>(state.range(0)), static_cast<int>(state.range(1)), static_cast<std::uint64_t>(s), f);
+    }
   }
   const double laps = std::max(1, f.laps);
   const double lapTime = f.lapSeconds / laps;
@@ -263,27 +293,34 @@ void BM_OpponentLaps(benchmark::State& state, const std::string& trackPath) {
   state.counters["route_m"] = length;
   state.counters["fell_through"] = f.fellThrough;
   state.counters["ground_brake_pct"] = f.drivingSeconds > 0.0 ? 100.0 * f.groundBrakeSeconds / f.drivingSeconds : 0.0;
+  state.counters["respawns_per_car"] = static_cast<double>(f.respawns) / static_cast<double>(state.range(1));
+  state.counters["car_hits"] = f.carHits;
+  state.counters["hard_hits"] = f.hardHits;
+  state.counters["max_closing_kmh"] = f.maxClosingKmh;
 }
 
 BENCHMARK_CAPTURE(BM_OpponentLaps, Oval, std::string("Tracks/Oval"))
     ->Name("Race/OpponentLaps/Oval")
-    ->Arg(0)
-    ->Arg(220)
-    ->Arg(160)
+    ->Args({0, 8})
+    ->Args({0, 4})
+    ->Args({220, 4})
+    ->Args({160, 4})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_OpponentLaps, Twisty, std::string("Tracks/Twisty"))
     ->Name("Race/OpponentLaps/Twisty")
-    ->Arg(0)
-    ->Arg(220)
-    ->Arg(160)
+    ->Args({0, 8})
+    ->Args({0, 4})
+    ->Args({220, 4})
+    ->Args({160, 4})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_OpponentLaps, Hills, std::string("Tracks/Hills"))
     ->Name("Race/OpponentLaps/Hills")
-    ->Arg(0)
-    ->Arg(220)
-    ->Arg(160)
+    ->Args({0, 8})
+    ->Args({0, 4})
+    ->Args({220, 4})
+    ->Args({160, 4})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -11,6 +11,7 @@ VAROKETT_COMPONENT(Autopilot);
 
 void Autopilot::TakeOver(engine::Entity& player) {
   if (auto* stats = player.GetComponent<Statistics>()) {
+    stats->autopilot = true;  // the race's own hand-backs (the time trial's start) leave it driving
     stats->AIMode();
     return;
   }

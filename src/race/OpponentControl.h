@@ -31,7 +31,7 @@ class OpponentControl : public engine::Component {
   float wanderRate = 0.2f;               // speed of the weave (noise units per s), typical 0.2
   bool randomMaxWanderDistance = false;  // draw the weave amplitude in [0, maxWanderDistance] at start
   bool randomWanderRate = false;         // draw the weave speed in [0.01, 0.2] at start
-  float cautionSpeed = 0.65f;            // fraction of top speed wanted at full caution, typical 0.65
+  float cautionSpeed = 0.45f;            // fraction of top speed wanted at full caution, typical 0.45
   float cautionAngle = 35.0f;            // angle where caution is full (deg), typical 35
   float cautionAmount = 60.0f;           // degrees of caution per rad/s of spin, typical 60
   float forward_rayDistance = 8.0f;      // forward ray length (m), typical 8

@@ -293,6 +293,9 @@ void RaceManager::OnFrame() {
   CheckEventEnd();
 }
 
+// After every racer's clock has counted this frame.
+void RaceManager::OnAfterFrame() { KnockoutRacersOutOfTime(); }
+
 void RaceManager::CheckEventEnd() {
   // Racers still driving get this long after the player's end to finish.
   constexpr double kGraceSeconds = 120.0;

@@ -106,6 +106,7 @@ class RaceManager : public GameManagerBase {
   void OnCreate() override;
   void OnBegin() override;
   void OnFrame() override;
+  void OnAfterFrame() override;
   void OnDestroy() override;
 
   // ---- race flow ----
@@ -134,6 +135,9 @@ class RaceManager : public GameManagerBase {
   engine::Routine UpdateRaceStandings();
   void CalculateEliminationTime();
   void KnockoutRacer(engine::Entity& racer);
+  // Knocks out the checkpoints racers whose clock has run out, from the back of the
+  // standings: racers out at the same moment keep the standings' order among them.
+  void KnockoutRacersOutOfTime();
   engine::Entity* LastPlaceCurrent();
   void AllOpponentsEliminated();
   void RespawnRacer(engine::Entity& racer, engine::Entity& node, float ignoreCollisionTime);

@@ -71,7 +71,10 @@ void RaceManager::KnockoutRacer(engine::Entity& racer) {
     EndRace(totalRacers - knockedOutRacers);
   }
   knockedOutRacers += 1;
-  if (stats != nullptr) stats->knockedOut = true;
+  if (stats != nullptr) {
+    stats->knockedOut = true;
+    stats->knockoutOrder = knockedOutRacers;
+  }
   core::Report("knockout", {{"racer", racer.name()}});
   if (showRaceInfoMessages) {
     if (UIRacingMode* hud = UIRacingMode::I()) {
@@ -82,6 +85,33 @@ void RaceManager::KnockoutRacer(engine::Entity& racer) {
   if (RankManager* ranks = RankManager::I()) ranks->RefreshRacerCount();
   // A knocked-out car keeps rolling, slowly.
   if (auto* controller = racer.GetComponent<Mox_CarControllerV3>()) controller->maxspeed = 50.0f;
+}
+
+void RaceManager::KnockoutRacersOutOfTime() {
+  if (_raceType != RaceType::Checkpoints || !raceStarted) return;
+  const auto outOfTime = [](const Statistics* s) {
+    return s != nullptr && !s->knockedOut && !s->finishedRace && s->lapTimeCounter <= 0.0f;
+  };
+  RankManager* ranks = RankManager::I();
+  if (ranks == nullptr) {
+    for (Statistics* s : scene().FindAllOfType<Statistics>()) {
+      if (outOfTime(s)) KnockoutRacer(s->entity());
+    }
+    return;
+  }
+  if (std::none_of(ranks->racerRanks.begin(), ranks->racerRanks.end(),
+                   [&](const Ranker& r) { return outOfTime(r.stats.get()); })) {
+    return;
+  }
+  ranks->SortRanks();
+  // Each knockout refreshes the standings, so the racers to go are taken first.
+  std::vector<engine::Ref<Statistics>> out;
+  for (auto r = ranks->racerRanks.rbegin(); r != ranks->racerRanks.rend(); ++r) {
+    if (outOfTime(r->stats.get())) out.push_back(r->stats);
+  }
+  for (const engine::Ref<Statistics>& s : out) {
+    if (s) KnockoutRacer(s->entity());
+  }
 }
 
 engine::Entity* RaceManager::LastPlaceCurrent() {

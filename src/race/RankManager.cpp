@@ -31,6 +31,13 @@ int Ranker::Compare(const Ranker& x, const Ranker& y) const {
     if (xs->finishedRace && ys->finishedRace) return xs->totalTimeCounter > ys->totalTimeCounter ? -1 : 1;
     if (xs->finishedRace) return 1;
     if (ys->finishedRace) return -1;
+    // A knocked-out racer ranks below every racer still in, and below those knocked out
+    // after it: its place is the racers still in when it went out.
+    if (xs->knockedOut || ys->knockedOut) {
+      if (!ys->knockedOut) return -1;
+      if (!xs->knockedOut) return 1;
+      return (xs->knockoutOrder > ys->knockoutOrder) - (xs->knockoutOrder < ys->knockoutOrder);
+    }
   }
   const ProgressTracker* xp = x.prog.get();
   const ProgressTracker* yp = y.prog.get();

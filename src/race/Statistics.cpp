@@ -136,8 +136,9 @@ void Statistics::CountTimes() {
     const float dt = clock().deltaTime;
     const RaceType type = race->_raceType;
     if (type == RaceType::Checkpoints || type == RaceType::Elimination) {
+      // A checkpoints racer whose clock runs out is knocked out once every clock has counted
+      // this frame (RaceManager::KnockoutRacersOutOfTime).
       lapTimeCounter -= dt;
-      if (type == RaceType::Checkpoints && lapTimeCounter <= 0.0f) race->KnockoutRacer(entity());
     } else {
       lapTimeCounter += dt;
     }
@@ -323,6 +324,7 @@ void Statistics::AIMode() {
 }
 
 void Statistics::PlayerMode() {
+  if (autopilot) return;
   SetDriverEnabled(entity(), "OpponentControl", false, false);
   SetDriverEnabled(entity(), "CarPlayer", true, true);
 }

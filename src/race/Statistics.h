@@ -45,6 +45,8 @@ class Statistics : public engine::Component {
   float actualLapTimeCounter = 0.0f;  // seconds since the lap started
   int lapsCompleted = 0;        // laps counted at the finish line (reports and standings)
   bool isPlayer = false;        // this car is tagged "Player"
+  bool autopilot = false;       // the computer drives this car for the player, all race long
+  int knockoutOrder = 0;        // 1 for the first racer knocked out, 2 for the next, ...; 0 still in
   engine::Ref<Mox_CarControllerV3> carController;
   bool speedTrapCheckEnd = false;        // a delayed finish is armed
   float speedTrapWaitFor = 0.0f;         // delay of the armed finish (s)
@@ -63,7 +65,8 @@ class Statistics : public engine::Component {
   void NewLap();
   void RegisterCheckpoint(Checkpoint::CheckpointType type, float timeAdd);
   void FinishRace();
-  // Hands the car to the computer driver, or back to the player's controls.
+  // Hands the car to the computer driver, or back to the player's controls (unless the
+  // autopilot drives it: then the computer keeps the wheel).
   void AIMode();
   void PlayerMode();
 

@@ -225,6 +225,29 @@ const TrackSample& SampleAt(const TrackLayout& layout, float distance) {
   return layout.samples[i];
 }
 
+// Time checkpoints: the first one just past the line, so the back of the grid reaches it on
+// a checkpoints race's starting clock, the others evenly round the rest of the lap.
+// Each gives the time the computer drivers take to the next one (or the finish), with some
+// in hand.
+constexpr float kFirstCheckpointPastLine = 20.0f;  // m after the finish line
+constexpr float kCheckpointSpareSeconds = 4.0f;    // in hand at the next checkpoint (s)
+constexpr float kPaceTopSpeed = 25.0f;             // the drivers' pace on a straight (m/s)
+constexpr float kPaceSlowestSpeed = 10.0f;         // and in the tightest bend (m/s)
+constexpr float kPaceCornerGrip = 4.0f;            // sideways acceleration they corner at (m/s^2)
+
+// Seconds the computer drivers take from `from` to `to` metres along the lap: the road's
+// bends set the speed at each sample, v = sqrt(grip / curvature) within the pace's range.
+float PaceSeconds(const TrackLayout& layout, float from, float to) {
+  const float step = layout.length / static_cast<float>(layout.samples.size());
+  float seconds = 0.0f;
+  for (float at = from; at < to; at += step) {
+    const float bend = std::fabs(SampleAt(layout, at).curvature);
+    const float v = bend > 0.0f ? std::sqrt(kPaceCornerGrip / bend) : kPaceTopSpeed;
+    seconds += std::min(step, to - at) / std::clamp(v, kPaceSlowestSpeed, kPaceTopSpeed);
+  }
+  return seconds;
+}
+
 void AddTrigger(engine::Entity& e, Vec3 size) {
   auto& box = e.AddComponent<engine::BoxCollider>();
   box.size = size;
@@ -418,13 +441,16 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
 
   // Checkpoints and speed traps around the lap.
   engine::Entity& checks = scene.CreateEntity("Checkpoints", &root.transform());
+  const float checkpointSpacing = (layout.length - kFirstCheckpointPastLine) / static_cast<float>(std::max(1, d.checkpoints));
   for (int c = 0; c < d.checkpoints; ++c) {
-    const TrackSample& s = SampleAt(layout, layout.length * (static_cast<float>(c) + 0.5f) / static_cast<float>(d.checkpoints));
+    const float at = kFirstCheckpointPastLine + checkpointSpacing * static_cast<float>(c);
+    const TrackSample& s = SampleAt(layout, at);
     engine::Entity& e = Marker(scene, checks, "TimeCheckpoint " + std::to_string(c + 1), s, 0.0f, 1.0f);
-    AddTrigger(e, {2.0f * (s.halfWidth + k) + 2.0f, 4.0f, 2.0f});
+    // Barrier to barrier: a car in the run-off passes it too.
+    AddTrigger(e, {2.0f * (s.halfWidth + k + r) + 2.0f, 4.0f, 2.0f});
     auto& cp = e.AddComponent<Checkpoint>();
     cp.checkpointType = Checkpoint::CheckpointType::TimeCheckpoint;
-    cp.timeToAdd = std::max(8.0f, layout.length / static_cast<float>(d.checkpoints) / 25.0f);
+    cp.timeToAdd = PaceSeconds(layout, at, at + checkpointSpacing) + kCheckpointSpareSeconds;
   }
   for (int c = 0; c < d.speedTraps; ++c) {
     const TrackSample& s = SampleAt(layout, layout.length * (static_cast<float>(c) + 0.25f) / static_cast<float>(d.speedTraps));

@@ -1,7 +1,10 @@
 // The computer race driver on a generated track, on the physics, in the test car.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "AiRaceFixture.h"
 #include "core/Noise.h"
@@ -12,6 +15,8 @@
 #include "race/TrackLoader.h"
 #include "support/TempStore.h"
 #include "engine/BoxCollider.h"
+#include "engine/ProjectSettings.h"
+#include "engine/Resources.h"
 #include "engine/Rigidbody.h"
 #include "race/Autopilot.h"
 
@@ -101,41 +106,188 @@ TEST(Autopilot, WaitsForARaceAndFollowsThePlayerAcrossSceneLoads) {
   EXPECT_TRUE(car.CompareTag("Player"));
 }
 
-// The whole race flow with the shipped player car: the controller spawns it after the
-// watcher is in place, the countdown releases it, the computer drives it to the finish.
-TEST(Autopilot, DrivesTheShippedPlayerCarThroughARaceToItsResult) {
-  testsupport::TempStore store;
-  game::UtilityData::Reset();
-  game::Cars::InitializeFromDefault();
-  game::GameSettings::InitializeFromDefault();
-  core::Random::Seed(3);
-  std::ostringstream out;
-  core::RunReport report(out);
-  engine::TestWorld world;
-  engine::Scene& s = world.scene();
-  game::EnsureCarServices(s);
-  game::EnableAutopilot(s);
-  s.BeginConstruction();
-  auto& loader = world.Add<game::TrackLoader>("Tracks");
-  loader.tracks.push_back(game::BuildTrack(s, TestTrack(), 0));
-  engine::Entity& raceObject = world.Create("Race");
-  raceObject.AddComponent<game::RankManager>();
-  auto& race = raceObject.AddComponent<game::RaceManager>();
-  race.totalRacers = 1;
-  race.totalLaps = 1;
-  race.countdownDelay = 0.1f;
-  race.countdownFrom = 1;  // a short countdown keeps the test quick
-  s.EndConstruction();
+// A race of the shipped catalogue's cars through the race controller's own grid and
+// countdown, with the autopilot on the player's car.
+struct ShippedRace {
+  struct Prepared {
+    explicit Prepared(std::uint64_t seed) {
+      game::UtilityData::Reset();
+      game::Cars::InitializeFromDefault();
+      game::GameSettings::InitializeFromDefault();
+      core::Random::Seed(seed);
+    }
+  };
 
-  const int frames = 45 * 50;
-  for (int i = 0; i < frames && !race.raceCompleted; ++i) world.Advance(1);
+  ShippedRace(const game::TrackDescription& track, game::RaceManager::RaceType type, int racers, std::uint64_t seed = 3)
+      : prepared(seed) {
+    engine::Scene& s = world.scene();
+    engine::ProjectSettings::Apply(s);
+    game::EnsureCarServices(s);
+    game::EnableAutopilot(s);
+    s.BeginConstruction();
+    auto& loader = world.Add<game::TrackLoader>("Tracks");
+    loader.tracks.push_back(game::BuildTrack(s, track, 0));
+    engine::Entity& raceObject = world.Create("Race");
+    raceObject.AddComponent<game::RankManager>();
+    race = &raceObject.AddComponent<game::RaceManager>();
+    race->_raceType = type;
+    race->totalRacers = racers;
+    race->totalLaps = 1;
+    race->countdownDelay = 0.1f;
+    race->countdownFrom = 1;  // a short countdown keeps the test quick
+    s.EndConstruction();
+  }
+  ~ShippedRace() { game::UtilityData::Reset(); }
+
+  testsupport::TempStore store;
+  Prepared prepared;
+  std::ostringstream out;
+  core::RunReport report{out};
+  engine::TestWorld world;
+  game::RaceManager* race = nullptr;
+};
+
+// The player's car is spawned after the watcher is in place, the race releases it (the
+// countdown, or the time trial's lead-in lap to the line), and the computer drives it on
+// from there.
+struct AutopilotCase {
+  game::RaceManager::RaceType type;
+  const char* name;
+};
+
+void PrintTo(const AutopilotCase& c, std::ostream* os) { *os << c.name; }
+
+class AutopilotRace : public ::testing::TestWithParam<AutopilotCase> {};
+
+TEST_P(AutopilotRace, DrivesTheShippedPlayerCarThroughTheRace) {
+  const AutopilotCase c = GetParam();
+  ShippedRace r(TestTrack(), c.type, 1);
+  game::RaceManager& race = *r.race;
+  // A time trial has no last lap: its first timed lap is the goal.
+  const bool trial = c.type == game::RaceManager::RaceType::TimeTrial;
+  auto done = [&] {
+    if (!trial) return race.raceCompleted;
+    const game::Statistics* stats = race.playerStats.get();
+    return stats != nullptr && stats->lapsCompleted >= 1;
+  };
+  const int frames = 60 * 50;
+  for (int i = 0; i < frames && !done(); ++i) r.world.Advance(1);
   ASSERT_TRUE(race.playerCarTransform);
   engine::Entity& car = *race.playerCarTransform;
   EXPECT_TRUE(car.CompareTag("Player"));
   ASSERT_NE(car.GetComponent<OpponentControl>(), nullptr);
-  EXPECT_TRUE(race.raceCompleted) << "the autopilot never finished the lap";
-  EXPECT_NE(out.str().find("\"player_end\""), std::string::npos);
-  game::UtilityData::Reset();
+  EXPECT_TRUE(car.GetComponent<OpponentControl>()->isActiveAndEnabled()) << "the computer keeps the wheel";
+  if (trial) {
+    ASSERT_NE(race.playerStats.get(), nullptr);
+    EXPECT_EQ(race.playerStats->lapsCompleted, 1) << "the autopilot never completed a timed lap";
+    EXPECT_NE(r.out.str().find("\"lap\""), std::string::npos);
+  } else {
+    EXPECT_TRUE(race.raceCompleted) << "the autopilot never finished the lap";
+    EXPECT_NE(r.out.str().find("\"player_end\""), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceTypes, AutopilotRace,
+                         ::testing::Values(AutopilotCase{game::RaceManager::RaceType::Circuit, "Circuit"},
+                                           AutopilotCase{game::RaceManager::RaceType::TimeTrial, "TimeTrial"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The starting clock of a checkpoints race in the shipped racing scene.
+float ShippedStartingClock() {
+  auto scene = engine::Resources::Load<engine::TextAsset>("Scenes/TracksRacing");
+  if (scene == nullptr) return 0.0f;
+  float clock = game::RaceManager().initialCheckpointTime;
+  const nlohmann::json j = nlohmann::json::parse(scene->text, nullptr, false);
+  for (const auto& object : j.value("objects", nlohmann::json::array())) {
+    for (const auto& c : object.value("components", nlohmann::json::array())) {
+      if (c.value("type", "") == "RaceManager") clock = c.value("initialCheckpointTime", clock);
+    }
+  }
+  return clock;
+}
+
+// A full grid of eight on each shipped track reaches the first time checkpoints with
+// seconds left on the shipped scene's clock, the back of the grid included.
+TEST(CheckpointsRace, EveryGridSlotReachesTheCheckpointsInTime) {
+  const float startingClock = ShippedStartingClock();
+  ASSERT_GT(startingClock, 0.0f);
+  for (const char* path : {"Tracks/Oval", "Tracks/Twisty", "Tracks/Hills"}) {
+    SCOPED_TRACE(path);
+    auto track = engine::Resources::Load<game::TrackDescription>(path);
+    ASSERT_NE(track, nullptr);
+    ShippedRace r(*track, game::RaceManager::RaceType::Checkpoints, 8);
+    game::RaceManager& race = *r.race;
+    race.initialCheckpointTime = startingClock;
+    for (int i = 0; i < 30 * 50 && !race.raceStarted; ++i) r.world.Advance(1);
+    ASSERT_TRUE(race.raceStarted);
+    std::vector<game::Statistics*> field = r.world.scene().FindAllOfType<game::Statistics>();
+    ASSERT_EQ(field.size(), 8u);
+    constexpr int kCheckpoints = 2;  // the start's clock and the first refill
+    float leastLeft = 1e9f;
+    auto allThrough = [&] {
+      for (const game::Statistics* s : field) {
+        if (!s->knockedOut && s->checkpoint < kCheckpoints) return false;
+      }
+      return true;
+    };
+    for (int i = 0; i < 40 * 50 && !allThrough(); ++i) {
+      r.world.Advance(1);
+      for (const game::Statistics* s : field) {
+        if (s->checkpoint < kCheckpoints) leastLeft = std::min(leastLeft, s->lapTimeCounter);
+      }
+    }
+    for (const game::Statistics* s : field) {
+      EXPECT_FALSE(s->knockedOut) << s->entity().name() << " ran out of time";
+      EXPECT_GE(s->checkpoint, kCheckpoints) << s->entity().name();
+    }
+    EXPECT_GE(leastLeft, 2.0f) << "seconds in hand at the tightest checkpoint";
+  }
+}
+
+// A full field of the shipped cars races a lap of each shipped track: the computer drivers
+// keep to the road (kerbs included) nearly all the time and none has to be put back.
+TEST(OpponentDriver, ShippedFieldKeepsToTheRoadOfEveryTrack) {
+  for (const char* path : {"Tracks/Oval", "Tracks/Twisty", "Tracks/Hills"}) {
+    SCOPED_TRACE(path);
+    auto track = engine::Resources::Load<game::TrackDescription>(path);
+    ASSERT_NE(track, nullptr);
+    const game::TrackLayout layout = game::LayOutTrack(*track);
+    ShippedRace r(*track, game::RaceManager::RaceType::Circuit, 8, 1);
+    game::RaceManager& race = *r.race;
+    for (int i = 0; i < 30 * 50 && !race.raceStarted; ++i) r.world.Advance(1);
+    ASSERT_TRUE(race.raceStarted);
+    const std::vector<game::Statistics*> field = r.world.scene().FindAllOfType<game::Statistics>();
+    std::vector<core::Vec3> last;
+    for (const game::Statistics* s : field) last.push_back(s->transform().position());
+    auto offRoad = [&](core::Vec3 p) {
+      for (const game::TrackSample& s : layout.samples) {
+        const core::Vec3 d = p - s.center;
+        if (d.x * d.x + d.z * d.z <= (s.halfWidth + track->kerbWidth) * (s.halfWidth + track->kerbWidth)) return false;
+      }
+      return true;
+    };
+    int samples = 0, off = 0, putBack = 0;
+    auto allFinished = [&] {
+      return std::all_of(field.begin(), field.end(), [](const game::Statistics* s) { return s->lapsCompleted >= 1; });
+    };
+    for (int frame = 0; frame < 150 * 50 && !allFinished(); ++frame) {
+      r.world.Advance(1);
+      for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i]->lapsCompleted >= 1) continue;
+        const core::Vec3 p = field[i]->transform().position();
+        const core::Vec3 jump = p - last[i];
+        if (jump.x * jump.x + jump.z * jump.z > 9.0f) ++putBack;  // a respawn moves the car at once
+        last[i] = p;
+        if (frame % 5 != 0) continue;
+        ++samples;
+        if (offRoad(p)) ++off;
+      }
+    }
+    EXPECT_TRUE(allFinished()) << "every car completes the lap";
+    ASSERT_GT(samples, 0);
+    EXPECT_LT(100.0 * off / samples, 5.0) << "per cent of the driving off the road";
+    EXPECT_EQ(putBack, 0) << "cars put back on the route";
+  }
 }
 
 // One frame with the car standing on the straight and things placed around it.
@@ -245,6 +397,7 @@ TEST_F(Sensors, WantedSpeedAndSteeringFromTheTarget) {
   aim.SetRotation(t.rotation() * core::Euler({0.0f, 20.0f, 0.0f}));
   driver->speedFactor = 0.9f;
   driver->rbF = 1.0f;
+  driver->cautionSpeed = 0.65f;  // 20 of 35 degrees of caution: 1 - 0.35 x 20/35 = 0.8 of top speed
   driver->NavigateCar();
   EXPECT_NEAR(driver->aproachingAngle, 20.0f, 0.5f);
   EXPECT_NEAR(driver->requiredSpeed, car->maxspeed * 0.8f * 0.95f * 0.9f, 0.5f);

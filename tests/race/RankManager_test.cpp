@@ -206,6 +206,44 @@ TEST(RankManager, EliminationKnocksOutTheLastCarEveryInterval) {
   }
 }
 
+// Three cars parked short of the checkpoint run out of time in the same frame; a fourth
+// reaches it. Whichever of the three is the player's, the results screen's place is the
+// player's place in the standings.
+TEST(RankManager, RacersOutAtTheSameMomentTakeTheirStandingsPlaces) {
+  for (int player = 0; player < 3; ++player) {
+    SCOPED_TRACE(player);
+    Race r(RaceType::Checkpoints, 1, 4);
+    for (int i = 0; i < 3; ++i) {
+      // Added front first: the front car's clock is counted first in each frame.
+      r.AddCar("Parked " + std::to_string(i), i == player, 10.0f + 10.0f * static_cast<float>(i),
+               i % 2 == 0 ? -3.5f : 3.5f);
+    }
+    const std::string playerName = "Parked " + std::to_string(player);
+    Entity& leader = r.AddCar("Leader", false, 5.0f);
+    Race::Driver(leader).speed = 30.0f;
+    r.Start();
+    ASSERT_TRUE(r.RunUntil([&] { return r.race->raceCompleted; }, 12.0));
+    r.RunUntil([] { return false; }, 1.5);  // the standings are reported again a second on
+    const auto ko = r.Events("knockout");
+    ASSERT_EQ(ko.size(), 3u);
+    EXPECT_EQ(ko.front().t, ko.back().t) << "out at the same moment";
+    const auto end = r.Events("player_end");
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].j["place"], player + 2) << "the leader, then the parked cars front to back";
+    const auto standings = r.Events("standings");
+    ASSERT_FALSE(standings.empty());
+    // The last line is the final standings, the knockouts' renamed racers included.
+    int listed = 0;
+    for (const auto& racer : standings.back().j["racers"]) {
+      if (racer["name"].get<std::string>().rfind(playerName, 0) == 0) listed = racer["place"];
+    }
+    EXPECT_EQ(listed, end[0].j["place"].get<int>()) << standings.back().j.dump();
+    // The knockouts go from the back: each racer's place is the racers still in before it.
+    EXPECT_EQ(ko[0].j["racer"], "Parked 2");
+    EXPECT_EQ(ko[2].j["racer"], "Parked 0");
+  }
+}
+
 TEST(RankManager, RespawnedCarPassesThroughOthersForAWhile) {
   Race r(RaceType::Circuit);
   // As the project sets it up: the pass-through layer meets no car.
