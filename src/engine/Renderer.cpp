@@ -73,7 +73,7 @@ GraphicsDevice* Renderer::device() const { return device_ ? device_ : ActiveGrap
 
 void Renderer::Render() {
   GraphicsDevice* d = device();
-  if (d == nullptr) return;
+  if (d == nullptr || !drawEveryFrame) return;
   BuildFrame(d->width(), d->height());
   d->Render(frame_);
   stats_ = d->stats();

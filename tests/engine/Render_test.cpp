@@ -60,6 +60,19 @@ TEST_F(OffscreenTest, MaterialColourChangeShowsNextFrame) {
   EXPECT_GT(blue.b, 200);
 }
 
+// Headless runs show no frame: the renderer builds none until one is asked for.
+TEST_F(OffscreenTest, FramesOnRequestOnlyDrawTheOneAskedFor) {
+  world.scene().GetOrAddSystem<engine::Renderer>().drawEveryFrame = false;
+  AddCamera({0, 0, -4}, {0, 0, 0});
+  AddSun({0, 0, 1});
+  AddMesh(engine::Mesh::CreateCube(1.0f), Lit({1, 0, 0}));
+  world.Advance(5);
+  EXPECT_EQ(device->stats().drawCalls, 0) << "no frame reached the device";
+  ASSERT_TRUE(engine::CaptureScreenshot(image));
+  EXPECT_GT(Centre().r, 200) << "the asked-for frame shows the cube";
+  EXPECT_EQ(device->stats().drawCalls, 1);
+}
+
 TEST_F(OffscreenTest, SeeThroughQuadBlendsWithWhatIsBehind) {
   world.scene().GetOrAddSystem<engine::Renderer>().settings.ambientLight = engine::Color(1, 1, 1);
   AddCamera({0, 0, -4}, {0, 0, 0});
