@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "AllocationCounter.h"
 #include "engine/Camera.h"
@@ -35,14 +36,21 @@ std::shared_ptr<engine::Mesh> CarBody() {
   return car;
 }
 
-void Render_Frame_Cars(benchmark::State& state) {
+// A 1280×720 offscreen device at the medium quality level, or null (the benchmark skipped).
+std::unique_ptr<engine::GraphicsDevice> OffscreenDevice(benchmark::State& state) {
   setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
   auto device = engine::CreateGraphics(engine::GraphicsBackend::Offscreen, 1280, 720);
   if (device->backend() != engine::GraphicsBackend::Offscreen) {
     state.SkipWithError("offscreen OpenGL is not available");
-    return;
+    return nullptr;
   }
   engine::Quality::SetLevel("Medium");
+  return device;
+}
+
+void Render_Frame_Cars(benchmark::State& state) {
+  auto device = OffscreenDevice(state);
+  if (!device) return;
   engine::TestWorld world;
   auto& cam = world.Create("Camera");
   cam.transform().SetPosition({0, 12, -22});
@@ -73,7 +81,10 @@ void Render_Frame_Cars(benchmark::State& state) {
   world.Advance(3);
   device->Finish();
   const std::size_t before = bench::Allocations();
+  int frame = 0;
   for (auto _ : state) {
+    // The camera sways a centimetre each frame, as in a race: every frame draws anew.
+    cam.transform().SetPosition({0.01f * static_cast<float>(++frame % 2), 12, -22});
     world.scene().Frame(1.0f / 60.0f);
     device->Finish();
   }
@@ -84,5 +95,26 @@ void Render_Frame_Cars(benchmark::State& state) {
       static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(Render_Frame_Cars)->Name("Render/Frame/Cars")->Arg(12)->Unit(benchmark::kMillisecond);
+
+// The cheapest frame the device draws at the same size: one camera clearing to the sky and
+// nothing in view. Set beside Render/Frame/Cars, the ratio of the two holds when the machine
+// is busy with other work, where the absolute times do not.
+void Render_Frame_Empty(benchmark::State& state) {
+  auto device = OffscreenDevice(state);
+  if (!device) return;
+  engine::TestWorld world;
+  auto& cam = world.Create("Camera");
+  cam.transform().SetPosition({0, 12, -22});
+  cam.AddComponent<engine::Camera>();
+  world.Advance(3);
+  device->Finish();
+  int frame = 0;
+  for (auto _ : state) {
+    cam.transform().SetPosition({0.01f * static_cast<float>(++frame % 2), 12, -22});
+    world.scene().Frame(1.0f / 60.0f);
+    device->Finish();
+  }
+}
+BENCHMARK(Render_Frame_Empty)->Name("Render/Frame/Empty")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "engine/GraphicsDevice.h"
 #include "engine/Input.h"
 #include "engine/RenderDemo.h"
+#include "engine/Renderer.h"
 #include "engine/SavedSettings.h"
 #include "engine/SceneLoader.h"
 #include "engine/Scene.h"
@@ -255,6 +256,9 @@ int RunProgram(const ProgramOptions& options) {
   if (!headless) {
     scene.GetOrAddSystem<engine::Input>();
     scene.AddSystem<engine::AudioDevice>(scene, engine::AudioDeviceOptions{engine::AudioBackend::Hardware});
+  } else {
+    // Nobody sees a headless frame: none is built, and a screenshot draws only its own.
+    scene.GetOrAddSystem<engine::Renderer>().drawEveryFrame = false;
   }
   // The shell lives across scenes and loads the data assets every scene reads when it
   // first runs; one empty frame lets it, as the loading scene would before the game.

@@ -343,6 +343,17 @@ void AudioDevice::Render() {
     alListenerf(AL_GAIN, hearing ? masterVolume_ : 0.0f);
   }
 
+  if (!output_) {
+    // Silent: nothing is ranked or heard; only the clocks run, so playing flags and clip
+    // ends behave as they would with a sound card.
+    for (AudioSource* s : sources_) {
+      if (s->state_ != AudioSource::State::Playing) continue;
+      AdvanceTime(*s, dt);
+      if (s->state_ == AudioSource::State::Playing) s->justStarted_ = false;
+    }
+    return;
+  }
+
   // 1. Run every source's clock and rank the playing ones by what the listener hears.
   candidates_.clear();
   for (size_t i = 0; i < sources_.size(); ++i) {
@@ -377,7 +388,6 @@ void AudioDevice::Render() {
     }
     candidates_.push_back({heard, static_cast<int>(i)});
   }
-  if (!output_) return;
 
   // 2. The loudest get the voices; a voiced source that drops out of that set goes virtual.
   const size_t voices = output_->voices.size();

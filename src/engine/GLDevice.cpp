@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "core/Log.h"
+#include "engine/FramePacer.h"
 #include "engine/GraphicsDevice.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
@@ -131,6 +134,11 @@ class SdlContext final : public GLContext {
   }
   void Swap() override { SDL_GL_SwapWindow(window_); }
   SDL_Window* window() const { return window_; }
+  // The refresh rate of the display the window is on (Hz), 0 when unknown.
+  double RefreshRate() const {
+    SDL_DisplayMode mode{};
+    return SDL_GetWindowDisplayMode(window_, &mode) == 0 ? static_cast<double>(mode.refresh_rate) : 0.0;
+  }
 
  private:
   SdlContext(SDL_Window* w, SDL_GLContext c) : window_(w), context_(c) {}
@@ -158,10 +166,10 @@ struct GLTexture {
 struct Program {
   GLuint id = 0;
   GLint model = -1, view = -1, proj = -1, normalMatrix = -1, shadowMatrix = -1, bones = -1, viewProj = -1;
-  GLint color = -1, mainTex = -1, glossiness = -1, paint = -1, color0 = -1, color1 = -1, color2 = -1;
+  GLint color = -1, mainTex = -1, glossiness = -1, color0 = -1, color1 = -1, color2 = -1;
   GLint decalColor = -1, decalTex = -1, damage = -1, eye = -1, ambient = -1;
   GLint dirCount = -1, dirDir = -1, dirColor = -1, pointCount = -1, pointPos = -1, pointColor = -1;
-  GLint fog = -1, fogColor = -1, fogRange = -1, shadowOn = -1, shadowMap = -1, shadowTexel = -1, alphaTexture = -1;
+  GLint fogColor = -1, fogRange = -1, shadowMap = -1, shadowTexel = -1, alphaTexture = -1;
   unsigned frameStamp = 0;  // pass in which the per-pass uniforms were last set
 };
 
@@ -200,7 +208,7 @@ class GLDevice final : public GraphicsDevice {
     for (auto& t : textures_) {
       if (t.used) glDeleteTextures(1, &t.id);
     }
-    for (auto& p : programs_) {
+    for (auto& [key, p] : programs_) {
       if (p.id) glDeleteProgram(p.id);
     }
     for (Target* t : {&scene_, &screen_, &shadow_}) DeleteTarget(*t);
@@ -244,6 +252,7 @@ class GLDevice final : public GraphicsDevice {
       int pw = 0, ph = 0;
       SDL_GL_GetDrawableSize(sdl->window(), &pw, &ph);
       GraphicsDevice::Resize(pw, ph);
+      pacer_.SetRefresh(sdl->RefreshRate());  // it may have moved to another display
     }
   }
 
@@ -271,11 +280,13 @@ class GLDevice final : public GraphicsDevice {
 
  private:
   void Init();
-  Program& ProgramFor(ShaderKind kind, bool skinned, bool depthOnly);
+  Program& ProgramFor(ShaderKind kind, bool skinned, bool depthOnly, unsigned features = 0);
+  unsigned FeaturesFor(const Material& m) const;
   Program BuildProgram(const std::string& defines, bool depthOnly);
   GLMesh& Upload(const Mesh& mesh);
   GLuint TextureId(const Texture* texture, GLuint fallback);
-  void EnsureTarget(Target& t, int w, int h, int samples, bool colorTexture, bool depthOnly);
+  // True when the target was made anew (its old contents are gone).
+  bool EnsureTarget(Target& t, int w, int h, int samples, bool colorTexture, bool depthOnly);
   void DeleteTarget(Target& t);
   void DeleteMesh(GLMesh& m);
   void DrawPass(const FrameData& frame, const CameraPass& pass);
@@ -294,11 +305,14 @@ class GLDevice final : public GraphicsDevice {
   std::vector<unsigned> freeMeshes_;
   std::vector<GLTexture> textures_;
   std::vector<unsigned> freeTextures_;
-  std::array<Program, 24> programs_{};
+  std::unordered_map<unsigned, Program> programs_;  // by shader, skinning, depth-only and features
+  unsigned frameFeatures_ = 0;                      // the frame's own: shadows, fog, point lights
   Target scene_, screen_, shadow_;
   GLuint white_ = 0, clearTexture_ = 0, dot_ = 0;
   unsigned passStamp_ = 0;
   bool shadowsThisFrame_ = false;
+  std::uint64_t drawnSceneKey_ = 0;  // digest of what the scene target holds (0: nothing known)
+  FramePacer pacer_{0.0};            // window frames follow the display's refresh
   std::vector<const DrawItem*> sorted_;
 };
 
@@ -372,7 +386,6 @@ Program GLDevice::BuildProgram(const std::string& defines, bool depthOnly) {
   p.color = u("_Color");
   p.mainTex = u("_MainTex");
   p.glossiness = u("_Glossiness");
-  p.paint = u("uPaint");
   p.color0 = u("_Color0");
   p.color1 = u("_Color1");
   p.color2 = u("_Color2");
@@ -387,10 +400,8 @@ Program GLDevice::BuildProgram(const std::string& defines, bool depthOnly) {
   p.pointCount = u("uPointCount");
   p.pointPos = u("uPointPos");
   p.pointColor = u("uPointColor");
-  p.fog = u("uFog");
   p.fogColor = u("uFogColor");
   p.fogRange = u("uFogRange");
-  p.shadowOn = u("uShadowOn");
   p.shadowMap = u("uShadowMap");
   p.shadowTexel = u("uShadowTexel");
   p.alphaTexture = u("uAlphaTexture");
@@ -401,12 +412,46 @@ Program GLDevice::BuildProgram(const std::string& defines, bool depthOnly) {
   return p;
 }
 
-Program& GLDevice::ProgramFor(ShaderKind kind, bool skinned, bool depthOnly) {
-  const size_t index = depthOnly ? 20 + (skinned ? 1 : 0) : static_cast<size_t>(kind) * 2 + (skinned ? 1 : 0);
-  Program& p = programs_[index];
+// The optional parts of the shader set (see GLShaders.inc), one bit each.
+enum ShaderFeature : unsigned {
+  kShadows = 1u << 0,
+  kFog = 1u << 1,
+  kPointLights = 1u << 2,
+  kPaint = 1u << 3,
+  kDecal = 1u << 4,
+  kDamage = 1u << 5,
+};
+constexpr std::pair<ShaderFeature, const char*> kFeatureDefines[] = {
+    {kShadows, "SHADOWS"}, {kFog, "FOG"}, {kPointLights, "POINT_LIGHTS"},
+    {kPaint, "PAINT"},     {kDecal, "DECAL"}, {kDamage, "DAMAGE"},
+};
+
+// What a material's shader draws with this frame; only the parts that shader has count.
+unsigned GLDevice::FeaturesFor(const Material& m) const {
+  switch (m.shader()) {
+    case ShaderKind::UI: return 0;
+    case ShaderKind::Unlit:
+    case ShaderKind::Particles: return frameFeatures_ & kFog;
+    case ShaderKind::TransparentDiffuse: return frameFeatures_;
+    case ShaderKind::Standard: break;
+  }
+  unsigned f = frameFeatures_;
+  if (m.HasProperty("_Color0")) f |= kPaint;
+  if (m.GetTexture("_DecalTex2")) f |= kDecal;
+  if (m.GetFloat("_Damage", 0.0f) > 0.0f) f |= kDamage;
+  return f;
+}
+
+Program& GLDevice::ProgramFor(ShaderKind kind, bool skinned, bool depthOnly, unsigned features) {
+  if (depthOnly) features = 0;
+  const unsigned key = (features << 5) | (static_cast<unsigned>(kind) << 2) | (skinned ? 2u : 0u) | (depthOnly ? 1u : 0u);
+  Program& p = programs_[key];
   if (p.id == 0) {
     std::string defines;
     if (skinned) defines += "#define SKINNED\n";
+    for (const auto& [bit, name] : kFeatureDefines) {
+      if ((features & bit) != 0) defines += std::string("#define ") + name + "\n";
+    }
     if (!depthOnly) {
       switch (kind) {
         case ShaderKind::Standard: defines += "#define STANDARD\n"; break;
@@ -607,9 +652,9 @@ void GLDevice::DeleteTarget(Target& t) {
 }
 
 // samples < 0 marks a depth-only target whose depth is a comparison texture (shadow map).
-void GLDevice::EnsureTarget(Target& t, int w, int h, int samples, bool colorTexture, bool depthOnly) {
+bool GLDevice::EnsureTarget(Target& t, int w, int h, int samples, bool colorTexture, bool depthOnly) {
   const int key = depthOnly ? -1 : samples;
-  if (t.fbo && t.width == w && t.height == h && t.samples == key && t.colorIsTexture == colorTexture) return;
+  if (t.fbo && t.width == w && t.height == h && t.samples == key && t.colorIsTexture == colorTexture) return false;
   DeleteTarget(t);
   t.width = w;
   t.height = h;
@@ -652,6 +697,7 @@ void GLDevice::EnsureTarget(Target& t, int w, int h, int samples, bool colorText
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     core::Log::Error("Render target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
   }
+  return true;
 }
 
 void GLDevice::SetPassUniforms(Program& p, const FrameData& frame, const core::Mat4& view, const core::Mat4& proj,
@@ -686,13 +732,11 @@ void GLDevice::SetPassUniforms(Program& p, const FrameData& frame, const core::M
     glUniform4fv(p.pointPos, 8, pointPos);
     glUniform3fv(p.pointColor, 8, pointColor);
   }
-  if (p.fog >= 0) {
-    glUniform1i(p.fog, frame.fog.enabled ? 1 : 0);
+  if (p.fogColor >= 0) {
     glUniform3f(p.fogColor, frame.fog.color.r, frame.fog.color.g, frame.fog.color.b);
     glUniform2f(p.fogRange, frame.fog.start, frame.fog.end);
   }
-  if (p.shadowOn >= 0) {
-    glUniform1i(p.shadowOn, shadowsThisFrame_ ? 1 : 0);
+  if (p.shadowMatrix >= 0) {
     glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(frame.shadowViewProjection));
     glUniform1f(p.shadowTexel, shadow_.width > 0 ? 1.0f / static_cast<float>(shadow_.width) : 0.0f);
   }
@@ -706,18 +750,16 @@ void GLDevice::SetMaterial(Program& p, const Material& m) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, TextureId(main, m.shader() == ShaderKind::Particles ? dot_ : white_));
   if (p.alphaTexture >= 0) glUniform1i(p.alphaTexture, main && main->format() == TextureFormat::R8 ? 1 : 0);
-  if (p.paint >= 0) {
-    const bool paint = m.HasProperty("_Color0");
-    glUniform1i(p.paint, paint ? 1 : 0);
-    if (paint) {
-      const Color c0 = m.GetColor("_Color0"), c1 = m.GetColor("_Color1", c0), c2 = m.GetColor("_Color2", c0);
-      glUniform4f(p.color0, c0.r, c0.g, c0.b, c0.a);
-      glUniform4f(p.color1, c1.r, c1.g, c1.b, c1.a);
-      glUniform4f(p.color2, c2.r, c2.g, c2.b, c2.a);
-    }
+  if (p.color0 >= 0) {
+    const Color c0 = m.GetColor("_Color0"), c1 = m.GetColor("_Color1", c0), c2 = m.GetColor("_Color2", c0);
+    glUniform4f(p.color0, c0.r, c0.g, c0.b, c0.a);
+    glUniform4f(p.color1, c1.r, c1.g, c1.b, c1.a);
+    glUniform4f(p.color2, c2.r, c2.g, c2.b, c2.a);
+  }
+  if (p.damage >= 0) glUniform1f(p.damage, m.GetFloat("_Damage", 0.0f));
+  if (p.decalTex >= 0) {
     const Color d = m.GetColor("_DecalColor1");
     glUniform4f(p.decalColor, d.r, d.g, d.b, d.a);
-    glUniform1f(p.damage, m.GetFloat("_Damage", 0.0f));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, TextureId(m.GetTexture("_DecalTex2").get(), clearTexture_));
     glActiveTexture(GL_TEXTURE0);
@@ -731,7 +773,7 @@ void GLDevice::DrawItemNow(const FrameData& frame, const DrawItem& item, const c
   const uint32_t count = item.mesh->drawIndexCount(item.subMesh);
   if (count == 0) return;
   const bool skinned = item.bones != nullptr && item.boneCount > 0;
-  Program& p = ProgramFor(item.material->shader(), skinned, false);
+  Program& p = ProgramFor(item.material->shader(), skinned, false, FeaturesFor(*item.material));
   glUseProgram(p.id);
   SetPassUniforms(p, frame, view, proj, eye);
   SetMaterial(p, *item.material);
@@ -876,17 +918,25 @@ void GLDevice::Render(const FrameData& frame) {
   const float scale = samples > 1 ? 1.0f : std::clamp(frame.quality.resolutionScale, 0.1f, 4.0f);
   const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
   const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
-  EnsureTarget(screen_, w, h, 0, true, false);
-  EnsureTarget(scene_, sw, sh, samples, false, false);
+  const bool newScreen = EnsureTarget(screen_, w, h, 0, true, false);
+  const bool newScene = EnsureTarget(scene_, sw, sh, samples, false, false);
 
-  RenderShadows(frame);
-  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
-  if (frame.passes.empty()) {
-    glViewport(0, 0, sw, sh);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Nothing in the 3D view changed since it was drawn (a paused race, a still menu): the
+  // scene image from then still holds it, and only the UI on top is drawn again.
+  stats_.sceneReused = frame.sceneKey != 0 && frame.sceneKey == drawnSceneKey_ && !newScreen && !newScene;
+  if (!stats_.sceneReused) {
+    drawnSceneKey_ = frame.sceneKey;
+    RenderShadows(frame);
+    frameFeatures_ = (shadowsThisFrame_ ? kShadows : 0u) | (frame.fog.enabled ? kFog : 0u);
+    for (const LightData& l : frame.lights) frameFeatures_ |= l.directional ? 0u : kPointLights;
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    if (frame.passes.empty()) {
+      glViewport(0, 0, sw, sh);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (const CameraPass& pass : frame.passes) DrawPass(frame, pass);
   }
-  for (const CameraPass& pass : frame.passes) DrawPass(frame, pass);
 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen_.fbo);
@@ -925,6 +975,7 @@ void GLDevice::Present() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, 0, pw, ph, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   context_->Swap();
+  pacer_.FrameShown();
 }
 
 void LogContext(GraphicsBackend kind) {

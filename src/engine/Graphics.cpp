@@ -85,6 +85,7 @@ void FrameData::Clear() {
   }
   ui.clear();
   shadows = false;
+  sceneKey = 0;
 }
 
 GraphicsDevice::GraphicsDevice(int width, int height)

@@ -83,6 +83,10 @@ struct FrameData {
   std::vector<DrawItem> shadowCasters;
   std::vector<CameraPass> passes;  // in drawing order
   std::vector<DrawItem> ui;        // screen-space overlay in pixels, drawn in order, full resolution
+  // A digest of everything drawn before the UI: a frame with the same key as the last one
+  // shows the same 3D image, which the device may keep instead of drawing it again. 0 means
+  // unknown (always draw).
+  std::uint64_t sceneKey = 0;
   void Clear();
 };
 
@@ -92,6 +96,7 @@ struct DrawStats {
   int uiDrawCalls = 0;
   long long triangles = 0;
   size_t uploadedBytes = 0;
+  bool sceneReused = false;  // the 3D image was kept from the last frame; only the UI was drawn
 };
 
 class GraphicsDevice {

@@ -26,6 +26,7 @@ Mesh::Mesh(const Mesh& other)
       bounds_(other.bounds_) {}
 
 void Mesh::MarkLayoutChanged() {
+  ++contentVersion_;
   layoutChanged_ = true;
   dirtyStreams_ = kStreamAll;
   dirtyFirst_ = 0;
@@ -80,6 +81,7 @@ void Mesh::MarkChanged(unsigned streams, int firstVertex, int count) {
   const int first = std::clamp(firstVertex, 0, vertexCount());
   const int end = std::clamp(firstVertex + count, first, vertexCount());
   if (end <= first) return;
+  ++contentVersion_;
   if (dirtyStreams_ == 0) {
     dirtyFirst_ = first;
     dirtyEnd_ = end;
@@ -100,6 +102,7 @@ void Mesh::SetSubMeshCount(int count) {
   while (subMeshCount() < count) subMeshes_.push_back({static_cast<uint32_t>(indices_.size()), 0});
   drawCounts_.resize(subMeshes_.size(), -1);
   indicesChanged_ = true;
+  ++contentVersion_;
 }
 
 void Mesh::SetTriangles(std::span<const uint32_t> triangles, int subMesh) {
@@ -124,6 +127,7 @@ void Mesh::SetTriangles(std::span<const uint32_t> triangles, int subMesh) {
     subMeshes_[i].indexStart = static_cast<uint32_t>(subMeshes_[i].indexStart + delta);
   }
   indicesChanged_ = true;
+  ++contentVersion_;
 }
 
 std::vector<uint32_t> Mesh::GetTriangles(int subMesh) const {
@@ -134,7 +138,9 @@ std::vector<uint32_t> Mesh::GetTriangles(int subMesh) const {
 
 void Mesh::SetDrawIndexCount(int subMesh, int count) {
   if (subMesh < 0 || subMesh >= subMeshCount()) return;
+  if (drawCounts_[static_cast<size_t>(subMesh)] == count) return;
   drawCounts_[static_cast<size_t>(subMesh)] = count;
+  ++contentVersion_;
 }
 
 uint32_t Mesh::drawIndexCount(int subMesh) const {

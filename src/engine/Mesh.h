@@ -109,6 +109,9 @@ class Mesh {
   bool layoutChanged() const { return layoutChanged_; }
   bool indicesChanged() const { return indicesChanged_; }
   void ClearDirty();
+  // Goes up with every change to what the mesh draws (vertices, triangles, draw counts), so
+  // a renderer can tell an unchanged mesh from one edited in place.
+  unsigned contentVersion() const { return contentVersion_; }
   GpuHandle& gpu() const { return gpu_; }
   // Bytes uploaded by the last re-upload (for tests of the partial path).
   size_t lastUploadBytes = 0;
@@ -144,6 +147,7 @@ class Mesh {
   int dirtyEnd_ = 0;
   bool layoutChanged_ = true;
   bool indicesChanged_ = true;
+  unsigned contentVersion_ = 0;
   mutable GpuHandle gpu_;
 };
 

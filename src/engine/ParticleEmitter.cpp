@@ -23,6 +23,7 @@ void ParticleEmitter::EnsurePool() {
   if (pool_.size() != size) {
     pool_.resize(size);
     count_ = std::min(count_, static_cast<int>(size));
+    particlesChanged_ = true;
   }
 }
 
@@ -58,7 +59,10 @@ void ParticleEmitter::Stop(bool clear) {
   if (clear) Clear();
 }
 
-void ParticleEmitter::Clear() { count_ = 0; }
+void ParticleEmitter::Clear() {
+  count_ = 0;
+  particlesChanged_ = true;
+}
 
 core::Vec3 ParticleEmitter::ToSimSpace(core::Vec3 world) const {
   return simulationSpace == ParticleSpace::World ? world : transform().InverseTransformPoint(world);
@@ -72,6 +76,7 @@ void ParticleEmitter::Spawn(core::Vec3 position, core::Vec3 velocity, float size
   EnsurePool();
   if (count_ >= static_cast<int>(pool_.size())) return;  // full pool: the newest wait
   Particle& p = pool_[static_cast<size_t>(count_++)];
+  particlesChanged_ = true;
   p.position = position;
   p.velocity = velocity;
   p.age = 0.0f;
@@ -112,6 +117,7 @@ void ParticleEmitter::Emit(core::Vec3 position, core::Vec3 velocity, float size,
 void ParticleEmitter::Simulate(float dt) {
   if (dt <= 0.0f) return;
   EnsurePool();
+  particlesChanged_ |= count_ > 0;
   // Age and move; dead particles are replaced by the last live one (order does not matter).
   const core::Vec3 fall(0.0f, -9.81f * gravity * dt, 0.0f);
   const core::Vec3 fallSim = DirToSimSpace(fall);
@@ -151,9 +157,13 @@ core::Mat4 ParticleEmitter::drawMatrix() const {
 
 const Mesh* ParticleEmitter::BuildMesh() {
   if (count_ == 0) return nullptr;
-  const long long frame = clock().frameCount;
-  if (mesh_ && builtFrame_ == frame) return mesh_.get();
-  builtFrame_ = frame;
+  const Color& e = builtEndColor_;
+  const bool lookChanged = e.r != endColor.r || e.g != endColor.g || e.b != endColor.b || e.a != endColor.a ||
+                           builtSizeOverLife_ != sizeOverLife;
+  if (mesh_ && !particlesChanged_ && !lookChanged) return mesh_.get();
+  particlesChanged_ = false;
+  builtEndColor_ = endColor;
+  builtSizeOverLife_ = sizeOverLife;
   const int capacity = static_cast<int>(pool_.size());
   if (!mesh_ || meshCapacity_ != capacity) {
     // Made once per pool size: four corners and two triangles per particle slot.

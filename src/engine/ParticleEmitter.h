@@ -127,7 +127,11 @@ class ParticleEmitter : public Component {
 
   std::shared_ptr<Mesh> mesh_;
   int meshCapacity_ = 0;
-  long long builtFrame_ = -1;
+  // What the mesh was last built from: it is built again only when the particles moved or
+  // their look changed, so a paused game's particles keep one mesh (and its frame is kept).
+  bool particlesChanged_ = true;
+  Color builtEndColor_;
+  float builtSizeOverLife_ = 0.0f;
   uint32_t rng_ = 0x9E3779B9u;  // its own stream: visual randomness must not shift game draws
 };
 

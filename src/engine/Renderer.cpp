@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "engine/Camera.h"
 #include "engine/Light.h"
+#include "engine/Material.h"
+#include "engine/Mesh.h"
 #include "engine/MeshRenderer.h"
 #include "engine/ParticleEmitter.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/SkinnedMeshRenderer.h"
+#include "engine/Texture.h"
 
 namespace engine {
 
@@ -65,6 +70,94 @@ const std::shared_ptr<Material>& DefaultParticleMaterial() {
 
 bool OnLayer(unsigned mask, const Entity& e) { return ((mask >> static_cast<unsigned>(e.layer())) & 1u) != 0; }
 
+// FNV-1a over the values that decide the 3D image: two frames with the same digest show
+// the same scene. Only whole scalars and glm vectors go in, never structs with padding.
+class Digest {
+ public:
+  template <class T>
+  void Add(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Bytes(&value, sizeof value);
+  }
+  void Bytes(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+  }
+  // Never 0, which tells the device to draw regardless.
+  std::uint64_t value() const { return hash_ == 0 ? 1 : hash_; }
+
+ private:
+  std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+void AddMaterial(Digest& d, const Material& m) {
+  d.Add(m.shader());
+  d.Add(m.renderQueue);
+  for (const auto& c : m.colors()) d.Add(c.value);
+  for (const auto& f : m.floats()) d.Add(f.value);
+  for (const auto& t : m.textures()) {
+    d.Add(t.value.get());
+    d.Add(t.value ? t.value->version() : 0u);
+  }
+}
+
+void AddItem(Digest& d, const DrawItem& item) {
+  d.Add(item.mesh);
+  d.Add(item.mesh != nullptr ? item.mesh->contentVersion() : 0u);
+  d.Add(item.subMesh);
+  d.Add(item.material);
+  if (item.material != nullptr) AddMaterial(d, *item.material);
+  d.Add(item.model);
+  d.Add(item.boneCount);
+  if (item.bones != nullptr && item.boneCount > 0) d.Bytes(item.bones, sizeof(core::Mat4) * static_cast<size_t>(item.boneCount));
+  d.Add(item.receiveShadows);
+  d.Add(item.depth);
+}
+
+// Everything the device draws before the UI: the passes, their lights, fog and shadows.
+std::uint64_t SceneDigest(const FrameData& f) {
+  Digest d;
+  d.Add(f.width);
+  d.Add(f.height);
+  d.Add(f.quality.shadows);
+  d.Add(f.quality.shadowMapSize);
+  d.Add(f.quality.resolutionScale);
+  d.Add(f.quality.msaa);
+  d.Add(f.ambient);
+  d.Add(f.fog.enabled);
+  d.Add(f.fog.color);
+  d.Add(f.fog.start);
+  d.Add(f.fog.end);
+  for (const LightData& l : f.lights) {
+    d.Add(l.directional);
+    d.Add(l.direction);
+    d.Add(l.position);
+    d.Add(l.color);
+    d.Add(l.range);
+  }
+  d.Add(f.lights.size());
+  d.Add(f.shadows);
+  if (f.shadows) {
+    d.Add(f.shadowViewProjection);
+    d.Add(f.shadowCasters.size());
+    for (const DrawItem& item : f.shadowCasters) AddItem(d, item);
+  }
+  for (const CameraPass& p : f.passes) {
+    d.Add(p.view);
+    d.Add(p.projection);
+    d.Add(p.eye);
+    d.Add(p.viewport);
+    d.Add(p.clearColor);
+    d.Add(p.clearDepth);
+    d.Add(p.background);
+    d.Add(p.opaque.size());
+    for (const DrawItem& item : p.opaque) AddItem(d, item);
+    d.Add(p.transparent.size());
+    for (const DrawItem& item : p.transparent) AddItem(d, item);
+  }
+  return d.value();
+}
+
 }  // namespace
 
 Renderer::Renderer(Scene& scene) : scene_(scene) {}
@@ -73,7 +166,7 @@ GraphicsDevice* Renderer::device() const { return device_ ? device_ : ActiveGrap
 
 void Renderer::Render() {
   GraphicsDevice* d = device();
-  if (d == nullptr) return;
+  if (d == nullptr || !drawEveryFrame) return;
   BuildFrame(d->width(), d->height());
   d->Render(frame_);
   stats_ = d->stats();
@@ -122,6 +215,7 @@ void Renderer::BuildFrame(int width, int height) {
     if (i == 0) BuildShadows(*cameras_[i]);
     BuildPass(*cameras_[i], frame_.passes[i], width, height);
   }
+  frame_.sceneKey = SceneDigest(frame_);
   if (auto* overlay = scene_.GetSystem<OverlaySource>()) overlay->AppendOverlay(frame_.ui, width, height);
 }
 

@@ -58,6 +58,9 @@ class Renderer final : public SceneSystem {
   bool RenderAt(int width, int height);
 
   RenderSettings settings;
+  // Off: scene frames build nothing and draw nothing; only RenderAt draws (a headless run
+  // that saves one screenshot, or none at all, has no other use for a frame's picture).
+  bool drawEveryFrame = true;
   // The device to draw with; the active one when not set.
   void SetDevice(GraphicsDevice* device) { device_ = device; }
   GraphicsDevice* device() const;

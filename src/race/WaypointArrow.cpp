@@ -37,6 +37,9 @@ void WaypointArrow::OnFrame() {
   core::Vec3 toward = waypoint->transform().position() - arrow.position();
   toward.y = 0.0f;
   if (glm::length(toward) < 1e-4f) return;
+  // No time passed (a paused race): the arrow holds still. Turning it by nothing would still
+  // round its rotation through the camera's and move it by a hair every frame.
+  if (clock().deltaTime <= 0.0f) return;
   const core::Quat target = core::Facing(toward);
   arrow.SetRotation(core::Slerp(arrow.rotation(), target, rotateSpeed * clock().deltaTime));
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "RenderFixture.h"
 #include "engine/Material.h"
@@ -9,6 +10,10 @@
 #include "engine/RenderDemo.h"
 #include "engine/Resources.h"
 #include "engine/SkinnedMeshRenderer.h"
+#include "engine/Texture.h"
+#include "engine/UICanvas.h"
+#include "engine/UIImage.h"
+#include "engine/UIRect.h"
 
 using render_test::ExpectNear;
 using render_test::OffscreenTest;
@@ -58,6 +63,92 @@ TEST_F(OffscreenTest, MaterialColourChangeShowsNextFrame) {
   const Rgb blue = Centre();
   EXPECT_LT(blue.r, 40);
   EXPECT_GT(blue.b, 200);
+}
+
+// A still scene (a paused race, a menu over the track) keeps its 3D image from the frame
+// before and draws only the UI on top; anything that changes what the 3D view shows draws
+// it anew.
+struct StillSceneParts {
+  engine::Light* sun;
+  engine::MeshRenderer* cube;
+  std::shared_ptr<engine::Texture> texture;
+  engine::UIImage* panel;
+};
+struct StillSceneCase {
+  const char* what;
+  std::function<void(StillSceneParts&)> change;
+  bool redrawn;
+};
+void PrintTo(const StillSceneCase& c, std::ostream* out) { *out << c.what; }
+
+class StillScene : public OffscreenTest, public ::testing::WithParamInterface<StillSceneCase> {};
+
+TEST_P(StillScene, KeepsItsImageUntilSomethingInViewChanges) {
+  const StillSceneCase& c = GetParam();
+  StillSceneParts s;
+  world.scene().GetOrAddSystem<engine::Renderer>().settings.ambientLight = engine::Color(0.1f, 0.1f, 0.1f);
+  AddCamera({0, 0, -4}, {0, 0, 0});
+  s.sun = &AddSun({0, 0, 1});
+  auto material = Lit({1, 0, 0});
+  s.texture = engine::Texture::Solid(engine::Color::White());
+  material->SetMainTexture(s.texture);
+  s.cube = &AddMesh(engine::Mesh::CreateCube(1.0f), material);
+  auto& canvasEntity = world.Create("Canvas");
+  canvasEntity.AddComponent<engine::UICanvas>().referenceResolution = {kWidth, kHeight};
+  auto& panelEntity = world.Create("Panel", &canvasEntity.transform());
+  panelEntity.AddComponent<engine::UIRect>().Place({0, 0}, {0, 0}, {20, 20}, {0, 0});
+  s.panel = &panelEntity.AddComponent<engine::UIImage>();
+  s.panel->color = engine::Color(1, 1, 1, 1);
+
+  Draw();
+  const Rgb before = Centre();
+  c.change(s);
+  Draw();
+  EXPECT_EQ(device->stats().sceneReused, !c.redrawn);
+  const Rgb after = Centre();
+  if (c.redrawn) {
+    EXPECT_TRUE(after.r != before.r || after.g != before.g || after.b != before.b) << "the change shows";
+  } else {
+    ExpectNear(after, before, 0, "the kept image");
+  }
+  const bool green = s.panel->color.r < 0.5f;
+  ExpectNear(Pixel(10, 10), green ? Rgb{0, 255, 0} : Rgb{255, 255, 255}, 2, "the UI shows what it is now");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StillScene,
+    ::testing::Values(
+        StillSceneCase{"nothing changes", [](StillSceneParts&) {}, false},
+        StillSceneCase{"only the UI changes", [](StillSceneParts& s) { s.panel->color = engine::Color(0, 1, 0, 1); }, false},
+        StillSceneCase{"the cube moves", [](StillSceneParts& s) { s.cube->transform().SetPosition({3, 0, 0}); }, true},
+        StillSceneCase{"the cube's colour changes",
+                       [](StillSceneParts& s) { s.cube->InstanceMaterial(0)->SetColor({0, 0, 1}); }, true},
+        StillSceneCase{"the cube's vertices move in place",
+                       [](StillSceneParts& s) {
+                         std::vector<core::Vec3> v = s.cube->mesh->vertices();
+                         for (auto& p : v) p.x += 3.0f;
+                         s.cube->mesh->SetVertices(v);
+                       },
+                       true},
+        StillSceneCase{"its texture is painted",
+                       [](StillSceneParts& s) {
+                         s.texture->SetPixels(std::vector<engine::Color>(16, engine::Color(0, 0, 1, 1)));
+                         s.texture->Apply();
+                       },
+                       true},
+        StillSceneCase{"the sun dims", [](StillSceneParts& s) { s.sun->intensity = 0.0f; }, true}));
+
+// Headless runs show no frame: the renderer builds none until one is asked for.
+TEST_F(OffscreenTest, FramesOnRequestOnlyDrawTheOneAskedFor) {
+  world.scene().GetOrAddSystem<engine::Renderer>().drawEveryFrame = false;
+  AddCamera({0, 0, -4}, {0, 0, 0});
+  AddSun({0, 0, 1});
+  AddMesh(engine::Mesh::CreateCube(1.0f), Lit({1, 0, 0}));
+  world.Advance(5);
+  EXPECT_EQ(device->stats().drawCalls, 0) << "no frame reached the device";
+  ASSERT_TRUE(engine::CaptureScreenshot(image));
+  EXPECT_GT(Centre().r, 200) << "the asked-for frame shows the cube";
+  EXPECT_EQ(device->stats().drawCalls, 1);
 }
 
 TEST_F(OffscreenTest, SeeThroughQuadBlendsWithWhatIsBehind) {
