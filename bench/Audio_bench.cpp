@@ -6,10 +6,10 @@
 #include <numbers>
 
 #include "AllocationCounter.h"
-#include "engine/AudioDevice.h"
-#include "engine/AudioListener.h"
-#include "engine/AudioSource.h"
-#include "engine/TestWorld.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/testing/TestWorld.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
-#include "engine/TestWorld.h"
+#include "engine/testing/TestWorld.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "engine/BoxCollider.h"
-#include "engine/MeshCollider.h"
-#include "engine/PhysicsDetail.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/Rigidbody.h"
-#include "engine/TestWorld.h"
-#include "engine/WheelCollider.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/detail/PhysicsDetail.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/physics/WheelCollider.h"
 
 // ---- allocation counting: operator new (BenchMain) and Bullet's own allocator ----
 namespace {

@@ -6,8 +6,8 @@
 #include "core/Random.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
-#include "engine/SceneLoader.h"
-#include "engine/TestWorld.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/testing/TestWorld.h"
 #include "race/RaceManager.h"
 
 namespace bench {

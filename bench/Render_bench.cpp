@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "AllocationCounter.h"
-#include "engine/Camera.h"
-#include "engine/GraphicsDevice.h"
-#include "engine/Light.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Renderer.h"
-#include "engine/TestWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/testing/TestWorld.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Log.h"
-#include "engine/SavedSettings.h"
+#include "engine/save/SavedSettings.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "AllocationCounter.h"
 
-#include "engine/AudioDevice.h"
-#include "engine/BoxCollider.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/TestWorld.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/testing/TestWorld.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_WheelCollider.h"
 #include "vehicle/TestCar.h"

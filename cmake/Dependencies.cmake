@@ -16,10 +16,6 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 
-add_library(varokett_deps INTERFACE)
-target_link_libraries(varokett_deps INTERFACE
-  glm::glm SDL2::SDL2 OpenAL::OpenAL SQLite::SQLite3 Freetype::Freetype CURL::libcurl
-  fmt::fmt nlohmann_json::nlohmann_json pugixml::pugixml CLI11::CLI11
-  PkgConfig::BULLET PkgConfig::EPOXY PkgConfig::EGL Threads::Threads ${CMAKE_DL_LIBS})
-target_include_directories(varokett_deps SYSTEM INTERFACE /usr/include/stb)
-target_compile_definitions(varokett_deps INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
+# stb is header-only and has no package config: the folder is the library.
+add_library(stb INTERFACE)
+target_include_directories(stb SYSTEM INTERFACE /usr/include/stb)

@@ -144,7 +144,9 @@ def check(src_dir):
         if target_unit == unit:
             continue
         # a module's private detail is part of the module as far as cycles go
-        edges[unit.removesuffix("/detail")].add(target_unit.removesuffix("/detail"))
+        folded, target_folded = unit.removesuffix("/detail"), target_unit.removesuffix("/detail")
+        if folded != target_folded:
+            edges[folded].add(target_folded)
         allowed = ALLOWED.get(unit)
         if allowed is None:
             faults.append(f"{where}: {unit} is a folder the include rules do not know")

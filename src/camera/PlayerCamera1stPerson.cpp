@@ -1,6 +1,6 @@
 #include "camera/PlayerCamera1stPerson.h"
 
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 #include "vehicle/CarPlayer.h"
 
 namespace game {

@@ -3,8 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "camera/PlayerCameraManager.h"
-#include "engine/Reflection.h"
-#include "engine/Rigidbody.h"
+#include "engine/data/Reflection.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace game {
 

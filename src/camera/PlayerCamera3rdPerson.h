@@ -3,7 +3,7 @@
 // grows with speed, turning to face the car's nose when it reverses. Contacts jolt the
 // pivot between the rig and the engine camera.
 #include "camera/PlayerCameraFollow.h"
-#include "engine/Entity.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 #include "camera/PlayerCameraManager.h"
 #include "core/Log.h"
 #include "core/Random.h"
-#include "engine/Clock.h"
-#include "engine/Contact.h"
-#include "engine/Entity.h"
+#include "engine/scene/Clock.h"
+#include "engine/physics/Contact.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 // it works in, and the screen shake after hard contacts. The manager on the same rig
 // object switches cameras through Enable and Disable.
 #include "core/Math.h"
-#include "engine/Camera.h"
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 struct Contact;

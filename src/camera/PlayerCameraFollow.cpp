@@ -3,9 +3,9 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "engine/Contact.h"
-#include "engine/Rigidbody.h"
-#include "engine/Transform.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Transform.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "camera/PlayerCameraGameOver.h"
 
 #include "camera/RotateAround.h"
-#include "engine/Reflection.h"
-#include "engine/Scene.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

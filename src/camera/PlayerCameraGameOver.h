@@ -2,7 +2,7 @@
 // The view once a derby is over: the engine camera circles the player's car, following
 // a target object that spins about the car at 15 degrees per second.
 #include "camera/PlayerCameraBase.h"
-#include "engine/Entity.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include "camera/PlayerCameraBase.h"
 #include "camera/PlayerCameraGameOver.h"
 #include "core/Log.h"
-#include "engine/Reflection.h"
-#include "engine/Scene.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Scene.h"
 #include "vehicle/CarPlayer.h"
 
 namespace game {

@@ -5,12 +5,12 @@
 // the garage test drive switch it off and on.
 #include <vector>
 
-#include "core/Singleton.h"
-#include "engine/Camera.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Ref.h"
-#include "engine/Rigidbody.h"
+#include "engine/scene/Singleton.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Ref.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace engine {
 struct Contact;
@@ -22,7 +22,7 @@ class CarPlayer;
 class PlayerCameraBase;
 class PlayerCameraGameOver;
 
-class PlayerCameraManager : public engine::Component, public core::SceneSingleton<PlayerCameraManager> {
+class PlayerCameraManager : public engine::Component, public engine::SceneSingleton<PlayerCameraManager> {
  public:
   // The cameras in the order the camera button visits them; index 0 is the chase camera.
   // Left empty, it is this object's cameras in component order (the game-over one aside);

@@ -1,6 +1,6 @@
 #include "camera/PlayerCameraWheel.h"
 
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 #include "vehicle/CarPlayer.h"
 
 namespace game {

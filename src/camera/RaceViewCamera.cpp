@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Clock.h"
-#include "engine/Reflection.h"
-#include "engine/Scene.h"
+#include "engine/scene/Clock.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Scene.h"
 #include "race/GameManagerBase.h"
 #include "race/RaceManager.h"
 #include "race/WaypointCircuit.h"

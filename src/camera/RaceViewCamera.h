@@ -3,7 +3,7 @@
 // above the player's car (the grid view), or high over the whole track (the overview used
 // for track previews).
 #include "core/Math.h"
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace game {
 

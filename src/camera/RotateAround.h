@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/AssetRef.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Texture.h"
-#include "engine/UIImage.h"
+#include "engine/data/AssetRef.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/UIImage.h"
 
 namespace game {
 

@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cmath>
 
-#include "engine/Scene.h"
-
 namespace core {
 namespace {
 RunReport* g_report = nullptr;
+RunReport::TimeSource g_time = nullptr;
 
 // Times are printed at a fixed resolution so the same run prints the same text everywhere.
 double Quantize(double t) { return std::round(t * 10000.0) / 10000.0; }
@@ -22,9 +21,10 @@ RunReport::~RunReport() {
 
 RunReport* RunReport::Current() { return g_report; }
 
+void RunReport::SetTimeSource(TimeSource source) { g_time = source; }
+
 void RunReport::Emit(std::string_view event, const nlohmann::json& fields) {
-  const engine::Scene* scene = engine::Scene::Current();
-  EmitAt(scene != nullptr ? scene->clock().timeSinceLoad : 0.0, event, fields);
+  EmitAt(g_time != nullptr ? g_time() : 0.0, event, fields);
 }
 
 void RunReport::EmitAt(double t, std::string_view event, const nlohmann::json& fields) {

@@ -23,7 +23,11 @@ class RunReport {
 
   static RunReport* Current();
 
-  // Writes {"t": <scene time>, "event": event, ...fields}.
+  // Where "t" comes from: the scene module sets it to the current scene's time since load.
+  using TimeSource = double (*)();
+  static void SetTimeSource(TimeSource source);
+
+  // Writes {"t": <time source>, "event": event, ...fields}.
   void Emit(std::string_view event, const nlohmann::json& fields);
   // Writes a line with an explicit time (the summary uses it).
   void EmitAt(double t, std::string_view event, const nlohmann::json& fields);

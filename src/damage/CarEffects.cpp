@@ -1,7 +1,7 @@
 #include "damage/CarEffects.h"
 
 #include "core/Random.h"
-#include "engine/Resources.h"
+#include "engine/data/Resources.h"
 
 namespace game {
 namespace {

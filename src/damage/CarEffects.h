@@ -6,10 +6,10 @@
 
 #include "core/Event.h"
 #include "core/Math.h"
-#include "engine/AssetRef.h"
-#include "engine/AudioClip.h"
-#include "engine/Material.h"
-#include "engine/SceneFile.h"
+#include "engine/data/AssetRef.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/render/Material.h"
+#include "engine/data/SceneFile.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "damage/CarPart.h"
 
-#include "engine/BoxCollider.h"
-#include "engine/Entity.h"
-#include "engine/Scene.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 #include "core/Curve.h"
 #include "core/Event.h"
 #include "core/Math.h"
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/Reflection.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

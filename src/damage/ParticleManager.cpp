@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "damage/CarEffects.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
-#include "engine/Scene.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Scene.h"
+#include "engine/data/SceneFile.h"
 
 namespace game {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "core/Math.h"
 #include "core/Random.h"
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/ParticleEmitter.h"
-#include "engine/Ref.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 class Scene;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/AssetRef.h"
-#include "engine/Ref.h"
-#include "engine/SceneFile.h"
-#include "engine/Texture.h"
+#include "engine/data/AssetRef.h"
+#include "engine/scene/Ref.h"
+#include "engine/data/SceneFile.h"
+#include "engine/render/Texture.h"
 
 namespace game {
 

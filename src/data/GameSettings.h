@@ -11,11 +11,11 @@
 
 #include "core/Curve.h"
 #include "core/Math.h"
-#include "engine/AssetRef.h"
-#include "engine/AudioClip.h"
-#include "engine/CollisionMatrix.h"
-#include "engine/PhysicMaterial.h"
-#include "engine/SceneFile.h"
+#include "engine/data/AssetRef.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/scene/CollisionMatrix.h"
+#include "engine/physics/PhysicMaterial.h"
+#include "engine/data/SceneFile.h"
 
 namespace game {
 

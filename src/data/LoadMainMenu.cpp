@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/Utility.h"
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 
 VAROKETT_COMPONENT(game::LoadMainMenu);
 

@@ -3,9 +3,9 @@
 // assets, waits a moment, then loads "MainMenu" (which comes in as soon as it is built).
 #include <memory>
 
-#include "engine/Component.h"
-#include "engine/Routine.h"
-#include "engine/SceneLoader.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Routine.h"
+#include "engine/data/SceneLoader.h"
 
 namespace game {
 

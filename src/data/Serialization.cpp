@@ -9,7 +9,7 @@
 #include "core/Log.h"
 #include "data/Calendar.h"
 #include "data/SaveKeys.h"
-#include "engine/SavedSettings.h"
+#include "engine/save/SavedSettings.h"
 
 namespace game {
 namespace {

@@ -8,9 +8,9 @@
 #include "data/GameSettings.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
-#include "engine/AudioDevice.h"
-#include "engine/Quality.h"
-#include "engine/SceneFile.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/render/Quality.h"
+#include "engine/data/SceneFile.h"
 #include "platform/Constant.h"
 #include "vehicle/CarCustomization.h"
 

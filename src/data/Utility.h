@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "core/Event.h"
-#include "engine/Component.h"
-#include "engine/Ref.h"
-#include "engine/Reflection.h"
-#include "engine/SceneLoader.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "engine/data/Reflection.h"
+#include "engine/data/SceneLoader.h"
 
 namespace game {
 

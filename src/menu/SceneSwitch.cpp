@@ -2,8 +2,8 @@
 
 #include "core/Log.h"
 #include "data/Utility.h"
-#include "engine/SceneFile.h"
-#include "engine/Routine.h"
+#include "engine/data/SceneFile.h"
+#include "engine/scene/Routine.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/Log.h"
-#include "engine/Entity.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "menu/UICarPart.h"
 
-#include "engine/Clock.h"
+#include "engine/scene/Clock.h"
 
 namespace game {
 

@@ -1,11 +1,11 @@
 #pragma once
 // One piece of the HUD's car damage diagram: its image eases towards a target colour,
 // and a hit can flash it first so the player notices which part was struck.
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/Reflection.h"
-#include "engine/Ref.h"
-#include "engine/UIImage.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Ref.h"
+#include "engine/ui/UIImage.h"
 
 namespace game {
 

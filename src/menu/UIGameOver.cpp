@@ -4,7 +4,7 @@
 
 #include "core/Log.h"
 #include "data/Utility.h"
-#include "engine/SceneFile.h"
+#include "engine/data/SceneFile.h"
 #include "menu/SceneSwitch.h"
 #include "menu/UITextCounter.h"
 #include "platform/Constant.h"

@@ -4,14 +4,14 @@
 // to the menu and watch the replay. At most one live copy per scene.
 #include <vector>
 
-#include "engine/AssetRef.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
-#include "engine/Texture.h"
-#include "engine/UIButton.h"
-#include "engine/UIImage.h"
-#include "engine/UIText.h"
+#include "engine/data/AssetRef.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
 
 namespace game {
 

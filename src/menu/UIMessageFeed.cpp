@@ -1,8 +1,8 @@
 #include "menu/UIMessageFeed.h"
 
-#include "engine/Clock.h"
-#include "engine/Scene.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/Clock.h"
+#include "engine/scene/Scene.h"
+#include "engine/data/SceneFile.h"
 
 namespace game {
 

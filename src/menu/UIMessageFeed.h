@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "core/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
-#include "engine/UIFadeGroup.h"
-#include "engine/UIRect.h"
-#include "engine/UIText.h"
+#include "engine/scene/Singleton.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
+#include "engine/ui/UIFadeGroup.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UIText.h"
 
 namespace game {
 
-class UIMessageFeed : public engine::Component, public core::SceneSingleton<UIMessageFeed> {
+class UIMessageFeed : public engine::Component, public engine::SceneSingleton<UIMessageFeed> {
  public:
   static constexpr float kHoldSeconds = 5.0f;  // shown at full opacity before fading
   static constexpr float kRowStep = 40.0f;     // layout units between stacked messages

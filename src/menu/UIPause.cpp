@@ -2,8 +2,8 @@
 
 #include "core/Log.h"
 #include "data/Utility.h"
-#include "engine/AudioDevice.h"
-#include "engine/SceneFile.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/data/SceneFile.h"
 #include "menu/SceneSwitch.h"
 #include "race/RaceManager.h"
 

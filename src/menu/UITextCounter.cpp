@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/Math.h"
-#include "engine/Clock.h"
-#include "engine/Transform.h"
+#include "engine/scene/Clock.h"
+#include "engine/scene/Transform.h"
 
 namespace game {
 

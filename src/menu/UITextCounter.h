@@ -3,9 +3,9 @@
 // between countTimeMin and countTimeMax seconds, with a size pulse on each new target.
 #include "core/Curve.h"
 #include "core/Math.h"
-#include "engine/Component.h"
-#include "engine/Reflection.h"
-#include "engine/UIText.h"
+#include "engine/scene/Component.h"
+#include "engine/data/Reflection.h"
+#include "engine/ui/UIText.h"
 
 namespace game {
 

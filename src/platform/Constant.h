@@ -6,9 +6,9 @@
 // build does where the SDK is missing.
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
-#include "engine/Reflection.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

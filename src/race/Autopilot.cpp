@@ -1,6 +1,6 @@
 #include "race/Autopilot.h"
 
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 #include "race/OpponentControl.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"

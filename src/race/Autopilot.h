@@ -4,9 +4,9 @@
 // watches for the car tagged "Player" and hands it to the computer driver when it exists;
 // the car keeps its tag, so the race still treats it as the player's. The watcher
 // survives scene loads and takes over the player's car of every race that follows.
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Scene.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "engine/AudioSource.h"
-#include "engine/Camera.h"
-#include "engine/Collider.h"
-#include "engine/ParticleEmitter.h"
-#include "engine/Rigidbody.h"
-#include "engine/Scene.h"
-#include "engine/WheelCollider.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Scene.h"
+#include "engine/physics/WheelCollider.h"
 #include "replay/ReplayBase.h"
 
 namespace game {

@@ -3,13 +3,13 @@
 // scene's controller whatever the mode, the flags both share, and the replay hooks.
 #include <array>
 
-#include "core/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
+#include "engine/scene/Singleton.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 
-class GameManagerBase : public engine::Component, public core::SceneSingleton<GameManagerBase> {
+class GameManagerBase : public engine::Component, public engine::SceneSingleton<GameManagerBase> {
  public:
   engine::Ref<engine::Entity> playerCarTransform;  // the player's car, set when it spawns
   bool playing = false;        // the event is running (derbies)

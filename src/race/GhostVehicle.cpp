@@ -1,10 +1,10 @@
 #include "race/GhostVehicle.h"
 
 #include "core/Log.h"
-#include "engine/Collider.h"
-#include "engine/Reflection.h"
-#include "engine/Rigidbody.h"
-#include "engine/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/data/Reflection.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Scene.h"
 #include "race/Spawnpoints.h"
 
 namespace game {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Random.h"
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -8,10 +8,10 @@
 // The race controller adds one to every opponent; Statistics::AIMode() adds or enables it
 // on any car (a finished or knocked-out player, the autopilot).
 #include "core/Math.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/PhysicsQueries.h"
-#include "engine/Routine.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/physics/PhysicsQueries.h"
+#include "engine/scene/Routine.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/Log.h"
-#include "engine/Reflection.h"
-#include "engine/Scene.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Scene.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 

@@ -3,8 +3,8 @@
 // (what Statistics counts waypoints with and what the computer driver steers at) and
 // computes the race completion the standings sort by.
 #include "core/Math.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 #include "race/WaypointCircuit.h"
 
 namespace game {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Singleton.h"
-#include "engine/AssetRef.h"
-#include "engine/AudioClip.h"
-#include "engine/Routine.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/Singleton.h"
+#include "engine/data/AssetRef.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/scene/Routine.h"
+#include "engine/data/SceneFile.h"
 #include "race/GameManagerBase.h"
 
 namespace engine {

@@ -9,8 +9,8 @@
 
 #include "core/Log.h"
 #include "core/RunReport.h"
-#include "engine/Rigidbody.h"
-#include "engine/Scene.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Scene.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"

@@ -1,6 +1,6 @@
 #include "race/RacerPointer.h"
 
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 
 namespace game {
 

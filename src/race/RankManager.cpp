@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/Log.h"
-#include "engine/Reflection.h"
-#include "engine/Scene.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Scene.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"

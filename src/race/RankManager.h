@@ -3,10 +3,10 @@
 // trap race), sorted every frame after all updates, with places handed out every 0.5 s.
 #include <vector>
 
-#include "core/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Routine.h"
+#include "engine/scene/Singleton.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Routine.h"
 
 namespace game {
 
@@ -29,7 +29,7 @@ class Ranker {
   virtual int Compare(const Ranker& x, const Ranker& y) const;
 };
 
-class RankManager : public engine::Component, public core::SceneSingleton<RankManager> {
+class RankManager : public engine::Component, public engine::SceneSingleton<RankManager> {
  public:
   std::vector<Ranker> racerRanks;          // the standings, first place first
   std::vector<Ranker> racerRanksUnsorted;  // one entry per racer in discovery order

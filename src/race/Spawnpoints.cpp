@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/Random.h"
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/Component.h"
-#include "engine/Transform.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Transform.h"
 
 namespace game {
 

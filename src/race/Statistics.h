@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Entity.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 #include "race/Checkpoint.h"
 
 namespace game {

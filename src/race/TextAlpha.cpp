@@ -1,7 +1,7 @@
 #include "race/TextAlpha.h"
 
 #include "core/Math.h"
-#include "engine/Clock.h"
+#include "engine/scene/Clock.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Makes a text blink: while it shows something, its alpha runs from 0 to 1 and back.
-#include "engine/Component.h"
-#include "engine/Reflection.h"
-#include "engine/UIText.h"
+#include "engine/scene/Component.h"
+#include "engine/data/Reflection.h"
+#include "engine/ui/UIText.h"
 
 namespace game {
 

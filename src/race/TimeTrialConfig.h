@@ -2,8 +2,8 @@
 // The time trial's lead-in: the player's car drives itself to the finish line, where the
 // trial starts, the ghost recorder is fitted and the player takes over. Added by the race
 // controller to the time-trial car; removes itself once the trial is under way.
-#include "engine/Component.h"
-#include "engine/Routine.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Routine.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Log.h"
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
+#include "engine/scene/Singleton.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 
@@ -30,7 +30,7 @@ struct Track {
   }
 };
 
-class TrackLoader : public engine::Component, public core::SceneSingleton<TrackLoader> {
+class TrackLoader : public engine::Component, public engine::SceneSingleton<TrackLoader> {
  public:
   std::vector<Track> tracks;
   // Fills in a track record that has no parts yet (set by whoever knows how to build it).

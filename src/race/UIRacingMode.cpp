@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "data/Utility.h"
-#include "engine/Clock.h"
-#include "engine/Reflection.h"
+#include "engine/scene/Clock.h"
+#include "engine/data/Reflection.h"
 #include "menu/UIGameOver.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Routine.h"
-#include "engine/UIButton.h"
-#include "engine/UIImage.h"
-#include "engine/UIText.h"
+#include "engine/scene/Singleton.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Routine.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
 
 namespace game {
 
@@ -38,7 +38,7 @@ class HudText {
   std::string value_;
 };
 
-class UIRacingMode : public engine::Component, public core::SceneSingleton<UIRacingMode> {
+class UIRacingMode : public engine::Component, public engine::SceneSingleton<UIRacingMode> {
  public:
   engine::Ref<engine::UIImage> imgFadeIn;      // full-screen image the fades act on
   engine::Ref<engine::Entity> oRacePanel;      // the in-race panel, hidden at the end

@@ -1,7 +1,7 @@
 #include "race/UIRanking.h"
 
-#include "engine/SceneFile.h"
-#include "engine/UIRect.h"
+#include "engine/data/SceneFile.h"
+#include "engine/ui/UIRect.h"
 
 namespace game {
 

@@ -3,15 +3,15 @@
 // the list, stacked downwards from the template's place.
 #include <vector>
 
-#include "core/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
+#include "engine/scene/Singleton.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
 #include "race/UIRankingRank.h"
 
 namespace game {
 
-class UIRanking : public engine::Component, public core::SceneSingleton<UIRanking> {
+class UIRanking : public engine::Component, public engine::SceneSingleton<UIRanking> {
  public:
   engine::Ref<engine::Entity> rankPrefab;       // the row template, a child of the list
   std::vector<engine::Ref<UIRankingRank>> ranks;  // the rows, first place first

@@ -1,8 +1,8 @@
 #include "race/WaypointArrow.h"
 
-#include "engine/Camera.h"
-#include "engine/Clock.h"
-#include "engine/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Clock.h"
+#include "engine/scene/Scene.h"
 #include "race/GameManagerBase.h"
 #include "race/Statistics.h"
 

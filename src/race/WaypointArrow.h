@@ -2,9 +2,9 @@
 // On the player's car: turns the scene's direction arrow (the object named
 // "WaypointArrow") towards the next route waypoint, and hides it when there is nothing to
 // point to.
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

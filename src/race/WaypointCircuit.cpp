@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

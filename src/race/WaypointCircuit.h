@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Math.h"
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

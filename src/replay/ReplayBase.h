@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "core/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
+#include "engine/scene/Singleton.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 
-class ReplayBase : public engine::Component, public core::SceneSingleton<ReplayBase> {
+class ReplayBase : public engine::Component, public engine::SceneSingleton<ReplayBase> {
  public:
   struct CarState {
     core::Vec3 pos{0.0f};

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/AssetRef.h"
-#include "engine/Color.h"
-#include "engine/SceneFile.h"
-#include "engine/Texture.h"
+#include "engine/data/AssetRef.h"
+#include "engine/render/Color.h"
+#include "engine/data/SceneFile.h"
+#include "engine/render/Texture.h"
 
 namespace game {
 

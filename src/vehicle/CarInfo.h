@@ -6,13 +6,13 @@
 // from the saved choices, an opponent's from its catalogue row.
 #include <string>
 
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Ref.h"
-#include "engine/Reflection.h"
-#include "engine/SceneFile.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Ref.h"
+#include "engine/data/Reflection.h"
+#include "engine/data/SceneFile.h"
 
 namespace game {
 

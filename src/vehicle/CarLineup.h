@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/Entity.h"
-#include "engine/Scene.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

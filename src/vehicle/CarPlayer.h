@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Ref.h"
 
 namespace game {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/Clock.h"
-#include "engine/Rigidbody.h"
-#include "engine/Scene.h"
-#include "engine/UICanvas.h"
-#include "engine/UIRect.h"
-#include "engine/UIText.h"
+#include "engine/scene/Clock.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/UICanvas.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UIText.h"
 #include "vehicle/CarTestControls.h"
 #include "vehicle/Mox_CarControllerV3.h"
 

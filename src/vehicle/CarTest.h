@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Reflection.h"
-#include "engine/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 class UIText;

@@ -9,11 +9,11 @@
 
 #include "core/Curve.h"
 #include "core/Math.h"
-#include "core/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
-#include "engine/Ref.h"
+#include "engine/scene/Singleton.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 class Scene;
@@ -31,7 +31,7 @@ class UICarPart;
 
 enum class SteerType { TouchSteer = 0, Wheel = 1, TiltToSteer = 2 };
 
-class MobileControls : public engine::Component, public core::SceneSingleton<MobileControls> {
+class MobileControls : public engine::Component, public engine::SceneSingleton<MobileControls> {
  public:
   static constexpr int kHookOrder = -10;  // after the buttons ramp, before CarPlayer reads
 

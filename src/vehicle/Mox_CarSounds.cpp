@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "damage/CarEffects.h"
-#include "engine/Scene.h"
+#include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_CreateAudioSource.h"
 #include "vehicle/Mox_WheelCollider.h"

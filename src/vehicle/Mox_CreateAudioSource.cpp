@@ -1,7 +1,7 @@
 #include "vehicle/Mox_CreateAudioSource.h"
 
-#include "engine/AudioHighPassFilter.h"
-#include "engine/Scene.h"
+#include "engine/audio/AudioHighPassFilter.h"
+#include "engine/scene/Scene.h"
 
 namespace game::Mox_CreateAudioSource {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/Math.h"
-#include "engine/AudioClip.h"
-#include "engine/AudioSource.h"
-#include "engine/Entity.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/Entity.h"
 
 namespace game::Mox_CreateAudioSource {
 

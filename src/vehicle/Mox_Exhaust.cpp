@@ -2,8 +2,8 @@
 
 #include "core/Random.h"
 #include "damage/CarEffects.h"
-#include "engine/Quality.h"
-#include "engine/Scene.h"
+#include "engine/render/Quality.h"
+#include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_CreateAudioSource.h"
 

@@ -5,12 +5,12 @@
 
 #include "core/Math.h"
 #include "damage/ParticleManager.h"
-#include "engine/AudioSource.h"
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Light.h"
-#include "engine/Reflection.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/render/Light.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/Entity.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Scene.h"
+#include "engine/scene/Entity.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/Mesh.h"
-#include "engine/Reflection.h"
+#include "engine/render/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/render/Mesh.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

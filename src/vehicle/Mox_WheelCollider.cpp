@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core/Log.h"
-#include "engine/Collider.h"
-#include "engine/Quality.h"
-#include "engine/Rigidbody.h"
-#include "engine/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Quality.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_Skidmarks.h"
 

@@ -6,10 +6,10 @@
 #include "core/Math.h"
 #include "damage/ParticleManager.h"
 #include "data/GameSettings.h"
-#include "engine/Component.h"
-#include "engine/Entity.h"
-#include "engine/Reflection.h"
-#include "engine/WheelCollider.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/data/Reflection.h"
+#include "engine/physics/WheelCollider.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/Clock.h"
-#include "engine/Scene.h"
+#include "engine/scene/Clock.h"
+#include "engine/scene/Scene.h"
 #include "vehicle/TouchButton.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "vehicle/SteeringTilt.h"
 
-#include "engine/Clock.h"
-#include "engine/Input.h"
+#include "engine/scene/Clock.h"
+#include "engine/input/Input.h"
 
 namespace game {
 

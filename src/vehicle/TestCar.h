@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/Math.h"
-#include "engine/Entity.h"
-#include "engine/Scene.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"
 
 namespace game {

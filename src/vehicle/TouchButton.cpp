@@ -1,13 +1,13 @@
 #include "vehicle/TouchButton.h"
 
-#include "engine/Clock.h"
-#include "engine/Entity.h"
-#include "engine/Input.h"
-#include "engine/Scene.h"
-#include "engine/Screen.h"
-#include "engine/UICanvas.h"
-#include "engine/UIImage.h"
-#include "engine/UIRect.h"
+#include "engine/scene/Clock.h"
+#include "engine/scene/Entity.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Scene.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/UICanvas.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIRect.h"
 
 namespace game {
 

@@ -3,10 +3,10 @@
 // drawn over the screen from its texture and pressed while any touch lies inside it. (An
 // older control kept for development scenes; the HUD uses UIButton.)
 #include "core/Math.h"
-#include "engine/AssetRef.h"
-#include "engine/Component.h"
-#include "engine/Reflection.h"
-#include "engine/Texture.h"
+#include "engine/data/AssetRef.h"
+#include "engine/scene/Component.h"
+#include "engine/data/Reflection.h"
+#include "engine/render/Texture.h"
 
 namespace game {
 

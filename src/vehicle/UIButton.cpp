@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/Clock.h"
-#include "engine/UIGraphic.h"
+#include "engine/scene/Clock.h"
+#include "engine/ui/UIGraphic.h"
 
 namespace game {
 

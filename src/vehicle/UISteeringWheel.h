@@ -3,10 +3,10 @@
 // up to `maximumAngle` each way (more than one revolution, like a real wheel), springs
 // back to centre when let go, and gives -1 (full left) .. 1 (full right).
 #include "core/Math.h"
-#include "engine/Component.h"
-#include "engine/Reflection.h"
-#include "engine/Ref.h"
-#include "engine/UIRect.h"
+#include "engine/scene/Component.h"
+#include "engine/data/Reflection.h"
+#include "engine/scene/Ref.h"
+#include "engine/ui/UIRect.h"
 
 namespace game {
 

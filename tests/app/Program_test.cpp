@@ -1,7 +1,7 @@
 // The program as a user runs it: options, exit codes and the report.
 #include <gtest/gtest.h>
 
-#include "engine/SavedSettings.h"
+#include "engine/save/SavedSettings.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
 

@@ -13,11 +13,11 @@
 #include "camera/PlayerCameraGameOver.h"
 #include "camera/PlayerCameraManager.h"
 #include "camera/PlayerCameraWheel.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/Resources.h"
-#include "engine/Rigidbody.h"
-#include "engine/SceneFile.h"
-#include "engine/TestWorld.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/data/Resources.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/data/SceneFile.h"
+#include "engine/testing/TestWorld.h"
 #include "vehicle/CarPlayer.h"
 
 namespace game::test {

@@ -4,8 +4,8 @@
 #include <glm/geometric.hpp>
 
 #include "camera/PlayerCameraManager.h"
-#include "engine/Resources.h"
-#include "engine/SceneFile.h"
+#include "engine/data/Resources.h"
+#include "engine/data/SceneFile.h"
 #include "vehicle/CarFixture.h"
 
 namespace game::test {

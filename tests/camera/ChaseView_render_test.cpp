@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "camera/PlayerCameraManager.h"
-#include "engine/Material.h"
-#include "engine/Mesh.h"
-#include "engine/Resources.h"
-#include "engine/Rigidbody.h"
-#include "engine/SceneFile.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/RenderFixture.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/data/Resources.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/data/SceneFile.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CameraRigFixture.h"
-#include "engine/Contact.h"
+#include "engine/physics/Contact.h"
 
 namespace game::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "CameraRigFixture.h"
-#include "engine/Contact.h"
-#include "engine/SceneFile.h"
+#include "engine/physics/Contact.h"
+#include "engine/data/SceneFile.h"
 
 namespace game::test {
 namespace {

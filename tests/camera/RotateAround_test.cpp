@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/Random.h"
-#include "engine/TestWorld.h"
+#include "engine/testing/TestWorld.h"
 
 namespace game::test {
 namespace {

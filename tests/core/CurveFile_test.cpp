@@ -3,7 +3,7 @@
 
 #include "core/Curve.h"
 #include "core/Math.h"
-#include "engine/Reflection.h"
+#include "engine/data/Reflection.h"
 
 namespace core {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/Event.h"
 #include "core/Log.h"
-#include "core/Singleton.h"
-#include "engine/TestWorld.h"
+#include "engine/scene/Singleton.h"
+#include "engine/testing/TestWorld.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(Event, ListenersMayChangeTheListDuringInvoke) {
   EXPECT_EQ(calls, 11);
 }
 
-struct Director : engine::Component, core::SceneSingleton<Director> {
+struct Director : engine::Component, engine::SceneSingleton<Director> {
   void OnCreate() override { SetInstance(this); }
   void OnDestroy() override { ClearInstance(this); }
 };

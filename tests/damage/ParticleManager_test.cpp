@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "damage/CarPart.h"
-#include "engine/BoxCollider.h"
-#include "engine/TestWorld.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/testing/TestWorld.h"
 
 namespace game {
 namespace {

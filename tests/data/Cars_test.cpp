@@ -5,7 +5,7 @@
 #include <set>
 
 #include "data/GameSettings.h"
-#include "engine/TestWorld.h"
+#include "engine/testing/TestWorld.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
 #include "vehicle/CarInfo.h"

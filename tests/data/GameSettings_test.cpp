@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ProjectSettings.h"
-#include "engine/TestWorld.h"
+#include "engine/data/ProjectSettings.h"
+#include "engine/testing/TestWorld.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/TestWorld.h"
-#include "engine/UIImage.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/ui/UIImage.h"
 
 namespace game {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/TestWorld.h"
+#include "engine/testing/TestWorld.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/TestWorld.h"
-#include "engine/UIText.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/ui/UIText.h"
 
 namespace {
 

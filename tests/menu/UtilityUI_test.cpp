@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/Utility.h"
-#include "engine/TestWorld.h"
+#include "engine/testing/TestWorld.h"
 #include "support/SceneShell.h"
 #include "support/TempStore.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/Utility.h"
-#include "engine/TestWorld.h"
+#include "engine/testing/TestWorld.h"
 #include "menu/UIGameOver.h"
 #include "menu/UtilityUI.h"
 #include "support/SceneShell.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "data/GameSettings.h"
-#include "engine/Collider.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/ProjectSettings.h"
-#include "engine/TestWorld.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/data/ProjectSettings.h"
+#include "engine/testing/TestWorld.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"

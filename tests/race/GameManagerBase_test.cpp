@@ -1,10 +1,10 @@
 // The mode controllers' shared base: the scene's controller, and handing the recorded cars to the replay.
 #include <gtest/gtest.h>
 
-#include "engine/AudioSource.h"
-#include "engine/BoxCollider.h"
-#include "engine/Rigidbody.h"
-#include "engine/TestWorld.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/testing/TestWorld.h"
 #include "race/GameManagerBase.h"
 #include "race/RaceManager.h"
 #include "replay/ReplayBase.h"

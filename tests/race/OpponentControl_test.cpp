@@ -14,10 +14,10 @@
 #include "data/UtilityData.h"
 #include "race/TrackLoader.h"
 #include "support/TempStore.h"
-#include "engine/BoxCollider.h"
-#include "engine/ProjectSettings.h"
-#include "engine/Resources.h"
-#include "engine/Rigidbody.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/data/ProjectSettings.h"
+#include "engine/data/Resources.h"
+#include "engine/physics/Rigidbody.h"
 #include "race/Autopilot.h"
 
 namespace aitest {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/RunReport.h"
-#include "engine/BoxCollider.h"
-#include "engine/Contact.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/Rigidbody.h"
-#include "engine/TestWorld.h"
-#include "engine/Resources.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/data/Resources.h"
 #include "race/Checkpoint.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"

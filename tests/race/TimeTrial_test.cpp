@@ -2,7 +2,7 @@
 // as a car that touches nothing.
 #include <gtest/gtest.h>
 
-#include "engine/Collider.h"
+#include "engine/physics/Collider.h"
 #include "race/GhostVehicle.h"
 #include "race/RaceFixture.h"
 #include "race/Spawnpoints.h"

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "engine/BoxCollider.h"
-#include "engine/MeshCollider.h"
-#include "engine/Resources.h"
-#include "engine/TestWorld.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/data/Resources.h"
+#include "engine/testing/TestWorld.h"
 #include "race/Spawnpoints.h"
 #include "race/TrackGenerator.h"
 #include "race/WaypointCircuit.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/Random.h"
-#include "engine/TestWorld.h"
+#include "engine/testing/TestWorld.h"
 #include "race/Node.h"
 #include "race/Spawnpoints.h"
 #include "race/TrackGenerator.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Camera.h"
-#include "engine/TestWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/testing/TestWorld.h"
 #include "race/GameManagerBase.h"
 #include "race/Statistics.h"
 

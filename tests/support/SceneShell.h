@@ -2,8 +2,8 @@
 // Scratch assets for screens that load scenes: the shell's template and a scene list of
 // "Race" (whose file the test writes) and "MainMenu" (listed but not shipped, so loading
 // it fails the way the real menu does while it does not exist).
-#include "engine/SceneLoader.h"
-#include "engine/TestWorld.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/testing/TestWorld.h"
 #include "menu/UtilityUI.h"
 #include "support/TempAssets.h"
 

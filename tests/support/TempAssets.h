@@ -7,7 +7,7 @@
 
 #include "core/Log.h"
 
-#include "engine/Resources.h"
+#include "engine/data/Resources.h"
 #include "support/TempStore.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/SavedSettings.h"
+#include "engine/save/SavedSettings.h"
 
 namespace testsupport {
 

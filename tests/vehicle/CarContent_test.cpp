@@ -11,9 +11,9 @@
 #include "damage/CarPart.h"
 #include "vehicle/Mox_Exhaust.h"
 #include "data/Cars.h"
-#include "engine/MeshRenderer.h"
-#include "engine/ParticleEmitter.h"
-#include "engine/SceneFile.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/data/SceneFile.h"
 #include "vehicle/CarCustomization.h"
 #include "vehicle/CarInfo.h"
 

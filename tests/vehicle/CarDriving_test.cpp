@@ -7,9 +7,9 @@
 
 #include "CarFixture.h"
 #include "data/Cars.h"
-#include "engine/AudioSource.h"
-#include "engine/MeshCollider.h"
-#include "engine/Rigidbody.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "vehicle/CarCustomization.h"
 #include "vehicle/CarLineup.h"
 #include "vehicle/Mox_Skidmarks.h"

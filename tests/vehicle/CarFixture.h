@@ -5,9 +5,9 @@
 #include <string>
 
 #include "data/GameSettings.h"
-#include "engine/BoxCollider.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/TestWorld.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/testing/TestWorld.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_WheelCollider.h"
 #include "vehicle/TestCar.h"

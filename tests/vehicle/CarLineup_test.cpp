@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/Camera.h"
-#include "engine/GraphicsDevice.h"
-#include "engine/Input.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Quality.h"
-#include "engine/Screenshot.h"
-#include "engine/TestWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/input/Input.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Quality.h"
+#include "engine/render/Screenshot.h"
+#include "engine/testing/TestWorld.h"
 #include "data/Cars.h"
 #include "support/TempStore.h"
 #include "vehicle/CarCustomization.h"

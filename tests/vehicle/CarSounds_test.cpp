@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
-#include "engine/AudioHighPassFilter.h"
-#include "engine/AudioSource.h"
+#include "engine/audio/AudioHighPassFilter.h"
+#include "engine/audio/AudioSource.h"
 #include "vehicle/Mox_Exhaust.h"
 
 namespace game::test {

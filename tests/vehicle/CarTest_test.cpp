@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
-#include "engine/Input.h"
-#include "engine/Rigidbody.h"
-#include "engine/UIText.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/UIText.h"
 #include "race/Statistics.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/CarTestControls.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/RenderFixture.h"
-#include "engine/UIRect.h"
+#include "engine/render/RenderFixture.h"
+#include "engine/ui/UIRect.h"
 #include "vehicle/MobileControls.h"
 #include "vehicle/TestDriveScene.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Input.h"
-#include "engine/TestWorld.h"
+#include "engine/input/Input.h"
+#include "engine/testing/TestWorld.h"
 #include "vehicle/Mox_CarControllerV3.h"
 
 namespace game {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/Input.h"
-#include "engine/Screen.h"
-#include "engine/TestWorld.h"
-#include "engine/Texture.h"
-#include "engine/UIImage.h"
-#include "engine/UIRect.h"
-#include "engine/UISystem.h"
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UISystem.h"
 #include "vehicle/SteeringArrows.h"
 #include "vehicle/SteeringTilt.h"
 #include "vehicle/TouchButton.h"

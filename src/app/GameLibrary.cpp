@@ -1,1 +1,0 @@
-namespace game {}  // keeps the game library non-empty while subsystems grow

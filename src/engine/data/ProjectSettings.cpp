@@ -1,0 +1,55 @@
+#include "engine/data/ProjectSettings.h"
+
+#include <charconv>
+#include <string>
+
+#include "engine/scene/CollisionMatrix.h"
+#include "engine/data/Resources.h"
+
+namespace engine {
+
+void ProjectSettings::Apply(Scene& scene) {
+  std::string whyNot;
+  std::shared_ptr<JsonAsset> settings = Resources::TryLoad<JsonAsset>("ProjectSettings", &whyNot);
+  if (!settings || !settings->document.is_object()) return;
+  const Json& doc = settings->document;
+  if (auto layers = doc.find("layers"); layers != doc.end() && layers->is_object()) {
+    for (auto it = layers->begin(); it != layers->end(); ++it) {
+      int layer = -1;
+      const std::string& key = it.key();
+      const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
+      if (ec != std::errc() || end != key.data() + key.size()) layer = -1;
+      if (layer < 0 || layer > 31 || !it.value().is_string()) {
+        core::Log::Error("ProjectSettings.json: layers/" + it.key() + ": expected a layer number 0..31 and a name");
+        continue;
+      }
+      scene.layers().SetName(layer, it.value().get<std::string>());
+    }
+  }
+  // "ignoreCollisions": [["IgnoreCollision", "Default"], ...] turns layer pairs off, by name or number.
+  if (auto pairs = doc.find("ignoreCollisions"); pairs != doc.end() && pairs->is_array()) {
+    auto layerOf = [&](const Json& j) {
+      if (j.is_number_integer()) return j.get<int>();
+      return j.is_string() ? scene.layers().NameToLayer(j.get<std::string>()) : -1;
+    };
+    for (size_t i = 0; i < pairs->size(); ++i) {
+      const Json& pair = (*pairs)[i];
+      const int a = pair.is_array() && pair.size() == 2 ? layerOf(pair[0]) : -1;
+      const int b = pair.is_array() && pair.size() == 2 ? layerOf(pair[1]) : -1;
+      if (a < 0 || a > 31 || b < 0 || b > 31) {
+        core::Log::Error("ProjectSettings.json: ignoreCollisions[" + std::to_string(i) + "]: expected two layer names");
+        continue;
+      }
+      CollisionMatrix::Project().SetCollides(a, b, false);
+    }
+  }
+  if (auto step = doc.find("fixedDeltaTime"); step != doc.end()) {
+    if (step->is_number() && step->get<float>() > 0.0f) {
+      scene.SetFixedDeltaTime(step->get<float>());
+    } else {
+      core::Log::Error("ProjectSettings.json: fixedDeltaTime: expected a positive number of seconds");
+    }
+  }
+}
+
+}  // namespace engine

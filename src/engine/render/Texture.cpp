@@ -1,0 +1,151 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/Misuse.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+
+Texture::Texture(int width, int height, TextureFormat format)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), format_(format) {
+  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(channels()), 0);
+}
+
+Texture::~Texture() { detail::ReleaseGpuTexture(gpu_); }
+
+Texture::Texture(const Texture& other)
+    : name(other.name),
+      filter(other.filter),
+      wrap(other.wrap),
+      mipmaps(other.mipmaps),
+      width_(other.width_),
+      height_(other.height_),
+      format_(other.format_),
+      pixels_(other.pixels_) {}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
+  int w = 0, h = 0, n = 0;
+  stbi_set_flip_vertically_on_load(1);  // our rows run bottom-up
+  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (data == nullptr) {
+    core::Log::Warning("Texture not loaded: " + path + " (" + stbi_failure_reason() + ")");
+    return nullptr;
+  }
+  auto tex = std::make_shared<Texture>(w, h);
+  std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
+  stbi_image_free(data);
+  tex->name = path;
+  return tex;
+}
+
+std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath) { return Resources::Load<Texture>(resourcePath); }
+
+std::shared_ptr<Texture> AssetLoader<Texture>::Load(const std::filesystem::path& file, const std::string& displayName) {
+  auto tex = Texture::LoadFile(file.string());
+  if (tex) tex->name = displayName;
+  return tex;
+}
+
+std::shared_ptr<Texture> Texture::Solid(Color color, int size) {
+  auto tex = std::make_shared<Texture>(size, size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) tex->SetPixel(x, y, color);
+  }
+  tex->mipmaps = false;
+  return tex;
+}
+
+int Texture::Wrap(int value, int size) const {
+  if (wrap == TextureWrap::Clamp) return std::clamp(value, 0, size - 1);
+  const int m = value % size;
+  return m < 0 ? m + size : m;
+}
+
+Color Texture::GetPixel(int x, int y) const {
+  x = Wrap(x, width_);
+  y = Wrap(y, height_);
+  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
+                    static_cast<size_t>(channels());
+  if (format_ == TextureFormat::R8) {
+    const float v = pixels_[at] / 255.0f;
+    return {v, v, v, v};
+  }
+  return Color::FromBytes(pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]);
+}
+
+void Texture::SetPixel(int x, int y, Color color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;  // writes outside are dropped
+  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
+                    static_cast<size_t>(channels());
+  if (format_ == TextureFormat::R8) {
+    pixels_[at] = color.Byte(3);
+    return;
+  }
+  for (int c = 0; c < 4; ++c) pixels_[at + static_cast<size_t>(c)] = color.Byte(c);
+}
+
+std::vector<Color> Texture::GetPixels() const {
+  std::vector<Color> out;
+  out.reserve(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) out.push_back(GetPixel(x, y));
+  }
+  return out;
+}
+
+void Texture::SetPixels(const std::vector<Color>& colors) {
+  if (colors.size() != static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
+    core::ReportMisuse("Texture::SetPixels needs width*height colours");
+    return;
+  }
+  size_t i = 0;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) SetPixel(x, y, colors[i++]);
+  }
+}
+
+Color Texture::GetPixelBilinear(float u, float v) const {
+  const float x = u * static_cast<float>(width_) - 0.5f;
+  const float y = v * static_cast<float>(height_) - 0.5f;
+  const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  const Color bottom = core::Lerp(GetPixel(x0, y0), GetPixel(x0 + 1, y0), fx);
+  const Color top = core::Lerp(GetPixel(x0, y0 + 1), GetPixel(x0 + 1, y0 + 1), fx);
+  return core::Lerp(bottom, top, fy);
+}
+
+void Texture::Resize(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(channels()), 0);
+  dirtyW = 0;
+  Apply();
+}
+
+void Texture::ApplyRegion(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  if (dirtyW == 0) {
+    dirtyX = x, dirtyY = y, dirtyW = w, dirtyH = h;
+  } else {
+    const int x1 = std::max(dirtyX + dirtyW, x + w), y1 = std::max(dirtyY + dirtyH, y + h);
+    dirtyX = std::min(dirtyX, x);
+    dirtyY = std::min(dirtyY, y);
+    dirtyW = x1 - dirtyX;
+    dirtyH = y1 - dirtyY;
+  }
+  ++version_;
+}
+
+}  // namespace engine

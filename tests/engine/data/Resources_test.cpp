@@ -1,0 +1,225 @@
+#include "engine/data/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Curve.h"
+#include "engine/data/AssetRef.h"
+#include "engine/render/Color.h"
+#include "engine/data/SceneFile.h"
+#include "support/TempAssets.h"
+
+namespace {
+
+enum class Mode { Off, Slow, Fast };
+
+}  // namespace
+
+VAROKETT_ENUM_NAMES(Mode, {Mode::Off, "Off"}, {Mode::Slow, "Slow"}, {Mode::Fast, "Fast"});
+
+namespace {
+
+struct Level {
+  int opponents = 0;
+  core::Vec3 rewards{0.0f};
+  template <class V>
+  void Visit(V& v) {
+    v("opponents", opponents);
+    v("rewards", rewards);
+  }
+};
+
+struct Settings {
+  Mode mode = Mode::Off;
+  std::vector<Level> levels;
+  std::vector<bool> flags;
+  std::vector<std::string> names;
+  engine::Color tint;
+  core::Quat turn = core::IdentityQuat();
+  core::Curve curve;
+  unsigned mask = 0;
+  double precise = 0.0;
+  engine::AssetRef<engine::TextAsset> notes;
+  template <class V>
+  void Visit(V& v) {
+    v("mode", mode);
+    v("levels", levels);
+    v("flags", flags);
+    v("names", names);
+    v("tint", tint);
+    v("turn", turn);
+    v("curve", curve);
+    v("mask", mask);
+    v("precise", precise);
+    v("notes", notes);
+  }
+};
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  testsupport::TempAssets assets;
+  core::LogCapture log;
+};
+
+TEST_F(ResourcesTest, DataAssetReadsEveryFieldKind) {
+  assets.Write("Notes/Readme.txt", "hello");
+  assets.Write("DataAssets/Settings.json", R"({
+    "mode": "Fast", "levels": [{"opponents": 3, "rewards": [500, 300, 150]}, {"opponents": 5}],
+    "flags": [true, false, true], "names": ["a", "b"], "tint": [0.5, 0.25, 1],
+    "turn": [0, 90, 0], "curve": {"keys": [{"time": 0, "value": 1}, {"time": 1, "value": 3}]},
+    "mask": 4294967295, "precise": 0.125, "notes": "Notes/Readme"})");
+  auto s = engine::Resources::Load<Settings>("DataAssets/Settings");
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().message;
+  EXPECT_EQ(s->mode, Mode::Fast);
+  ASSERT_EQ(s->levels.size(), 2u);
+  EXPECT_EQ(s->levels[0].opponents, 3);
+  EXPECT_FLOAT_EQ(s->levels[0].rewards.y, 300.0f);
+  EXPECT_EQ(s->levels[1].opponents, 5);
+  EXPECT_EQ(s->flags, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(s->names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(core::ApproxEqual(s->tint, engine::Color(0.5f, 0.25f, 1.0f, 1.0f)));
+  EXPECT_NEAR(core::ToEuler(s->turn).y, 90.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(s->curve.Evaluate(1.0f), 3.0f);
+  EXPECT_EQ(s->mask, 0xffffffffu);
+  EXPECT_DOUBLE_EQ(s->precise, 0.125);
+  ASSERT_TRUE(s->notes);
+  EXPECT_EQ(s->notes->text, "hello");
+
+  // The dump reads back to the same values.
+  engine::WriteContext w;
+  const engine::Json dump = engine::WriteFields(*s, w);
+  EXPECT_EQ(dump["mode"], "Fast");
+  EXPECT_EQ(dump["notes"], "Notes/Readme");
+  Settings again;
+  engine::ReadContext ctx("dump");
+  engine::ReadFields(again, dump, ctx);
+  EXPECT_EQ(ctx.errorCount(), 0);
+  EXPECT_EQ(engine::WriteFields(again, w), dump);
+}
+
+TEST_F(ResourcesTest, FieldValuesOutsideTheirTypeAreRefused) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"mode": 7})", "DataAssets/Bad.json: mode: no value numbered 7"},
+      {R"({"mode": true})", "DataAssets/Bad.json: mode: expected a name or a number, found a boolean"},
+      {R"({"levels": [{"opponents": 2.5}]})", "DataAssets/Bad.json: levels[0]/opponents: expected an integer, found a number"},
+      {R"({"levels": {"opponents": 2}})", "DataAssets/Bad.json: levels: expected an array, found an object"},
+      {R"({"mask": -1})", "DataAssets/Bad.json: mask: integer -1 is out of range"},
+      {R"({"tint": "#12345"})", "DataAssets/Bad.json: tint: expected a colour"},
+      {R"({"turn": [1, 2]})", "DataAssets/Bad.json: turn: expected Euler degrees"},
+      {R"({"levels": [{"rewards": [1, 2]}]})", "DataAssets/Bad.json: levels[0]/rewards: expected an array of 3 numbers"},
+      {R"({"notes": 5})", "DataAssets/Bad.json: notes: expected a resource path, found a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    log.Clear();
+    engine::Resources::UnloadAll();
+    assets.Write("DataAssets/Bad.json", c.json);
+    auto s = engine::Resources::Load<Settings>("DataAssets/Bad");
+    ASSERT_TRUE(s);  // what is sound still loads
+    EXPECT_TRUE(testsupport::HasError(log, c.error)) << (log.Lines().empty() ? "" : log.Lines().front().message);
+  }
+}
+
+TEST_F(ResourcesTest, LoadedOnceSharedAndUnloadedOnRequest) {
+  assets.Write("DataAssets/Settings.json", R"({"mode": "Slow"})");
+  auto a = engine::Resources::Load<Settings>("DataAssets/Settings");
+  auto b = engine::Resources::Load<Settings>("DataAssets/Settings");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(engine::Resources::FindFirstLoaded<Settings>(), a.get());
+  EXPECT_TRUE(engine::Resources::IsLoaded<Settings>("DataAssets/Settings"));
+
+  // A file change is only seen after an unload.
+  assets.Write("DataAssets/Settings.json", R"({"mode": "Fast"})");
+  EXPECT_EQ(engine::Resources::Load<Settings>("DataAssets/Settings")->mode, Mode::Slow);
+  EXPECT_TRUE(engine::Resources::Unload("DataAssets/Settings"));
+  EXPECT_FALSE(engine::Resources::IsLoaded<Settings>("DataAssets/Settings"));
+  EXPECT_EQ(a->mode, Mode::Slow);  // holders keep theirs
+  auto c = engine::Resources::Load<Settings>("DataAssets/Settings");
+  EXPECT_NE(c.get(), a.get());
+  EXPECT_EQ(c->mode, Mode::Fast);
+
+  // UnloadUnused drops only what nobody else holds.
+  assets.Write("Notes/A.txt", "a");
+  engine::Resources::Load<engine::TextAsset>("Notes/A");
+  EXPECT_EQ(engine::Resources::UnloadUnused(), 1);
+  EXPECT_TRUE(engine::Resources::IsLoaded<Settings>("DataAssets/Settings"));
+  EXPECT_FALSE(engine::Resources::IsLoaded<engine::TextAsset>("Notes/A"));
+  c.reset();
+  EXPECT_EQ(engine::Resources::UnloadUnused(), 1);
+  EXPECT_EQ(engine::Resources::FindFirstLoaded<Settings>(), nullptr);
+}
+
+TEST_F(ResourcesTest, PathsMustStayInsideTheAssetsFolder) {
+  assets.Write("DataAssets/Settings.json", "{}");
+  const char* refused[] = {"../outside/Secret", "DataAssets/../../outside/Secret", "/etc/passwd", "DataAssets//Settings",
+                           "./DataAssets/Settings", "DataAssets\\Settings", "", "C:/Windows/win", "DataAssets/.."};
+  for (const char* path : refused) {
+    SCOPED_TRACE(path);
+    log.Clear();
+    EXPECT_FALSE(engine::Resources::Load<Settings>(path));
+    EXPECT_TRUE(testsupport::HasError(log, "is refused")) << (log.Lines().empty() ? "" : log.Lines().front().message);
+  }
+  // A link inside the folder that leads out of it is refused too.
+  const std::filesystem::path secret = assets.Path().string() + "-secret.json";
+  { std::ofstream(secret) << "{}"; }
+  std::filesystem::create_symlink(secret, assets.Path() / "DataAssets/Link.json");
+  log.Clear();
+  EXPECT_FALSE(engine::Resources::Load<Settings>("DataAssets/Link"));
+  EXPECT_TRUE(testsupport::HasError(log, "leads outside the assets folder"));
+  std::filesystem::remove(secret);
+  // And the plain path still works.
+  EXPECT_TRUE(engine::Resources::Load<Settings>("DataAssets/Settings"));
+}
+
+TEST_F(ResourcesTest, MissingAndMalformedFilesNameThemselves) {
+  EXPECT_FALSE(engine::Resources::Load<Settings>("DataAssets/Nope"));
+  EXPECT_TRUE(testsupport::HasError(log, "Resource not found: 'DataAssets/Nope'"));
+  assets.Write("DataAssets/Broken.json", "{\n\"mode\": \"Fast\"\n\"levels\": []}");
+  EXPECT_FALSE(engine::Resources::Load<Settings>("DataAssets/Broken"));
+  EXPECT_TRUE(testsupport::HasError(log, "DataAssets/Broken.json: syntax error at line 3, column 8"))
+      << log.Lines()[log.Lines().size() - 2].message;
+  // Templates live under Templates/.
+  assets.Write("Templates/Loop.json", R"({"name": "Loop", "components": []})");
+  auto loop = engine::Resources::Load<engine::EntityTemplate>("Loop");
+  ASSERT_TRUE(loop);
+  EXPECT_EQ(loop->root()->name(), "Loop");
+  EXPECT_EQ(loop->name(), "Loop");
+}
+
+}  // namespace
+
+namespace {
+
+// Shared assets named by path: any kind with its own loader, and data assets.
+struct Holder {
+  std::shared_ptr<engine::TextAsset> text;
+  std::shared_ptr<Level> level;
+  template <class V>
+  void Visit(V& v) {
+    v("text", text);
+    v("level", level);
+  }
+};
+
+TEST_F(ResourcesTest, SharedFieldsNameAssetsByPath) {
+  assets.Write("Notes/A.txt", "a");
+  assets.Write("DataAssets/Level.json", R"({"opponents": 4})");
+  Holder h;
+  engine::ReadContext ctx("Holder.json");
+  engine::ReadFields(h, engine::Json::parse(R"({"text": "Notes/A", "level": "DataAssets/Level"})"), ctx);
+  EXPECT_EQ(ctx.errorCount(), 0);
+  ASSERT_TRUE(h.text && h.level);
+  EXPECT_EQ(h.text->text, "a");
+  EXPECT_EQ(h.level->opponents, 4);
+  EXPECT_EQ(h.text.get(), engine::Resources::Load<engine::TextAsset>("Notes/A").get());
+  // A record may also be written in place.
+  engine::ReadFields(h, engine::Json::parse(R"({"level": {"opponents": 6}})"), ctx);
+  EXPECT_EQ(h.level->opponents, 6);
+}
+
+}  // namespace
