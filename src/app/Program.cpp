@@ -30,7 +30,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/host/StopSignals.h"
 #include "race/Autopilot.h"
-#include "race/GameManagerBase.h"
+#include "mode/GameManagerBase.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"

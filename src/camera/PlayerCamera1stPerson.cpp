@@ -1,12 +1,12 @@
 #include "camera/PlayerCamera1stPerson.h"
 
 #include "engine/data/Reflection.h"
-#include "vehicle/CarPlayer.h"
+#include "camera/CarCameraAnchors.h"
 
 namespace game {
 
 VAROKETT_COMPONENT(PlayerCamera1stPerson);
 
-engine::Entity* PlayerCamera1stPerson::Anchor(const CarPlayer& player) const { return player.cameraFP.get(); }
+engine::Entity* PlayerCamera1stPerson::Anchor(const CarCameraAnchors& car) const { return car.DriverEyeAnchor(); }
 
 }  // namespace game

@@ -12,7 +12,7 @@ class PlayerCamera1stPerson : public PlayerCameraOnCar {
   }
 
  protected:
-  engine::Entity* Anchor(const CarPlayer& player) const override;
+  engine::Entity* Anchor(const CarCameraAnchors& car) const override;
 };
 
 }  // namespace game

@@ -5,7 +5,6 @@
 #include "core/Log.h"
 #include "engine/data/Reflection.h"
 #include "engine/scene/Scene.h"
-#include "vehicle/CarPlayer.h"
 
 namespace game {
 
@@ -71,8 +70,12 @@ void PlayerCameraManager::Set3rdPersonCam() {
 void PlayerCameraManager::TakeCar(engine::Entity& car) {
   playerCar = car;
   playerRigid = car.GetComponent<engine::Rigidbody>();
-  playerCarController = car.GetComponent<CarPlayer>();
+  playerCarController = dynamic_cast<engine::Component*>(car.GetComponent<CarCameraAnchors>());
   if (!playerRigid) core::Log::Warning("PlayerCameraManager: player car '" + car.name() + "' has no Rigidbody");
+}
+
+const CarCameraAnchors* PlayerCameraManager::PlayerAnchors() const {
+  return dynamic_cast<const CarCameraAnchors*>(playerCarController.get());
 }
 
 void PlayerCameraManager::SetPlayerCar(engine::Entity& player) {

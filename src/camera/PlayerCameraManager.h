@@ -11,6 +11,7 @@
 #include "engine/scene/Entity.h"
 #include "engine/scene/Ref.h"
 #include "engine/physics/Rigidbody.h"
+#include "camera/CarCameraAnchors.h"
 
 namespace engine {
 struct Contact;
@@ -18,7 +19,6 @@ struct Contact;
 
 namespace game {
 
-class CarPlayer;
 class PlayerCameraBase;
 class PlayerCameraGameOver;
 
@@ -34,7 +34,7 @@ class PlayerCameraManager : public engine::Component, public engine::SceneSingle
   // Run-time state.
   int cameraIndex = 0;  // the active entry of `cameras`
   engine::Ref<engine::Entity> playerCar;
-  engine::Ref<CarPlayer> playerCarController;
+  engine::Ref<engine::Component> playerCarController;  // the car's driver, which offers the anchors
   engine::Ref<engine::Rigidbody> playerRigid;
   bool gameOverCamWasActive = false;  // the orbit was on when the rig was last switched off
 
@@ -47,6 +47,8 @@ class PlayerCameraManager : public engine::Component, public engine::SceneSingle
   // The engine camera of the active entry, or null without cameras.
   engine::Camera* CurrentCam() const;
   PlayerCameraBase* ActiveCamera() const;
+  // Where the on-car cameras hang, or null when the car offers no anchors.
+  const CarCameraAnchors* PlayerAnchors() const;
 
   // The camera button: the next camera, wrapping to the chase camera after the last.
   void CycleCameras();

@@ -2,15 +2,14 @@
 
 #include "camera/PlayerCameraManager.h"
 #include "core/Log.h"
-#include "vehicle/CarPlayer.h"
 
 namespace game {
 
 void PlayerCameraOnCar::Enable() {
   PlayerCameraBase::Enable();
   PlayerCameraManager* rig = manager.get();
-  CarPlayer* player = rig != nullptr ? rig->playerCarController.get() : nullptr;
-  engine::Entity* anchor = player != nullptr ? Anchor(*player) : nullptr;
+  const CarCameraAnchors* anchors = rig != nullptr ? rig->PlayerAnchors() : nullptr;
+  engine::Entity* anchor = anchors != nullptr ? Anchor(*anchors) : nullptr;
   if (anchor == nullptr) {
     core::Log::Warning(type().name + ": the player's car has no anchor for this camera");
     return;

@@ -5,7 +5,7 @@
 
 namespace game {
 
-class CarPlayer;
+class CarCameraAnchors;
 
 class PlayerCameraOnCar : public PlayerCameraFollow {
  public:
@@ -15,7 +15,7 @@ class PlayerCameraOnCar : public PlayerCameraFollow {
 
  protected:
   // The car's anchor this camera hangs on, or null when the car has none.
-  virtual engine::Entity* Anchor(const CarPlayer& player) const = 0;
+  virtual engine::Entity* Anchor(const CarCameraAnchors& car) const = 0;
   float JoltScale() const override { return 0.5f; }
 };
 

@@ -1,13 +1,13 @@
 #include "camera/PlayerCameraWheel.h"
 
 #include "engine/data/Reflection.h"
-#include "vehicle/CarPlayer.h"
+#include "camera/CarCameraAnchors.h"
 
 namespace game {
 
 VAROKETT_COMPONENT(PlayerCameraWheel);
 
-engine::Entity* PlayerCameraWheel::Anchor(const CarPlayer& player) const { return player.cameraWheelL.get(); }
+engine::Entity* PlayerCameraWheel::Anchor(const CarCameraAnchors& car) const { return car.LeftWheelAnchor(); }
 
 void PlayerCameraWheel::Disable() {
   PlayerCameraOnCar::Disable();

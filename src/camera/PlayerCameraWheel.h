@@ -14,7 +14,7 @@ class PlayerCameraWheel : public PlayerCameraOnCar {
   void Disable() override;
 
  protected:
-  engine::Entity* Anchor(const CarPlayer& player) const override;
+  engine::Entity* Anchor(const CarCameraAnchors& car) const override;
 };
 
 }  // namespace game

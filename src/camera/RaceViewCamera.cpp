@@ -6,9 +6,7 @@
 #include "engine/scene/Clock.h"
 #include "engine/data/Reflection.h"
 #include "engine/scene/Scene.h"
-#include "race/GameManagerBase.h"
-#include "race/RaceManager.h"
-#include "race/WaypointCircuit.h"
+#include "mode/GameManagerBase.h"
 
 namespace game {
 
@@ -34,12 +32,11 @@ void RaceViewCamera::OnAfterFrame() {
 }
 
 void RaceViewCamera::Overview() {
-  RaceManager* race = RaceManager::I();
-  if (race == nullptr || !race->pathContainer) return;
-  auto* circuit = race->pathContainer->GetComponent<WaypointCircuit>();
-  if (circuit == nullptr || circuit->points().empty()) return;
+  GameManagerBase* mode = GameManagerBase::I();
+  const std::span<const core::Vec3> course = mode != nullptr ? mode->CoursePoints() : std::span<const core::Vec3>{};
+  if (course.empty()) return;
   core::Vec3 lo(1e9f), hi(-1e9f);
-  for (const core::Vec3& p : circuit->points()) {
+  for (const core::Vec3& p : course) {
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "damage/CarEffects.h"
+#include "data/CarEffects.h"
 #include "engine/scene/Entity.h"
 #include "engine/data/Reflection.h"
 #include "engine/scene/Scene.h"

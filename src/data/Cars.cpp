@@ -7,15 +7,15 @@
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
-#include "vehicle/CarCustomization.h"
-#include "vehicle/CarInfo.h"
+#include "data/CarCustomization.h"
+#include "data/CarIdentity.h"
 
 namespace game {
 
 int PlayerCar::saveID() const {
   const engine::EntityTemplate* t = carTemplate.get();
-  const CarInfo* info = t != nullptr ? t->GetComponent<CarInfo>() : nullptr;
-  return info != nullptr ? info->saveID : -1;
+  const CarIdentity* identity = t != nullptr ? t->GetComponent<CarIdentity>() : nullptr;
+  return identity != nullptr ? identity->SaveId() : -1;
 }
 
 const std::shared_ptr<engine::Texture>& AIRacer::aiTex() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
-#include "damage/CarEffects.h"
+#include "data/CarEffects.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
 #include "data/SaveKeys.h"
@@ -11,8 +11,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/render/Quality.h"
 #include "engine/data/SceneFile.h"
-#include "platform/Constant.h"
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 
 VAROKETT_COMPONENT(game::Utility);
 
@@ -97,10 +96,7 @@ void Utility::ApplyGraphicsQuality() {
 }
 
 void Utility::LoadLevel(std::string_view sceneName) {
-  // The publisher hears that a track is loading when it offers rewarded videos.
-  if (sceneName == "TracksDemolition" || sceneName == "TracksRacing") {
-    if (Constant* bridge = Constant::instance(); bridge != nullptr && bridge->getReward()) bridge->changeState(2);
-  }
+  if (sceneName == "TracksDemolition" || sceneName == "TracksRacing") onEventLoading.Invoke();
   engine::Scene& s = scene();
   s.SetTimeScale(1.0f);
   if (auto* audio = s.GetSystem<engine::AudioDevice>()) audio->SetMasterVolume(1.0f);

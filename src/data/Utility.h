@@ -29,6 +29,7 @@ class Utility : public engine::Component {
   int gameMode = 0;                            // set by the in-game menu; not read here
   std::shared_ptr<engine::SceneLoadOperation> async;  // the load in progress, or none
   core::Event onQuit;                          // data assets unload here when the program quits
+  core::Event onEventLoading;                  // a race or derby scene starts loading
   bool quitting = false;                       // the program is quitting
 
   template <class V>

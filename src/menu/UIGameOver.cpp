@@ -8,8 +8,8 @@
 #include "menu/SceneSwitch.h"
 #include "menu/UITextCounter.h"
 #include "platform/Constant.h"
-#include "race/GameManagerBase.h"
-#include "race/UIRanking.h"
+#include "mode/GameManagerBase.h"
+#include "mode/UIRanking.h"
 
 namespace game {
 

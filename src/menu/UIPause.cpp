@@ -5,7 +5,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/data/SceneFile.h"
 #include "menu/SceneSwitch.h"
-#include "race/RaceManager.h"
+#include "mode/GameManagerBase.h"
 
 namespace game {
 
@@ -35,15 +35,15 @@ void UIPause::OnDisable() { SetMasterVolume(scene(), 1.0f); }
 void UIPause::Unpause() {
   entity().SetActive(false);
   SetMasterVolume(scene(), 1.0f);
-  if (RaceManager* race = RaceManager::I()) race->PauseGame(false);
+  if (GameManagerBase* mode = GameManagerBase::I()) mode->PauseGame(false);
 }
 
 namespace {
 
 // The load restored the time scale; a race still paused after a failed load stops again.
 void PauseAgain() {
-  RaceManager* race = RaceManager::I();
-  if (race != nullptr && race->racePaused) race->scene().SetTimeScale(0.0f);
+  GameManagerBase* mode = GameManagerBase::I();
+  if (mode != nullptr && mode->Paused()) mode->scene().SetTimeScale(0.0f);
 }
 
 }  // namespace

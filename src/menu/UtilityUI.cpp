@@ -3,8 +3,8 @@
 #include "core/Log.h"
 #include "data/Utility.h"
 #include "menu/SceneSwitch.h"
+#include "mode/GameManagerBase.h"
 #include "platform/Constant.h"
-#include "race/RaceManager.h"
 
 namespace game {
 
@@ -28,7 +28,7 @@ void UtilityUI::SetGameMode(int i) {
 
 void UtilityUI::PauseGame(bool b) {
   ChangeState(5);
-  if (RaceManager* race = RaceManager::I()) race->PauseGame(b);
+  if (GameManagerBase* mode = GameManagerBase::I()) mode->PauseGame(b);
 }
 
 void UtilityUI::ChangeState(int state) {

@@ -1,6 +1,7 @@
 #include "platform/Constant.h"
 
 #include "core/Log.h"
+#include "data/Utility.h"
 
 namespace game {
 
@@ -10,7 +11,18 @@ Constant* Constant::instance() { return instance_.get(); }
 
 void Constant::OnCreate() { instance_ = engine::Ref<Constant>(this); }
 
+// The publisher hears that a track is loading when it offers rewarded videos.
+void Constant::OnBegin() {
+  shell_ = Utility::Existing();
+  if (Utility* shell = shell_.get()) {
+    eventLoadingListener_ = shell->onEventLoading.Add([this] {
+      if (getReward()) changeState(2);
+    });
+  }
+}
+
 void Constant::OnDestroy() {
+  if (Utility* shell = shell_.get()) shell->onEventLoading.Remove(eventLoadingListener_);
   if (instance_.get() == this) instance_.reset();
 }
 

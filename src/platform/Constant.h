@@ -6,11 +6,15 @@
 // build does where the SDK is missing.
 #include <string>
 
+#include "core/Event.h"
+
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/data/Reflection.h"
 
 namespace game {
+
+class Utility;
 
 class Constant : public engine::Component {
  public:
@@ -37,6 +41,7 @@ class Constant : public engine::Component {
   static Constant* instance();
 
   void OnCreate() override;
+  void OnBegin() override;
   void OnDestroy() override;
 
   // Whether rewarded videos are offered (false in test mode).
@@ -46,6 +51,8 @@ class Constant : public engine::Component {
 
  private:
   static inline engine::Ref<Constant> instance_;
+  engine::Ref<Utility> shell_;  // whose event loads this bridge hears
+  core::Event::ListenerId eventLoadingListener_ = 0;
 };
 
 }  // namespace game

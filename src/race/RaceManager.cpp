@@ -33,7 +33,7 @@
 #include "race/TimeTrialConfig.h"
 #include "race/TrackLoader.h"
 #include "race/UIRacingMode.h"
-#include "race/UIRanking.h"
+#include "mode/UIRanking.h"
 #include "race/WaypointArrow.h"
 #include "race/WaypointCircuit.h"
 #include "vehicle/CarInfo.h"
@@ -202,9 +202,12 @@ engine::Entity* RaceManager::SpawnOpponent(int index, engine::Transform& slot) {
   if (auto* player = car->GetComponent<CarPlayer>()) scene().DestroyNow(*player);
   for (engine::Camera* camera : car->GetComponentsInChildren<engine::Camera>(true)) scene().DestroyNow(camera->entity());
   if (auto* arrow = car->GetComponent<WaypointArrow>()) scene().DestroyNow(*arrow);
-  car->AddComponent<OpponentControl>();
+  OpponentControl& driver = car->AddComponent<OpponentControl>();
   car->SetTag("Opponent");
-  if (auto* info = car->GetComponent<CarInfo>()) info->SetupAI(racer);
+  if (auto* info = car->GetComponent<CarInfo>()) {
+    info->SetupAI(racer);
+    driver.speedFactor = racer.racingMaxSpeed;
+  }
   return car;
 }
 
@@ -380,6 +383,11 @@ std::string RaceManager::FormatTimeParts(float time) {
   std::string out;
   WriteParts(p, out);
   return out;
+}
+
+std::span<const core::Vec3> RaceManager::CoursePoints() const {
+  const auto* circuit = pathContainer ? pathContainer->GetComponent<WaypointCircuit>() : nullptr;
+  return circuit != nullptr ? std::span<const core::Vec3>(circuit->points()) : std::span<const core::Vec3>{};
 }
 
 void RaceManager::PauseGame(bool pause) {

@@ -13,7 +13,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/scene/Routine.h"
 #include "engine/data/SceneFile.h"
-#include "race/GameManagerBase.h"
+#include "mode/GameManagerBase.h"
 
 namespace engine {
 class AudioClip;
@@ -116,7 +116,9 @@ class RaceManager : public GameManagerBase {
   engine::Routine Countdown(float delay);
   void StartRace();
   void UpdateUI();
-  void PauseGame(bool pause);
+  void PauseGame(bool pause) override;
+  bool Paused() const override { return racePaused; }
+  std::span<const core::Vec3> CoursePoints() const override;
   void EndRace(int rank);
   static std::string FormatTime(float time);
   // The same into an existing string: every racer's clocks are formatted every frame, and a

@@ -10,7 +10,7 @@
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
-#include "race/UIRanking.h"
+#include "mode/UIRanking.h"
 #include "vehicle/CarInfo.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"
-#include "race/GameManagerBase.h"
+#include "mode/GameManagerBase.h"
 #include "race/Statistics.h"
 
 namespace game {

@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/scene/Singleton.h"
-#include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
+#include "engine/scene/Singleton.h"
+#include "mode/EventRecorder.h"
 
 namespace game {
 
-class ReplayBase : public engine::Component, public engine::SceneSingleton<ReplayBase> {
+class ReplayBase : public EventRecorder, public engine::SceneSingleton<ReplayBase> {
  public:
+  using engine::SceneSingleton<ReplayBase>::I;
+
   struct CarState {
     core::Vec3 pos{0.0f};
     core::Quat rot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -23,11 +25,7 @@ class ReplayBase : public engine::Component, public engine::SceneSingleton<Repla
     core::Quat rl{1.0f, 0.0f, 0.0f, 0.0f};
     core::Quat rr{1.0f, 0.0f, 0.0f, 0.0f};
   };
-  struct Car {
-    engine::Ref<engine::Entity> transform;                 // the car root
-    std::array<engine::Ref<engine::Entity>, 4> wheelTransforms;        // FL, FR, RL, RR
-    std::array<engine::Ref<engine::Entity>, 4> wheelTransformParents;  // parents when added
-    std::array<core::Vec3, 4> wheelTransformPositions{};               // local positions when added
+  struct Car : RecordedCar {
     std::vector<CarState> states;
     std::vector<WheelRotations> wheelRotations;
   };
@@ -45,16 +43,25 @@ class ReplayBase : public engine::Component, public engine::SceneSingleton<Repla
     v("playbackSpeed", playbackSpeed);
   }
 
-  void OnCreate() override { SetInstance(this); }
-  void OnDestroy() override { ClearInstance(this); }
+  void OnCreate() override {
+    EventRecorder::OnCreate();
+    engine::SceneSingleton<ReplayBase>::SetInstance(this);
+  }
+  void OnDestroy() override {
+    EventRecorder::OnDestroy();
+    engine::SceneSingleton<ReplayBase>::ClearInstance(this);
+  }
   void OnPhysicsStep() override;
 
-  void CaptureReset() { cars.clear(); }
-  void AddCar(engine::Entity& root, const std::array<engine::Entity*, 4>& wheels);
-  void CaptureStart() { capture = true; }
-  void CaptureEnd();
+  void CaptureReset() override { cars.clear(); }
+  void AddCar(engine::Entity& root, const std::array<engine::Entity*, 4>& wheels) override;
+  void CaptureStart() override { capture = true; }
+  void CaptureEnd() override;
+  void ForEachCar(const std::function<void(RecordedCar&)>& visit) override {
+    for (Car& car : cars) visit(car);
+  }
 
-  void PlaybackRestart();
+  void PlaybackRestart() override;
   void PlaybackPauseToggle() { playbackSpeed = playbackSpeed == 0 ? 1 : 0; }
   void PlaybackPause() { playbackSpeed = 0; }
   void SetReplayProgress(float fraction);

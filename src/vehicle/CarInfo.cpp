@@ -7,8 +7,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/scene/Scene.h"
 #include "engine/physics/WheelCollider.h"
-#include "race/OpponentControl.h"
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_WheelCollider.h"
 
@@ -92,7 +91,6 @@ void CarInfo::SetupAI(const AIRacer& r) {
     SetSkidColor(o->ColorAt(0), false);
     SetDecalColor(o->ColorAt(r.indexDecalColor), false);
   }
-  if (auto* driver = entity().GetComponent<OpponentControl>()) driver->speedFactor = r.racingMaxSpeed;
   ApplyUpgrade(GetCurrentUpgradeLevel());
 }
 

@@ -6,6 +6,7 @@
 // from the saved choices, an opponent's from its catalogue row.
 #include <string>
 
+#include "data/CarIdentity.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
@@ -20,7 +21,7 @@ class Mox_CarControllerV3;
 class CarCustomization;
 struct AIRacer;
 
-class CarInfo : public engine::Component {
+class CarInfo : public engine::Component, public CarIdentity {
  public:
   using EntityRef = engine::Ref<engine::Entity>;
 
@@ -62,8 +63,9 @@ class CarInfo : public engine::Component {
 
   // The player's car: paint, wheels, skid colour, decal, upgrade level and nitro from the saved choices.
   void ApplyCustomization();
-  // An opponent: name, wheels, paint, race number and speed from its catalogue row, and
-  // the upgrade level the player fitted to this car model.
+  int SaveId() const override { return saveID; }
+  // An opponent: name, wheels, paint and race number from its catalogue row, and the
+  // upgrade level the player fitted to this car model. The race sets the driver's speed.
   void SetupAI(const AIRacer& r);
   // Multiplies the controller's values by the level's multipliers (once per spawned car),
   // sets the nitro from the saved purchase and fits the level's chassis.

@@ -10,7 +10,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
 #include "engine/data/SceneFile.h"
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestCar.h"

@@ -4,6 +4,7 @@
 // on, and recolours the HUD's damage diagram when one of the car's parts is hit.
 #include <vector>
 
+#include "camera/CarCameraAnchors.h"
 #include "core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
@@ -29,7 +30,7 @@ class CarPlayer;
 // has none, and switched on.
 CarPlayer& EnsureCarPlayer(engine::Entity& car);
 
-class CarPlayer : public engine::Component {
+class CarPlayer : public engine::Component, public CarCameraAnchors {
  public:
   // Camera anchors on the car (child objects of the car template).
   engine::Ref<engine::Entity> cameraFP;      // driver's eye point
@@ -47,6 +48,9 @@ class CarPlayer : public engine::Component {
     v("cameraWheelL", cameraWheelL);
     v("cameraWheelR", cameraWheelR);
   }
+
+  engine::Entity* DriverEyeAnchor() const override { return cameraFP.get(); }
+  engine::Entity* LeftWheelAnchor() const override { return cameraWheelL.get(); }
 
   void OnCreate() override;
   void OnBegin() override;

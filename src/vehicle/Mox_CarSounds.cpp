@@ -1,7 +1,7 @@
 // The car's sounds and cosmetic body motion, driven by the controller.
 #include <cmath>
 
-#include "damage/CarEffects.h"
+#include "data/CarEffects.h"
 #include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_CreateAudioSource.h"

@@ -1,7 +1,7 @@
 #include "vehicle/Mox_Exhaust.h"
 
 #include "core/Random.h"
-#include "damage/CarEffects.h"
+#include "data/CarEffects.h"
 #include "engine/render/Quality.h"
 #include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"

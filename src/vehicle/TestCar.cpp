@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "damage/CarEffects.h"
+#include "data/CarEffects.h"
 #include "damage/CarPart.h"
 #include "damage/ParticleManager.h"
 #include "data/GameSettings.h"

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "damage/CarEffects.h"
+#include "data/CarEffects.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
 #include "engine/render/Quality.h"
 #include "engine/testing/TestWorld.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 
 namespace game {
 namespace {

@@ -1,6 +1,7 @@
 // The race controller: set-up per race type, the grid, the countdown, times and rewards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/Random.h"
@@ -12,6 +13,7 @@
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/testing/TestWorld.h"
+#include "race/OpponentControl.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Spawnpoints.h"
@@ -114,6 +116,14 @@ TEST_F(RaceScene, GridShrinksToItsSlotsAndThePlayerNeverStartsLast) {
     EXPECT_TRUE(rm.playerCarTransform->CompareTag("Player"));
     EXPECT_EQ(rm.playerCarTransform->name(), rm.playerName);
     EXPECT_EQ(world.scene().FindAllWithTag("Opponent").size(), 3u);
+    for (engine::Entity* opponent : world.scene().FindAllWithTag("Opponent")) {
+      // Each computer driver goes at its catalogue row's speed.
+      const auto& rows = game::Cars::I()->aiRacers;
+      const auto row = std::find_if(rows.begin(), rows.end(), [&](const game::AIRacer& r) { return r.name == opponent->name(); });
+      ASSERT_NE(row, rows.end()) << opponent->name();
+      ASSERT_NE(opponent->GetComponent<game::OpponentControl>(), nullptr);
+      EXPECT_FLOAT_EQ(opponent->GetComponent<game::OpponentControl>()->speedFactor, row->racingMaxSpeed);
+    }
     ASSERT_NE(game::ReplayBase::I(), nullptr);
     EXPECT_EQ(game::ReplayBase::I()->cars.size(), 4u) << "every car is registered with the recorder";
   }

@@ -20,7 +20,7 @@
 #include "menu/UIPause.h"
 #include "menu/UITextCounter.h"
 #include "race/RaceFixture.h"
-#include "race/UIRanking.h"
+#include "mode/UIRanking.h"
 #include "support/SceneShell.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"

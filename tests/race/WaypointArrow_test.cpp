@@ -4,7 +4,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/testing/TestWorld.h"
-#include "race/GameManagerBase.h"
+#include "mode/GameManagerBase.h"
 #include "race/Statistics.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <set>
 
 #include "CarFixture.h"
-#include "damage/CarEffects.h"
+#include "data/CarEffects.h"
 #include "damage/CarPart.h"
 #include "vehicle/Mox_Exhaust.h"
 #include "data/Cars.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/data/SceneFile.h"
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 #include "vehicle/CarInfo.h"
 
 namespace game::test {

@@ -7,9 +7,8 @@
 
 #include "CarFixture.h"
 #include "data/Cars.h"
-#include "race/OpponentControl.h"
 #include "support/TempStore.h"
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 
 namespace game::test {
 namespace {
@@ -212,7 +211,6 @@ TEST_F(CarInfoTest, SetupAIDressesAnOpponentFromItsRow) {
   store->SetInt("Car_3_UpgradeLevel", 3);  // the player's level for this model reaches the opponent
   CarInfo& stock = Spawn(kCar, 10.0f);
   CarInfo& ai = Spawn();
-  auto& driver = ai.entity().AddComponent<OpponentControl>();
   AIRacer row = Cars::I()->GetAIRacer(2);
   row.carID = kCar;
   ai.SetupAI(row);
@@ -221,7 +219,6 @@ TEST_F(CarInfoTest, SetupAIDressesAnOpponentFromItsRow) {
   EXPECT_EQ(WheelMesh(ai, ai.wheelFL.get()), "Meshes/Wheels/Wheel" + std::to_string(row.indexWheels));
   EXPECT_EQ(ai.BodyMaterial()->GetColor("_Color0"), ColorOf(row.indexBodyColor));
   EXPECT_EQ(ai.BodyMaterial()->GetColor("_DecalColor1"), ColorOf(row.indexDecalColor));
-  EXPECT_FLOAT_EQ(driver.speedFactor, row.racingMaxSpeed);
   EXPECT_FLOAT_EQ(ai.cc->maxspeed, stock.cc->maxspeed * Options().upgrades[3].topSpeedMultiplier);
   EXPECT_EQ(ChassisMesh(ai), "Meshes/Chassis/Level3");
   // The decal is the blank one with this row's number painted in.

@@ -17,7 +17,7 @@
 #include "engine/testing/TestWorld.h"
 #include "data/Cars.h"
 #include "support/TempStore.h"
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestDriveScene.h"

@@ -1,4 +1,4 @@
-#include "race/UIRanking.h"
+#include "mode/UIRanking.h"
 
 #include "engine/data/SceneFile.h"
 #include "engine/ui/UIRect.h"

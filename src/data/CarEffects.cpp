@@ -1,4 +1,4 @@
-#include "damage/CarEffects.h"
+#include "data/CarEffects.h"
 
 #include "core/Random.h"
 #include "engine/data/Resources.h"

@@ -7,7 +7,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/data/Reflection.h"
-#include "race/UIRankingRank.h"
+#include "mode/UIRankingRank.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "race/GameManagerBase.h"
+#include "mode/GameManagerBase.h"
 
 #include <vector>
 
@@ -9,12 +9,12 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Scene.h"
 #include "engine/physics/WheelCollider.h"
-#include "replay/ReplayBase.h"
+#include "mode/EventRecorder.h"
 
 namespace game {
 namespace {
 
-ReplayBase* Recorder() { return ReplayBase::I(); }
+EventRecorder* Recorder() { return EventRecorder::I(); }
 
 template <class T>
 void DestroyAll(engine::Entity& e) {
@@ -52,32 +52,32 @@ void StripBelow(engine::Entity& e, bool (*silence)(engine::Entity&)) {
 }  // namespace
 
 void GameManagerBase::ReplayCaptureInit() {
-  if (ReplayBase* r = Recorder()) r->CaptureReset();
+  if (EventRecorder* r = Recorder()) r->CaptureReset();
 }
 
 void GameManagerBase::ReplayCaptureStart() {
-  if (ReplayBase* r = Recorder()) r->CaptureStart();
+  if (EventRecorder* r = Recorder()) r->CaptureStart();
 }
 
 void GameManagerBase::ReplayCaptureEnd() {
-  if (ReplayBase* r = Recorder()) r->CaptureEnd();
+  if (EventRecorder* r = Recorder()) r->CaptureEnd();
 }
 
 void GameManagerBase::ReplayAddRacer(engine::Entity& car, const std::array<engine::Entity*, 4>& wheels) {
-  if (ReplayBase* r = Recorder()) r->AddCar(car, wheels);
+  if (EventRecorder* r = Recorder()) r->AddCar(car, wheels);
 }
 
 void GameManagerBase::ReplayPlaybackStart() {
   startedReplay = true;
   ClearRacersForReplay();
-  if (ReplayBase* r = Recorder()) r->PlaybackRestart();
+  if (EventRecorder* r = Recorder()) r->PlaybackRestart();
 }
 
 void GameManagerBase::ClearRacersForReplay() {
-  ReplayBase* recorder = Recorder();
+  EventRecorder* recorder = Recorder();
   if (recorder == nullptr) return;
-  for (ReplayBase::Car& car : recorder->cars) {
-    if (!car.transform) continue;
+  recorder->ForEachCar([](EventRecorder::RecordedCar& car) {
+    if (!car.transform) return;
     // Wheels torn off in play go back where they were registered.
     for (size_t i = 0; i < 4; ++i) {
       engine::Entity* wheel = car.wheelTransforms[i].get();
@@ -103,7 +103,7 @@ void GameManagerBase::ClearRacersForReplay() {
       body->SetKinematic(true);
     }
     StripBelow(root, &SilenceCarObject);
-  }
+  });
 }
 
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 
 #include "core/Log.h"
 #include "core/Random.h"

@@ -2,6 +2,9 @@
 // The common base of the two mode controllers (races and derbies): one way to reach the
 // scene's controller whatever the mode, the flags both share, and the replay hooks.
 #include <array>
+#include <span>
+
+#include "core/Math.h"
 
 #include "engine/scene/Singleton.h"
 #include "engine/scene/Component.h"
@@ -28,6 +31,13 @@ class GameManagerBase : public engine::Component, public engine::SceneSingleton<
 
   // Leaves the recorded cars as passive models that only the replay moves.
   virtual void ClearRacersForReplay();
+
+  // The pause menu's way in: a mode that can pause stops its clock and shows the menu.
+  virtual void PauseGame(bool pause) { (void)pause; }
+  virtual bool Paused() const { return false; }
+  // The course the event runs on, as points round it (empty where there is none), for the
+  // cameras that show the whole event.
+  virtual std::span<const core::Vec3> CoursePoints() const { return {}; }
 
  protected:
   // One object of a car becoming a passive model (replays, ghosts): its wheel colliders

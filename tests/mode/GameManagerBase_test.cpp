@@ -5,7 +5,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
-#include "race/GameManagerBase.h"
+#include "mode/GameManagerBase.h"
 #include "race/RaceManager.h"
 #include "replay/ReplayBase.h"
 
