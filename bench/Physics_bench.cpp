@@ -14,7 +14,6 @@
 #include "AllocationCounter.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/physics/detail/PhysicsDetail.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
@@ -106,7 +105,7 @@ struct OurCars {
       bodies[i]->SetAngularVelocity(Vec3(0.0f));
     }
   }
-  engine::physics::WorldImpl& impl() { return world.scene().GetOrAddSystem<engine::PhysicsWorld>().impl(); }
+  engine::PhysicsWorld& physics() { return world.scene().GetOrAddSystem<engine::PhysicsWorld>(); }
 };
 
 void Physics_Cars_12(benchmark::State& state) {
@@ -133,21 +132,12 @@ BENCHMARK(Physics_Cars_12)->Name("Physics/Cars/12")->Unit(benchmark::kMicrosecon
 
 void Wheel_Ours(benchmark::State& state) {
   OurCars cars;
-  auto& w = cars.impl();
   std::size_t allocs = 0;
   for (auto _ : state) {
-    w.Sync();
-    w.PreStep(kDt);
     const std::size_t before = bench::Allocations();
-    const auto t0 = std::chrono::steady_clock::now();
-    w.StepWheels(kDt);
-    const auto t1 = std::chrono::steady_clock::now();
+    cars.world.Advance(1, kDt);
     allocs += bench::Allocations() - before;
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    w.StepBodies(kDt);
-    w.PostStep();
-    w.CollectContacts();
-    w.DeliverContacts();
+    state.SetIterationTime(cars.physics().lastWheelSeconds());
     cars.MaybeReset();
   }
   state.counters["wheels"] = static_cast<double>(cars.wheels.size());

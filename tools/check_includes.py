@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Checks that includes run the way the layout allows.
 
-Usage: tools/check_includes.py [SRC_DIR]   (default: src/ next to this script)
+Usage: tools/check_includes.py [SRC_DIR [OTHER_DIR...]]
+       (default: src/, with tests/ and bench/ as the other folders, next to this script)
 
 Every file under SRC_DIR belongs to a unit: a folder of src/ (core, data, race, ...) or an
 engine module (engine/scene, engine/physics, ...). A quoted include names another unit; the
 table below says which units each may include. Third-party headers may be included only by
 the unit that wraps that library. Cycles between units are refused too, so a new folder that
-is missing from the table cannot hide one. Prints one line per fault and exits 1 on any.
+is missing from the table cannot hide one. The other folders (tests, benchmarks) may use
+every unit but no module's private detail/. Prints one line per fault and exits 1 on any.
 """
 
 import os
@@ -158,12 +160,29 @@ def check(src_dir):
     return faults
 
 
+def check_users(user_dir, label):
+    """Faults of a folder outside src/ (tests, benchmarks): it must not reach a private detail/."""
+    faults = []
+    for rel, number, _unit, target, quoted in scan(user_dir):
+        if quoted and "/detail/" in target and target.startswith("engine/"):
+            faults.append(f'{label}/{rel}:{number}: "{target}" is private to its module')
+    return faults
+
+
 def main(argv):
-    src_dir = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
-    if not os.path.isdir(src_dir):
-        print(f"{src_dir}: no such folder", file=sys.stderr)
-        return 2
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    if len(argv) > 1:
+        src_dir, others = argv[1], argv[2:]
+    else:
+        src_dir = os.path.join(root, "src")
+        others = [os.path.join(root, d) for d in ("tests", "bench")]
+    for folder in [src_dir, *others]:
+        if not os.path.isdir(folder):
+            print(f"{folder}: no such folder", file=sys.stderr)
+            return 2
     faults = check(src_dir)
+    for other in others:
+        faults += check_users(other, os.path.basename(os.path.normpath(other)))
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
+# The layout's include directions hold before anything is built.
+python3 tools/check_includes.py
+
 build=build-asan
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVAROKETT_SANITIZE=ON >/dev/null

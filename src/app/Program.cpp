@@ -19,6 +19,7 @@
 #include "data/Cars.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
+#include "engine/scene/ComponentType.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/input/Input.h"
@@ -221,6 +222,7 @@ engine::GraphicsBackend ChooseGraphics(bool headless, bool screenshot) {
 int RunProgram(const ProgramOptions& options) {
   // First, so the window library keeps these handlers rather than installing its own.
   engine::CatchStopSignals();
+  for (const std::string& refusal : engine::ComponentRegistry::Refusals()) core::Log::Error(refusal);
   bool headless = options.headless;
   // Asked to play on a machine with no display: the computer drives one race and the
   // terminal tells how it goes.

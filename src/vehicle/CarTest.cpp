@@ -15,8 +15,8 @@
 namespace game {
 namespace {
 
-// The race, derby and deformation parts a test car must not carry.
-constexpr std::string_view kStripped[] = {"CarPlayer", "Statistics", "ProgressTracker", "GameHealth", "MeshDeform"};
+// The race parts a test car must not carry.
+constexpr std::string_view kStripped[] = {"CarPlayer", "Statistics", "ProgressTracker"};
 
 void StripRaceParts(engine::Scene& scene, engine::Entity& car) {
   std::vector<engine::Component*> doomed;

@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/Log.h"
@@ -616,7 +617,9 @@ void WorldImpl::Simulate(float dt) {
   }
   Sync();
   PreStep(dt);
+  const auto wheelsStart = std::chrono::steady_clock::now();
   StepWheels(dt);
+  lastWheelSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wheelsStart).count();
   StepBodies(dt);
   PostStep();
   CheckJoints(dt);
@@ -971,6 +974,8 @@ void PhysicsWorld::Simulate(float dt) { impl_->Simulate(dt); }
 void PhysicsWorld::OnEntityDestroyed(Entity& /*entity*/) {
   // Components unregister themselves as they are torn down.
 }
+
+double PhysicsWorld::lastWheelSeconds() const { return impl_->lastWheelSeconds; }
 
 core::Vec3 PhysicsWorld::gravity() const { return FromBt(impl_->world.getGravity()); }
 

@@ -81,6 +81,10 @@ class PhysicsWorld : public SceneSystem {
   int OverlapBox(core::Vec3 center, core::Vec3 halfExtents, core::Quat rotation, std::vector<Collider*>& out,
                  LayerMask layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseWorldSetting);
 
+  // Wall time the last step spent on the wheels (rays, suspension and tyre forces), for
+  // the benchmarks that weigh the wheel model against others.
+  double lastWheelSeconds() const;
+
   physics::WorldImpl& impl() const { return *impl_; }
 
  private:

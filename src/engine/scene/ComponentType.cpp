@@ -34,12 +34,25 @@ std::vector<ComponentType*>& Types() {
   static std::vector<ComponentType*> types;
   return types;
 }
+
+std::vector<std::string>& RefusalList() {
+  static std::vector<std::string> refusals;
+  return refusals;
+}
 }  // namespace
 
-void ComponentRegistry::Register(ComponentType* type) {
+bool ComponentRegistry::Register(ComponentType* type) {
   auto& types = Types();
-  if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+  if (std::find(types.begin(), types.end(), type) != types.end()) return true;
+  if (Find(type->name) != nullptr) {
+    RefusalList().push_back("Two component types are named \"" + type->name + "\"; the second is refused");
+    return false;
+  }
+  types.push_back(type);
+  return true;
 }
+
+const std::vector<std::string>& ComponentRegistry::Refusals() { return RefusalList(); }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) {
   for (const ComponentType* t : Types()) {

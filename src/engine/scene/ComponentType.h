@@ -44,7 +44,11 @@ bool IsEngineType(const std::type_info& info);
 // Registry of the component types that scene files may name.
 class ComponentRegistry {
  public:
-  static void Register(ComponentType* type);
+  // A second type under a name already taken is refused (false), as scene files could not
+  // tell the two apart; the first keeps the name. Refusals() says what was refused, for the
+  // program to tell at start-up (registration runs before any log is set up).
+  static bool Register(ComponentType* type);
+  static const std::vector<std::string>& Refusals();
   static const ComponentType* Find(std::string_view name);
   static const std::vector<ComponentType*>& All();
 };

@@ -141,6 +141,7 @@ class WorldImpl {
   std::shared_ptr<PhysicMaterial> defaultMaterial;
   float lastDt = 0.02f;
   double lastStepEnd = 0.0;  // fixed time at the end of the last step
+  double lastWheelSeconds = 0.0;  // wall time the last step spent on the wheels
 
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;       // every registered collider
