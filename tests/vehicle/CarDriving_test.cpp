@@ -10,7 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "vehicle/CarCustomization.h"
+#include "data/CarCustomization.h"
 #include "vehicle/CarLineup.h"
 #include "vehicle/Mox_Skidmarks.h"
 
