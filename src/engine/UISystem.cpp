@@ -180,10 +180,8 @@ void UISystem::PollInput() {
     mouseAsTouch |= t.fingerId == Input::kMouseFinger;
     const bool began = t.phase == TouchPhase::Began;
     const bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-    if (began && ended) {
-      RoutePointer(t.fingerId, t.position, true, true, false);
-    }
-    RoutePointer(t.fingerId, t.position, began && !ended, !ended, ended);
+    // Input holds a release back a poll when the touch began in it, so never both here.
+    RoutePointer(t.fingerId, t.position, began, !ended, ended);
   }
   // The mouse hovers even with no button down.
   if (!mouseAsTouch) RoutePointer(Input::kMouseFinger, in->mousePosition(), false, false, false);

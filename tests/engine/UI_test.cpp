@@ -97,6 +97,25 @@ TEST(UI, TouchesRouteLikeTheMouseAndTwoFingersPressTwoButtons) {
   EXPECT_EQ(right, 0);
 }
 
+// The window pumps its events once a frame: a quick click or tap lands down and up in the
+// same pump, and must still press the button.
+TEST(UI, AClickOrTapShorterThanAFrameStillClicks) {
+  UiWorld ui;
+  int clicks = 0;
+  ui.Button("Pause", {300, 300}, clicks);
+  ui.world.Advance(1);
+  ui.input().InjectMouseMove({300, 300});
+  ui.input().InjectMouseButton(0, true);
+  ui.input().InjectMouseButton(0, false);
+  ui.world.Advance(2);
+  EXPECT_EQ(clicks, 1);
+  ui.input().InjectMouseMove({900, 600});  // off the button, so the tap below is a real finger's
+  ui.input().InjectTouch(2, engine::TouchPhase::Began, {300, 300});
+  ui.input().InjectTouch(2, engine::TouchPhase::Ended, {300, 300});
+  ui.world.Advance(2);
+  EXPECT_EQ(clicks, 2);
+}
+
 TEST(UI, FadeGroupsStopClicksAndRaycasts) {
   UiWorld ui;
   int clicks = 0;
