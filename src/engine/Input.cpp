@@ -169,7 +169,9 @@ void Input::PollInput() {
   later_.clear();
   EmulateMouseTouch(!mouseWasHeld && mouseHeld_[0], mouseWasHeld && !mouseHeld_[0]);
   if (down_[Index(Key::Escape)] || down_[Index(Key::Back)]) backPressed_ = true;
-  for (const Pad& p : pads_) backPressed_ |= p.down[static_cast<size_t>(GamepadButton::B)];
+  for (const Pad& p : pads_) {
+    backPressed_ |= p.down[static_cast<size_t>(GamepadButton::B)] || p.down[static_cast<size_t>(GamepadButton::Start)];
+  }
   const float dt = scene_.clock().unscaledDeltaTime;
   UpdateAxes(dt);
   UpdateTilt(dt);

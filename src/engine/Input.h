@@ -99,8 +99,10 @@ class Input final : public SceneSystem {
   bool hasAccelerometer() const { return hasAccelerometer_; }
   float keyTiltSpeed = 2.0f;  // how fast key tilt follows the keys (1/s); typical 2
 
-  // Escape, the device back key or controller B went down this frame.
+  // Escape, the device back key, or controller B or Start went down this frame.
   bool backPressed() const { return backPressed_; }
+  // A screen that acted on the back press takes it, so nothing behind acts on it again.
+  void UseBackPress() { backPressed_ = false; }
 
   // Text typed this frame (UTF-8) and the IME text being composed (not yet committed).
   const std::string& inputString() const { return text_; }
