@@ -222,14 +222,16 @@ class Body:
         centre pillar."""
         belt = self.belt(z)
         yt = self.top(z)
-        if yt - belt < 0.2 or y < belt + 0.03 or y > yt - 0.03:
+        if yt - belt < 0.06 or y < belt + 0.03:
             return False
         dz = 0.02
         slope = abs(self.top(z + dz) - self.top(z - dz)) / (2 * dz)
         hw = self.half_width(z)
         roof = hw * self.c["roofWidth"]
         if slope > 0.32:
-            return abs(x) < roof * 0.9
+            return abs(x) < roof * 0.9  # the top line itself is the sloping screen here
+        if y > yt - 0.03:
+            return False
         if abs(x) <= roof * 0.97:
             return False  # the roof
         return abs(self.frac(z) - self.cabin_middle()) > 0.014
@@ -271,6 +273,11 @@ class Body:
         mid = lambda z: (0.0, (self.bottom(z) + self.top(z)) / 2, z)
         for i in range(SECTIONS - 1):
             for k in range(ring_n - 1):
+                # Window cells are left open: the glass covers them, and an eye inside the
+                # two-sided shell (the driver's) looks out through them.
+                corners = [(i, k), (i + 1, k), (i + 1, k + 1), (i, k + 1)]
+                if all(self.glassy(pos[a][b][2], pos[a][b][0], pos[a][b][1]) for a, b in corners):
+                    continue
                 a, b, cc, d = grid[i][k], grid[i + 1][k], grid[i + 1][k + 1], grid[i][k + 1]
                 pa = body.v[a]
                 m = mid(pa[2])
@@ -524,7 +531,7 @@ def paint_material(rgb):
     hi = [lerp(x, 1.0, 0.1) for x in rgb] + [1.0]
     lo = [lerp(x, 0.0, 0.5) for x in rgb] + [1.0]
     return material("Standard", {"_Color": c, "_Color0": c, "_Color1": hi, "_Color2": lo, "_DecalColor1": [1, 1, 1, 1]},
-                    {"_Glossiness": 0.75, "_Damage": 0.0}, {"_DecalTex2": "Textures/Decals/Player"})
+                    {"_Glossiness": 0.75, "_Damage": 0.0, "_TwoSided": 1.0}, {"_DecalTex2": "Textures/Decals/Player"})
 
 
 def car_template(c, cost):
@@ -759,8 +766,8 @@ def main():
         write_json("Templates/Cars/%s.json" % c["name"], car_template(c, cost[c["name"]]))
         progress(c["name"])
 
-    write_json("Materials/Cars/Glass.mat.json", material("Transparent/Diffuse", {"_Color": [0.2, 0.26, 0.34, 0.82]}, {"_Glossiness": 0.9}))
-    write_json("Materials/Cars/GlassCracked.mat.json", material("Transparent/Diffuse", {"_Color": [0.45, 0.48, 0.5, 0.9]}, {"_Glossiness": 0.2}))
+    write_json("Materials/Cars/Glass.mat.json", material("Transparent/Diffuse", {"_Color": [0.2, 0.26, 0.34, 0.82]}, {"_Glossiness": 0.9, "_TwoSided": 1.0}))
+    write_json("Materials/Cars/GlassCracked.mat.json", material("Transparent/Diffuse", {"_Color": [0.45, 0.48, 0.5, 0.9]}, {"_Glossiness": 0.2, "_TwoSided": 1.0}))
     write_json("Materials/Cars/Headlight.mat.json", material("Unlit", {"_Color": [1.0, 0.97, 0.85, 1.0]}))
     write_json("Materials/Cars/Taillight.mat.json", material("Unlit", {"_Color": [0.85, 0.05, 0.05, 1.0]}))
     write_json("Materials/Cars/Tyre.mat.json", material("Standard", {"_Color": [0.07, 0.07, 0.075, 1.0]}, {"_Glossiness": 0.1}))

@@ -19,6 +19,13 @@ engine::Routine ShowAgainIfFailed(engine::Ref<engine::Entity> screen, std::share
 
 }  // namespace
 
+engine::UIFocusGroup& KeyboardFocus(engine::Entity& screen, engine::UIButton* first) {
+  auto* group = screen.GetComponent<engine::UIFocusGroup>();
+  if (group == nullptr) group = &screen.AddComponent<engine::UIFocusGroup>();
+  if (!group->firstFocus) group->firstFocus = first;
+  return *group;
+}
+
 engine::Entity* CopyScreen(const engine::Entity* screenTemplate, engine::Transform& canvas, const char* what) {
   if (screenTemplate == nullptr) {
     core::Log::Warning(std::string(what) + ": no screen template");

@@ -9,6 +9,7 @@
 
 #include "core/Log.h"
 #include "engine/scene/Entity.h"
+#include "engine/ui/UIFocusGroup.h"
 
 namespace game {
 
@@ -24,6 +25,10 @@ engine::Entity* CopyScreen(const engine::Entity* screenTemplate, engine::Transfo
 // A copy made by CopyScreen and its controller `T`; null with a warning when it has none.
 template <class T>
 T* ScreenController(engine::Entity* copy, const char* what);
+
+// The screen's keyboard and gamepad focus group (made when the template has none),
+// starting on `first` unless the template names its own first focus.
+engine::UIFocusGroup& KeyboardFocus(engine::Entity& screen, engine::UIButton* first);
 
 // `onFailed` runs after the screen is back (to restore what the load undid, such as a pause).
 void LeaveScreenFor(engine::Entity& screen, const std::string& sceneName, std::function<void()> onFailed = {});

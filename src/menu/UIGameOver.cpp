@@ -29,6 +29,8 @@ void UIGameOver::OnCreate() {
   instance_ = engine::Ref<UIGameOver>(this);
   if (btnRestart) btnRestart->onClick.Add([this] { LoadCurrentLevel(); });
   if (btnMainMenu) btnMainMenu->onClick.Add([this] { LoadMainMenu(); });
+  // Worked from the keys and pads too, starting on 再来一次.
+  KeyboardFocus(entity(), btnRestart.get());
   if (btnReplay) {
     // Until there is a replay screen to open, the button is not offered.
     if (!replayPrefab) {

@@ -27,6 +27,10 @@ void UIPause::OnCreate() {
   if (btnResume) btnResume->onClick.Add([this] { Unpause(); });
   if (btnRestart) btnRestart->onClick.Add([this] { LoadCurrentLevel(); });
   if (btnMainMenu) btnMainMenu->onClick.Add([this] { LoadMainMenu(); });
+  // Worked from the keys and pads too: the arrows or stick pick, Enter or A presses, and
+  // the back press that paused (Escape, B, Start) resumes.
+  engine::UIFocusGroup& keys = KeyboardFocus(entity(), btnResume.get());
+  keys.onBack.Add([this] { Unpause(); });
 }
 
 void UIPause::OnEnable() { SetMasterVolume(scene(), 0.0f); }

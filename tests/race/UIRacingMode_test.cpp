@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/Cars.h"
 #include "data/GameSettings.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/input/Input.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/ui/UIImage.h"
+#include "engine/ui/UISystem.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"
 #include "menu/UIGameOver.h"
@@ -240,6 +244,80 @@ TEST(UIRacingModeLayout, SpeedTrapNamesCarryTheirSpeedAndKnockedOutRacersSayThey
   EXPECT_EQ(second.txtName->text, "张伟(淘汰) [0 码]");
   EXPECT_EQ(second.txtStatus->text, "被淘汰出局");
   EXPECT_EQ(screen->txtGameModeTrack->text.rfind("破坏 比赛\n", 0), 0u);
+}
+
+// The shipped pause menu and results screen without a mouse: Escape (or B, or Start) pauses
+// and resumes, the arrows or the stick pick a button and Enter or A presses it.
+TEST(UIRacingModeLayout, PauseMenuAndResultsWorkFromTheKeyboardAndGamepad) {
+  Race r(RaceType::Circuit, 1);
+  UIRacingMode& ui = ShippedHud(r);
+  r.AddCar("你", true);
+  r.Start();
+  engine::Input& in = r.w.scene().GetOrAddSystem<engine::Input>();
+  engine::UISystem& screens = r.w.scene().GetOrAddSystem<engine::UISystem>();
+  in.InjectGamepad(0, true);
+  r.w.Advance(1);
+  auto key = [&](engine::Key k) {
+    in.InjectKey(k, true);
+    in.InjectKey(k, false);
+    r.w.Advance(2);
+  };
+  auto pad = [&](engine::GamepadButton b) {
+    in.InjectGamepadButton(0, b, true);
+    in.InjectGamepadButton(0, b, false);
+    r.w.Advance(2);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> pause, resume;
+  } ways[] = {
+      {"Escape", [&] { key(engine::Key::Escape); }, [&] { key(engine::Key::Escape); }},
+      {"B", [&] { pad(engine::GamepadButton::B); }, [&] { pad(engine::GamepadButton::B); }},
+      {"Start", [&] { pad(engine::GamepadButton::Start); }, [&] { pad(engine::GamepadButton::Start); }},
+      {"Enter on 继续", [&] { key(engine::Key::Escape); }, [&] { key(engine::Key::Return); }},
+      {"A on 继续", [&] { pad(engine::GamepadButton::Start); }, [&] { pad(engine::GamepadButton::A); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    way.pause();
+    ASSERT_TRUE(r.race->racePaused);
+    ASSERT_TRUE(r.race->uiP);
+    EXPECT_TRUE(r.race->uiP->entity().activeInHierarchy());
+    EXPECT_EQ(screens.focusedButton(), r.race->uiP->btnResume.get()) << "the menu opens on 继续";
+    way.resume();
+    EXPECT_FALSE(r.race->racePaused);
+    EXPECT_FALSE(r.race->uiP->entity().activeSelf());
+    EXPECT_EQ(r.w.scene().clock().timeScale, 1.0f);
+    r.w.Advance(3);
+    EXPECT_FALSE(r.race->racePaused) << "the press that resumed does not pause again";
+  }
+  // The arrows walk the column and stop at its ends.
+  key(engine::Key::Escape);
+  game::UIPause& menu = *r.race->uiP;
+  for (auto [k, want] : {std::pair{engine::Key::DownArrow, &menu.btnRestart},
+                         {engine::Key::DownArrow, &menu.btnMainMenu},
+                         {engine::Key::DownArrow, &menu.btnMainMenu},
+                         {engine::Key::UpArrow, &menu.btnRestart}}) {
+    key(k);
+    EXPECT_EQ(screens.focusedButton(), want->get());
+  }
+  key(engine::Key::Escape);
+  ASSERT_FALSE(r.race->racePaused);
+
+  r.race->EndRace(2);
+  r.w.Advance(1);
+  game::UIGameOver* results = game::UIGameOver::instance();
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ui.oRaceCompleted.get(), &results->entity());
+  EXPECT_EQ(screens.focusedButton(), results->btnRestart.get()) << "the results open on 再来一次";
+  key(engine::Key::RightArrow);
+  EXPECT_EQ(screens.focusedButton(), results->btnMainMenu.get());
+  key(engine::Key::LeftArrow);
+  EXPECT_EQ(screens.focusedButton(), results->btnRestart.get());
+  int restarts = 0;
+  results->btnRestart->onClick.Add([&restarts] { ++restarts; });
+  key(engine::Key::Return);
+  EXPECT_EQ(restarts, 1) << "Enter pressed 再来一次";
 }
 
 TEST(UIRacingModeLayout, ResultsCoinsCountUpFromTheBalanceBeforeTheReward) {

@@ -5,10 +5,13 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <unordered_map>
 
 #include "core/Log.h"
@@ -27,6 +30,48 @@ constexpr float kKeepVoiceBias = 1.25f;  // how much louder a virtual source mus
 }
 
 // ---- the OpenAL side ------------------------------------------------------------
+
+namespace {
+
+// OpenAL and the system sound library under it (ALSA's "cannot find card" lines) write
+// their complaints straight to standard error while a device opens. Neither has a hook we
+// can reach in this OpenAL, so for the open alone standard error goes to a scratch file
+// whose lines then join the debug log; the player sees only the game's own warning.
+class LibraryChatterToDebugLog {
+ public:
+  LibraryChatterToDebugLog() {
+    std::fflush(stderr);
+    scratch_ = std::tmpfile();
+    if (scratch_ != nullptr) saved_ = dup(STDERR_FILENO);
+    if (saved_ >= 0 && dup2(fileno(scratch_), STDERR_FILENO) < 0) {
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  ~LibraryChatterToDebugLog() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      std::rewind(scratch_);
+      char line[512];
+      while (std::fgets(line, sizeof line, scratch_) != nullptr) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        if (!text.empty()) core::Log::Debug("Audio library: " + text);
+      }
+    }
+    if (scratch_ != nullptr) std::fclose(scratch_);
+  }
+  LibraryChatterToDebugLog(const LibraryChatterToDebugLog&) = delete;
+  LibraryChatterToDebugLog& operator=(const LibraryChatterToDebugLog&) = delete;
+
+ private:
+  std::FILE* scratch_ = nullptr;
+  int saved_ = -1;
+};
+
+}  // namespace
 
 struct AudioDevice::Output {
   struct Voice {
@@ -197,6 +242,7 @@ std::unique_ptr<AudioDevice::Output> AudioDevice::Output::Open(AudioBackend back
     }
     device = open(nullptr);
   } else {
+    const LibraryChatterToDebugLog quiet;
     device = alcOpenDevice(nullptr);
   }
   if (device == nullptr) {

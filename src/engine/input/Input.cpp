@@ -150,6 +150,10 @@ void Input::PollInput() {
   BeginFrame();
   if (!devicesEnabled_ && ActiveGraphics() && ActiveGraphics()->backend() == GraphicsBackend::Window) EnableDevices();
   const bool mouseWasHeld = mouseHeld_[0];
+  // Releases of last poll's short presses come first, before anything new.
+  std::swap(releases_, releasing_);
+  for (const Event& e : releasing_) Apply(e);
+  releasing_.clear();
   PumpPlatform();
   // Injected events due now; the rest wait their frames.
   std::swap(queue_, later_);
@@ -165,7 +169,9 @@ void Input::PollInput() {
   later_.clear();
   EmulateMouseTouch(!mouseWasHeld && mouseHeld_[0], mouseWasHeld && !mouseHeld_[0]);
   if (down_[Index(Key::Escape)] || down_[Index(Key::Back)]) backPressed_ = true;
-  for (const Pad& p : pads_) backPressed_ |= p.down[static_cast<size_t>(GamepadButton::B)];
+  for (const Pad& p : pads_) {
+    backPressed_ |= p.down[static_cast<size_t>(GamepadButton::B)] || p.down[static_cast<size_t>(GamepadButton::Start)];
+  }
   const float dt = scene_.clock().unscaledDeltaTime;
   UpdateAxes(dt);
   UpdateTilt(dt);
@@ -249,10 +255,7 @@ void Input::PumpPlatform() {
         if (Pad* p = PadByInstance(ev.cbutton.which)) {
           const GamepadButton b = FromSdlButton(ev.cbutton.button);
           if (b != GamepadButton::Count) {
-            const auto i = static_cast<size_t>(b);
-            const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
-            if (down && !p->held[i]) p->down[i] = true;
-            p->held[i] = down;
+            SetPadButton(static_cast<int>(p - pads_.data()), static_cast<size_t>(b), ev.type == SDL_CONTROLLERBUTTONDOWN);
           }
         }
         break;
@@ -282,20 +285,63 @@ Input::Pad* Input::PadByInstance(int instanceId) {
   return nullptr;
 }
 
+// A press that comes while its release still waits (down, up and down again in one poll)
+// keeps the button held: the release is dropped rather than applied after it.
+bool Input::DropPendingRelease(EventKind kind, int a, int b) {
+  const auto it = std::find_if(releases_.begin(), releases_.end(),
+                               [&](const Event& e) { return e.kind == kind && e.a == a && e.b == b; });
+  if (it == releases_.end()) return false;
+  releases_.erase(it);
+  return true;
+}
+
 void Input::SetKey(Key key, bool down) {
   const size_t i = Index(key);
+  if (down && DropPendingRelease(EventKind::Key, static_cast<int>(key), 0)) return;
+  if (!down && down_[i]) {
+    releases_.push_back({EventKind::Key, static_cast<int>(key), 0, false, {}, {}, 0});
+    return;
+  }
   if (down && !held_[i]) down_[i] = true;
   if (!down && held_[i]) up_[i] = true;
   held_[i] = down;
 }
 
+void Input::SetMouseButton(int button, bool down) {
+  const auto i = static_cast<size_t>(button);
+  if (down && DropPendingRelease(EventKind::MouseButton, button, 0)) return;
+  if (!down && mouseDown_[i]) {
+    releases_.push_back({EventKind::MouseButton, button, 0, false, {}, {}, 0});
+    return;
+  }
+  if (down && !mouseHeld_[i]) mouseDown_[i] = true;
+  if (!down && mouseHeld_[i]) mouseUp_[i] = true;
+  mouseHeld_[i] = down;
+}
+
+void Input::SetPadButton(int pad, size_t button, bool down) {
+  Pad& p = pads_[static_cast<size_t>(pad)];
+  if (down && DropPendingRelease(EventKind::PadButton, pad, static_cast<int>(button))) return;
+  if (!down && p.down[button]) {
+    releases_.push_back({EventKind::PadButton, pad, static_cast<int>(button), false, {}, {}, 0});
+    return;
+  }
+  if (down && !p.held[button]) p.down[button] = true;
+  p.held[button] = down;
+}
+
 void Input::SetTouch(int finger, TouchPhase phase, core::Vec2 position) {
   for (Touch& t : touches_) {
     if (t.fingerId == finger && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) {
+      const bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
+      if (ending && t.phase == TouchPhase::Began) {
+        releases_.push_back({EventKind::Touch, finger, static_cast<int>(phase), false, {position, 0.0f}, {}, 0});
+        return;
+      }
       t.deltaPosition += position - t.position;
       t.position = position;
       // A touch that began this frame keeps reading Began so nobody misses it.
-      if (t.phase != TouchPhase::Began || phase == TouchPhase::Ended || phase == TouchPhase::Canceled) t.phase = phase;
+      if (t.phase != TouchPhase::Began) t.phase = phase;
       return;
     }
   }
@@ -325,10 +371,7 @@ void Input::Apply(const Event& e) {
       break;
     case EventKind::MouseButton:
       mousePresent_ = true;
-      if (!ValidButton(e.a)) break;
-      if (e.down && !mouseHeld_[static_cast<size_t>(e.a)]) mouseDown_[static_cast<size_t>(e.a)] = true;
-      if (!e.down && mouseHeld_[static_cast<size_t>(e.a)]) mouseUp_[static_cast<size_t>(e.a)] = true;
-      mouseHeld_[static_cast<size_t>(e.a)] = e.down;
+      if (ValidButton(e.a)) SetMouseButton(e.a, e.down);
       break;
     case EventKind::Scroll: scroll_ += core::Vec2(e.v); break;
     case EventKind::Touch:
@@ -344,11 +387,9 @@ void Input::Apply(const Event& e) {
       }
       break;
     case EventKind::PadButton:
-      if (e.a >= 0 && e.a < kMaxGamepads && pads_[static_cast<size_t>(e.a)].connected) {
-        Pad& p = pads_[static_cast<size_t>(e.a)];
-        const auto i = static_cast<size_t>(e.b);
-        if (e.down && !p.held[i]) p.down[i] = true;
-        p.held[i] = e.down;
+      if (e.a >= 0 && e.a < kMaxGamepads && pads_[static_cast<size_t>(e.a)].connected && e.b >= 0 &&
+          e.b < static_cast<int>(GamepadButton::Count)) {
+        SetPadButton(e.a, static_cast<size_t>(e.b), e.down);
       }
       break;
     case EventKind::PadAxis:

@@ -6,6 +6,8 @@
 // controller B). Screen positions are pixels with the origin at the lower left.
 //
 // Tests and tools inject events; they take effect at the next poll (or `frames` polls later).
+// A release that arrives in the same poll as its press waits for the next poll, so a click,
+// tap or key press shorter than a frame still reads as down and held for one frame.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -97,8 +99,10 @@ class Input final : public SceneSystem {
   bool hasAccelerometer() const { return hasAccelerometer_; }
   float keyTiltSpeed = 2.0f;  // how fast key tilt follows the keys (1/s); typical 2
 
-  // Escape, the device back key or controller B went down this frame.
+  // Escape, the device back key, or controller B or Start went down this frame.
   bool backPressed() const { return backPressed_; }
+  // A screen that acted on the back press takes it, so nothing behind acts on it again.
+  void UseBackPress() { backPressed_ = false; }
 
   // Text typed this frame (UTF-8) and the IME text being composed (not yet committed).
   const std::string& inputString() const { return text_; }
@@ -150,7 +154,10 @@ class Input final : public SceneSystem {
   void BeginFrame();
   void PumpPlatform();
   void Apply(const Event& e);
+  bool DropPendingRelease(EventKind kind, int a, int b);
   void SetKey(Key key, bool down);
+  void SetMouseButton(int button, bool down);
+  void SetPadButton(int pad, size_t button, bool down);
   void SetTouch(int finger, TouchPhase phase, core::Vec2 position);
   void EmulateMouseTouch(bool pressed, bool released);
   void UpdateAxes(float dt);
@@ -178,6 +185,8 @@ class Input final : public SceneSystem {
   bool devicesEnabled_ = false;
   std::vector<Event> queue_;
   std::vector<Event> later_;
+  std::vector<Event> releases_;  // releases held back to the next poll, in arrival order
+  std::vector<Event> releasing_;
 };
 
 }  // namespace engine

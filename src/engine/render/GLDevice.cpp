@@ -789,8 +789,12 @@ void GLDevice::DrawItemNow(const FrameData& frame, const DrawItem& item, const c
   GLMesh& m = Upload(*item.mesh);
   glBindVertexArray(m.vao);
   const SubMesh& sub = item.mesh->subMesh(item.subMesh);
+  // A shell that may be seen from inside (a car body round the driver's eye) draws both sides.
+  const bool bothSides = item.material->GetFloat("_TwoSided") > 0.5f && glIsEnabled(GL_CULL_FACE);
+  if (bothSides) glDisable(GL_CULL_FACE);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                  reinterpret_cast<const void*>(static_cast<size_t>(sub.indexStart) * sizeof(uint32_t)));
+  if (bothSides) glEnable(GL_CULL_FACE);
   ++stats_.drawCalls;
   stats_.triangles += count / 3;
 }

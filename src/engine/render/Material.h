@@ -6,7 +6,8 @@
 //   "Transparent/Diffuse"  lit, see-through by _Color's alpha (and _MainTex alpha)
 //   "Unlit"                _Color × _MainTex, no lighting
 //   "Particles"            vertex colour × _MainTex, alpha blended, camera-facing quads
-// Common: _Color (tint), _MainTex, _Glossiness (0..1 highlight sharpness and strength).
+// Common: _Color (tint), _MainTex, _Glossiness (0..1 highlight sharpness and strength),
+// _TwoSided (1: both sides drawn, the back lit as seen, for shells the eye may be inside).
 #include <memory>
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIFadeGroup.h"
+#include "engine/ui/UIFocusGroup.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIInputField.h"
 #include "engine/ui/UIRect.h"
@@ -27,6 +28,7 @@ VAROKETT_COMPONENT(engine::UIToggle);
 VAROKETT_COMPONENT(engine::UISlider);
 VAROKETT_COMPONENT(engine::UIInputField);
 VAROKETT_COMPONENT(engine::UIFadeGroup);
+VAROKETT_COMPONENT(engine::UIFocusGroup);
 
 // ---- canvas and rectangles ------------------------------------------------------
 
@@ -104,6 +106,13 @@ void UIButton::OnAfterFrame() {
 void UIButton::OnDisable() {
   pressed_ = hovered_ = 0;
   if (UIGraphic* g = targetGraphic.get()) g->stateTint = normalColor;
+}
+
+// ---- keyboard and gamepad focus -------------------------------------------------
+
+void UIFocusGroup::OnEnable() { scene().GetOrAddSystem<UISystem>().AddFocusGroup(this); }
+void UIFocusGroup::OnDisable() {
+  if (auto* ui = scene().GetSystem<UISystem>()) ui->RemoveFocusGroup(this);
 }
 
 // ---- toggle -------------------------------------------------------------------

@@ -6,8 +6,10 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/UIButton.h"
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIFadeGroup.h"
+#include "engine/ui/UIFocusGroup.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIInputField.h"
 #include "engine/ui/UIRect.h"
@@ -169,10 +171,169 @@ void UISystem::RoutePointer(int id, core::Vec2 pos, bool began, bool held, bool 
   }
 }
 
+// ---- keyboard and gamepad focus ----------------------------------------------------
+
+void UISystem::AddFocusGroup(UIFocusGroup* group) {
+  std::erase(focusGroups_, group);
+  focusGroups_.push_back(group);
+  focusButton_.reset();  // a screen shown afresh starts on its first focus
+}
+
+void UISystem::RemoveFocusGroup(UIFocusGroup* group) {
+  const bool wasActive = focusGroup() == group;
+  std::erase(focusGroups_, group);
+  if (wasActive) focusButton_.reset();
+}
+
+UIFocusGroup* UISystem::focusGroup() const {
+  for (auto it = focusGroups_.rbegin(); it != focusGroups_.rend(); ++it) {
+    if ((*it)->isActiveAndEnabled()) return *it;
+  }
+  return nullptr;
+}
+
+bool UISystem::Focusable(const UIButton* b) const {
+  if (b == nullptr || !b->alive() || !b->isActiveAndEnabled() || !b->IsInteractable()) return false;
+  const UIRect* r = b->GetComponent<UIRect>();
+  if (r == nullptr || r->canvas() == nullptr || r->screenRect().width <= 0.0f || r->screenRect().height <= 0.0f) return false;
+  const GroupState groups = GroupsAbove(b->entity());
+  return groups.alpha > 0.0f && groups.blocksRaycasts;
+}
+
+const std::vector<UIButton*>& UISystem::FocusCandidates() {
+  focusCandidates_.clear();
+  if (UIFocusGroup* g = focusGroup()) {
+    focusCandidates_ = g->entity().GetComponentsInChildren<UIButton>();
+    std::erase_if(focusCandidates_, [this](const UIButton* b) { return !Focusable(b); });
+  }
+  return focusCandidates_;
+}
+
+namespace {
+core::Vec2 Centre(const UIButton& b) {
+  const core::Rect& r = b.GetComponent<UIRect>()->screenRect();
+  return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
+}  // namespace
+
+UIButton* UISystem::focusedButton() {
+  UIFocusGroup* g = focusGroup();
+  if (g == nullptr) return nullptr;
+  const std::vector<UIButton*>& candidates = FocusCandidates();
+  auto* current = static_cast<UIButton*>(focusButton_.get());
+  if (std::find(candidates.begin(), candidates.end(), current) != candidates.end()) return current;
+  UIButton* pick = nullptr;
+  if (std::find(candidates.begin(), candidates.end(), g->firstFocus.get()) != candidates.end()) {
+    pick = g->firstFocus.get();
+  } else {
+    // The top-left button, as a reader's eye starts.
+    for (UIButton* b : candidates) {
+      if (pick == nullptr) {
+        pick = b;
+        continue;
+      }
+      const core::Vec2 c = Centre(*b), best = Centre(*pick);
+      if (c.y > best.y + 1.0f || (std::abs(c.y - best.y) <= 1.0f && c.x < best.x)) pick = b;
+    }
+  }
+  focusButton_ = pick;
+  return pick;
+}
+
+bool UISystem::FocusButton(UIButton* button) {
+  Layout(Screen::Width(), Screen::Height());
+  const std::vector<UIButton*>& candidates = FocusCandidates();
+  if (button == nullptr || std::find(candidates.begin(), candidates.end(), button) == candidates.end()) return false;
+  focusButton_ = button;
+  return true;
+}
+
+bool UISystem::MoveFocus(core::Vec2 direction) {
+  if (glm::length(direction) <= 0.0f) return false;
+  Layout(Screen::Width(), Screen::Height());
+  UIButton* from = focusedButton();
+  if (from == nullptr) return false;
+  const core::Vec2 dir = glm::normalize(direction);
+  const core::Vec2 start = Centre(*from);
+  UIButton* best = nullptr;
+  float bestScore = 0.0f;
+  for (UIButton* b : focusCandidates_) {
+    if (b == from) continue;
+    const core::Vec2 d = Centre(*b) - start;
+    const float along = glm::dot(d, dir);
+    const float across = std::abs(d.x * dir.y - d.y * dir.x);
+    // Only buttons that lie that way (within about 60° of it); the ones in line win.
+    if (along <= 0.0f || across > along * 1.75f) continue;
+    const float score = along + 2.0f * across;
+    if (best == nullptr || score < bestScore) best = b, bestScore = score;
+  }
+  if (best == nullptr) return false;
+  focusButton_ = best;
+  return true;
+}
+
+bool UISystem::PressFocused() {
+  Layout(Screen::Width(), Screen::Height());
+  UIButton* b = focusedButton();
+  if (b == nullptr) return false;
+  PointerEvent ev;
+  ev.position = ev.pressPosition = Centre(*b);
+  b->OnPointerClick(ev);
+  return true;
+}
+
+void UISystem::Navigate(Input& in) {
+  UIFocusGroup* group = focusGroup();
+  if (group == nullptr || focused() != nullptr) {  // a text field being typed in keeps its keys
+    stickStep_ = core::Vec2(0.0f);
+    return;
+  }
+  // A shown menu is laid out before its keys are read, so its focus stands on a button
+  // even in a frame that draws nothing.
+  Layout(Screen::Width(), Screen::Height());
+  focusedButton();
+  if (in.backPressed() && group->onBack.Count() > 0) {
+    in.UseBackPress();  // taken here, so the screen behind does not act on it too
+    group->onBack.Invoke();
+    return;
+  }
+  core::Vec2 step(0.0f);
+  if (in.GetKeyDown(Key::LeftArrow)) step.x -= 1.0f;
+  if (in.GetKeyDown(Key::RightArrow)) step.x += 1.0f;
+  if (in.GetKeyDown(Key::UpArrow)) step.y += 1.0f;
+  if (in.GetKeyDown(Key::DownArrow)) step.y -= 1.0f;
+  bool press = in.GetKeyDown(Key::Return) && !in.GetKey(Key::LeftAlt) && !in.GetKey(Key::RightAlt);  // Alt+Enter is full screen
+  core::Vec2 stick(0.0f);
+  for (int pad = 0; pad < Input::kMaxGamepads; ++pad) {
+    if (in.GetGamepadButtonDown(GamepadButton::DpadLeft, pad)) step.x -= 1.0f;
+    if (in.GetGamepadButtonDown(GamepadButton::DpadRight, pad)) step.x += 1.0f;
+    if (in.GetGamepadButtonDown(GamepadButton::DpadUp, pad)) step.y += 1.0f;
+    if (in.GetGamepadButtonDown(GamepadButton::DpadDown, pad)) step.y -= 1.0f;
+    press |= in.GetGamepadButtonDown(GamepadButton::A, pad);
+    const core::Vec2 s(in.GetGamepadAxis(GamepadAxis::LeftX, pad), in.GetGamepadAxis(GamepadAxis::LeftY, pad));
+    if (glm::length(s) > glm::length(stick)) stick = s;
+  }
+  // The stick moves the focus once as it is pushed past half way along its stronger axis,
+  // and again only after it has come back towards the middle.
+  core::Vec2 stickNow(0.0f);
+  if (std::max(std::abs(stick.x), std::abs(stick.y)) >= 0.5f) {
+    stickNow = std::abs(stick.x) >= std::abs(stick.y) ? core::Vec2(std::copysign(1.0f, stick.x), 0.0f)
+                                                      : core::Vec2(0.0f, std::copysign(1.0f, stick.y));
+  }
+  if (glm::length(stick) < 0.3f) stickStep_ = core::Vec2(0.0f);
+  if (stickNow != core::Vec2(0.0f) && stickNow != stickStep_) {
+    step += stickNow;
+    stickStep_ = stickNow;
+  }
+  if (step != core::Vec2(0.0f)) MoveFocus(step);
+  if (press) PressFocused();
+}
+
 void UISystem::PollInput() {
+  Input* in = scene_.GetSystem<Input>();
+  if (in != nullptr) Navigate(*in);
   // No finger down and no mouse that ever reported in: there is nothing to route, and the
   // frame's drawing lays the screen out anyway.
-  Input* in = scene_.GetSystem<Input>();
   if (in == nullptr || (in->touches().empty() && !in->mousePresent())) return;
   Layout(Screen::Width(), Screen::Height());
   bool mouseAsTouch = false;
@@ -180,10 +341,8 @@ void UISystem::PollInput() {
     mouseAsTouch |= t.fingerId == Input::kMouseFinger;
     const bool began = t.phase == TouchPhase::Began;
     const bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-    if (began && ended) {
-      RoutePointer(t.fingerId, t.position, true, true, false);
-    }
-    RoutePointer(t.fingerId, t.position, began && !ended, !ended, ended);
+    // Input holds a release back a poll when the touch began in it, so never both here.
+    RoutePointer(t.fingerId, t.position, began, !ended, ended);
   }
   // The mouse hovers even with no button down.
   if (!mouseAsTouch) RoutePointer(Input::kMouseFinger, in->mousePosition(), false, false, false);
@@ -311,6 +470,20 @@ void UISystem::AppendOverlay(std::vector<DrawItem>& out, int width, int height) 
         quad(tri, {r.x + pg.rect.x, r.y + pg.rect.y}, {r.x + pg.rect.z, r.y + pg.rect.w}, pg.uv, c, spin);
       }
     }
+  }
+  // The keyboard and gamepad focus: a ring just outside the focused button.
+  if (UIButton* b = focusedButton()) {
+    const UIFocusGroup& g = *focusGroup();
+    const UIRect& rect = *b->GetComponent<UIRect>();
+    const core::Rect& r = rect.screenRect();
+    const float w = std::max(1.0f, g.focusWidth * rect.canvas()->ScaleFactor(static_cast<float>(width), static_cast<float>(height)));
+    const float x0 = r.x - w, y0 = r.y - w, x1 = r.x + r.width + w, y1 = r.y + r.height + w;
+    auto& tri = batchFor(plain_.get());
+    const core::Vec4 uvAll(0, 0, 1, 1);
+    quad(tri, {x0, y0}, {x1, r.y}, uvAll, g.focusColor, nullptr);
+    quad(tri, {x0, r.y + r.height}, {x1, y1}, uvAll, g.focusColor, nullptr);
+    quad(tri, {x0, r.y}, {r.x, r.y + r.height}, uvAll, g.focusColor, nullptr);
+    quad(tri, {r.x + r.width, r.y}, {x1, r.y + r.height}, uvAll, g.focusColor, nullptr);
   }
   if (pos.empty()) return;
   mesh_->SetSubMeshCount(0);

@@ -17,7 +17,10 @@
 namespace engine {
 
 class Scene;
+class Input;
+class UIButton;
 class UICanvas;
+class UIFocusGroup;
 class UIGraphic;
 class UIInputField;
 class Component;
@@ -51,6 +54,21 @@ class UISystem final : public SceneSystem, public OverlaySource {
   UIInputField* focused() const;
   void SetFocus(UIInputField* field);
 
+  // ---- keyboard and gamepad focus (see UIFocusGroup) ------------------------------
+  void AddFocusGroup(UIFocusGroup* group);
+  void RemoveFocusGroup(UIFocusGroup* group);
+  // The group taking the keys: the last shown that is still shown, or null.
+  UIFocusGroup* focusGroup() const;
+  // That group's focused button (its first focus until moved), or null.
+  UIButton* focusedButton();
+  // Focuses a usable button of that group; false (focus unchanged) for any other.
+  bool FocusButton(UIButton* button);
+  // Moves the focus to the nearest usable button of the group in a screen direction
+  // (x right, y up); false when there is none that way.
+  bool MoveFocus(core::Vec2 direction);
+  // Clicks the focused button as a pointer would; false when there is none.
+  bool PressFocused();
+
  private:
   struct Placed {
     UIGraphic* graphic;
@@ -68,6 +86,9 @@ class UISystem final : public SceneSystem, public OverlaySource {
     bool live = false;
   };
   void CollectGraphics();
+  void Navigate(Input& in);
+  bool Focusable(const UIButton* button) const;
+  const std::vector<UIButton*>& FocusCandidates();
   void RoutePointer(int id, core::Vec2 position, bool began, bool held, bool ended);
   PointerState& State(int id);
   Material* MaterialFor(const std::shared_ptr<Texture>& texture);
@@ -77,6 +98,10 @@ class UISystem final : public SceneSystem, public OverlaySource {
   std::vector<Placed> placed_;  // graphics in drawing order, from the last layout
   std::vector<PointerState> pointers_;
   Ref<Component> focus_;
+  std::vector<UIFocusGroup*> focusGroups_;  // in the order shown
+  Ref<Component> focusButton_;
+  std::vector<UIButton*> focusCandidates_;
+  core::Vec2 stickStep_{0.0f};  // the stick's last whole direction, so holding it moves once
   std::shared_ptr<Mesh> mesh_;
   std::unordered_map<const Texture*, std::shared_ptr<Material>> materials_;
   std::shared_ptr<Material> plain_;

@@ -317,15 +317,24 @@ TEST(AudioSourceLifecycle, PlayOnStartClipChangeAndDisable) {
   EXPECT_FALSE(s.isPlaying());
 }
 
+// Without a sound card the sound libraries complain on standard error while the device
+// opens; the terminal shows only the game's one warning and their words go to the debug log.
 TEST(AudioHardware, OpensTheDefaultOutputOrFallsBackToNullWithOneLine) {
   engine::TestWorld world;
+  testing::internal::CaptureStderr();
   auto& device = world.scene().AddSystem<AudioDevice>(world.scene(), AudioDeviceOptions{AudioBackend::Hardware});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::vector<std::string> shown, debug;
+  for (const core::LogLine& line : world.log().Lines()) {
+    (line.level == core::LogLevel::Debug ? debug : shown).push_back(line.message);
+  }
   if (device.backend() == AudioBackend::Null) {
-    ASSERT_EQ(world.log().Lines().size(), 1u);
-    EXPECT_EQ(world.log().Lines()[0].message, "Audio: no sound output could be opened; the game runs without sound");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Audio: no sound output could be opened; the game runs without sound");
+    for (const std::string& d : debug) EXPECT_EQ(d.rfind("Audio library: ", 0), 0u) << d;
   } else {
     EXPECT_EQ(device.backend(), AudioBackend::Hardware);
-    EXPECT_TRUE(world.log().Lines().empty());
+    EXPECT_TRUE(shown.empty());
   }
   world.Advance(2);  // either way the frame loop runs
 }

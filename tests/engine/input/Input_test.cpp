@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/input/Input.h"
 #include "engine/testing/TestWorld.h"
 
@@ -25,6 +27,61 @@ TEST(Input, KeyIsDownOneFrameHeldThenUpOneFrame) {
   EXPECT_FALSE(w.in.GetKey(engine::Key::Space));
   w.world.Advance(1);
   EXPECT_FALSE(w.in.GetKeyUp(engine::Key::Space));
+}
+
+// A press and its release inside one frame: each kind of button reads down and held for that
+// frame and up the next, so nothing that polls once a frame misses it.
+TEST(Input, APressShorterThanAFrameReadsDownAndHeldForOneFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(engine::Input&, bool down)> press;
+    std::function<bool(const engine::Input&)> held, wentDown;
+    bool pressedAgain;  // down, up and down again in one frame is tried too (a finger's next touch has a new id)
+  };
+  using engine::GamepadButton;
+  const Case cases[] = {
+      {"key", [](engine::Input& in, bool d) { in.InjectKey(engine::Key::Return, d); },
+       [](const engine::Input& in) { return in.GetKey(engine::Key::Return); },
+       [](const engine::Input& in) { return in.GetKeyDown(engine::Key::Return); }, true},
+      {"mouse button", [](engine::Input& in, bool d) { in.InjectMouseButton(0, d); },
+       [](const engine::Input& in) { return in.GetMouseButton(0); },
+       [](const engine::Input& in) { return in.GetMouseButtonDown(0); }, true},
+      {"gamepad button", [](engine::Input& in, bool d) { in.InjectGamepadButton(0, GamepadButton::A, d); },
+       [](const engine::Input& in) { return in.GetGamepadButton(GamepadButton::A); },
+       [](const engine::Input& in) { return in.GetGamepadButtonDown(GamepadButton::A); }, true},
+      {"touch", [](engine::Input& in, bool d) { in.InjectTouch(7, d ? engine::TouchPhase::Began : engine::TouchPhase::Ended, {40, 40}); },
+       [](const engine::Input& in) { return in.touchCount() == 1 && in.GetTouch(0).phase != engine::TouchPhase::Ended; },
+       [](const engine::Input& in) { return in.touchCount() == 1 && in.GetTouch(0).phase == engine::TouchPhase::Began; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputWorld w;
+    w.in.InjectGamepad(0, true);
+    w.world.Advance(1);
+    c.press(w.in, true);
+    c.press(w.in, false);
+    w.world.Advance(1);
+    EXPECT_TRUE(c.wentDown(w.in));
+    EXPECT_TRUE(c.held(w.in));
+    w.world.Advance(1);
+    EXPECT_FALSE(c.wentDown(w.in));
+    EXPECT_FALSE(c.held(w.in));
+    if (!c.pressedAgain) continue;
+    c.press(w.in, true);
+    c.press(w.in, false);
+    c.press(w.in, true);
+    w.world.Advance(1);
+    EXPECT_TRUE(c.wentDown(w.in));
+    w.world.Advance(2);
+    EXPECT_TRUE(c.held(w.in)) << "still held after the second press";
+  }
+  InputWorld w;
+  w.in.InjectKey(engine::Key::Escape, true);
+  w.in.InjectKey(engine::Key::Escape, false);
+  w.world.Advance(1);
+  EXPECT_TRUE(w.in.backPressed());
+  w.world.Advance(1);
+  EXPECT_TRUE(w.in.GetKeyUp(engine::Key::Escape));
 }
 
 TEST(Input, AxesEaseInSnapOnReverseAndIncludeTheStick) {

@@ -50,6 +50,21 @@ TEST_F(OffscreenTest, FaceTurnedFromTheLightIsDarker) {
   ExpectNear(Centre(), {51, 51, 51}, 3, "ambient only");
 }
 
+// An eye inside a closed shell (a driver inside the car body) sees only the shell's inner
+// side; a two-sided material draws it, lit from the inside face, where a plain one leaves it out.
+TEST_F(OffscreenTest, TwoSidedShellIsSeenFromInside) {
+  world.scene().GetOrAddSystem<engine::Renderer>().settings.ambientLight = engine::Color(0.1f, 0.1f, 0.1f);
+  AddCamera({0, 0, 0}, {0, 0, 1});
+  AddSun({0, 0, 1});  // shines along the view onto the inner side of the far wall
+  auto& shell = AddMesh(engine::Mesh::CreateCube(4.0f), Lit({0.5f, 0.25f, 0.1f}));
+  shell.castShadows = false;  // else its near wall would shade the far one from this sun
+  Draw();
+  ExpectNear(Centre(), {0, 0, 0}, 1, "one-sided: the inner side is culled");
+  shell.InstanceMaterial(0)->SetFloat("_TwoSided", 1.0f);
+  Draw();
+  ExpectNear(Centre(), {140, 70, 28}, 4, "two-sided: the far wall's inner side, lit");
+}
+
 TEST_F(OffscreenTest, MaterialColourChangeShowsNextFrame) {
   AddCamera({0, 0, -4}, {0, 0, 0});
   AddSun({0, 0, 1});

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/RenderFixture.h"
+#include "RenderFixture.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIFadeGroup.h"
+#include "engine/ui/UIFocusGroup.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIInputField.h"
 #include "engine/ui/UIRect.h"
@@ -95,6 +96,116 @@ TEST(UI, TouchesRouteLikeTheMouseAndTwoFingersPressTwoButtons) {
   EXPECT_TRUE(b.isPressed());
   EXPECT_EQ(left, 1);
   EXPECT_EQ(right, 0);
+}
+
+// The window pumps its events once a frame: a quick click or tap lands down and up in the
+// same pump, and must still press the button.
+TEST(UI, AClickOrTapShorterThanAFrameStillClicks) {
+  UiWorld ui;
+  int clicks = 0;
+  ui.Button("Pause", {300, 300}, clicks);
+  ui.world.Advance(1);
+  ui.input().InjectMouseMove({300, 300});
+  ui.input().InjectMouseButton(0, true);
+  ui.input().InjectMouseButton(0, false);
+  ui.world.Advance(2);
+  EXPECT_EQ(clicks, 1);
+  ui.input().InjectMouseMove({900, 600});  // off the button, so the tap below is a real finger's
+  ui.input().InjectTouch(2, engine::TouchPhase::Began, {300, 300});
+  ui.input().InjectTouch(2, engine::TouchPhase::Ended, {300, 300});
+  ui.world.Advance(2);
+  EXPECT_EQ(clicks, 2);
+}
+
+// A menu of three buttons in a column and one to the right of the middle, worked from the
+// keys and a pad: arrows, d-pad and stick move the focus by direction, Enter and A press.
+TEST(UI, AFocusGroupIsWorkedWithArrowsStickAndEnterOrA) {
+  UiWorld ui;
+  auto& menu = ui.world.Create("Menu", &ui.canvas.transform());
+  menu.AddComponent<engine::UIRect>().Stretch();
+  int top = 0, middle = 0, bottom = 0, side = 0;
+  auto button = [&](const char* name, core::Vec2 centre, int& clicks) -> engine::UIButton& {
+    auto& b = ui.Panel(name, centre, {200, 80}, &menu).AddComponent<engine::UIButton>();
+    b.onClick.Add([&clicks] { ++clicks; });
+    return b;
+  };
+  engine::UIButton& bTop = button("Top", {400, 600}, top);
+  engine::UIButton& bMiddle = button("Middle", {400, 450}, middle);
+  engine::UIButton& bBottom = button("Bottom", {400, 300}, bottom);
+  engine::UIButton& bSide = button("Side", {800, 440}, side);
+  int outside = 0;
+  ui.Button("NotInTheMenu", {400, 100}, outside);
+  auto& group = menu.AddComponent<engine::UIFocusGroup>();
+  int backs = 0;
+  group.onBack.Add([&backs] { ++backs; });
+  engine::Input& in = ui.input();
+  engine::UISystem& sys = ui.world.scene().GetOrAddSystem<engine::UISystem>();
+  in.InjectGamepad(0, true);
+  ui.world.Advance(1);
+  EXPECT_EQ(sys.focusGroup(), &group);
+  EXPECT_EQ(sys.focusedButton(), &bTop) << "starts top left without a first focus";
+
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  using engine::Key;
+  auto key = [&](Key k) {
+    in.InjectKey(k, true);
+    in.InjectKey(k, false);
+    ui.world.Advance(2);
+  };
+  auto pad = [&](GamepadButton b) {
+    in.InjectGamepadButton(0, b, true);
+    in.InjectGamepadButton(0, b, false);
+    ui.world.Advance(2);
+  };
+  key(Key::DownArrow);
+  EXPECT_EQ(sys.focusedButton(), &bMiddle);
+  key(Key::RightArrow);
+  EXPECT_EQ(sys.focusedButton(), &bSide);
+  key(Key::RightArrow);
+  EXPECT_EQ(sys.focusedButton(), &bSide) << "nothing further that way";
+  key(Key::LeftArrow);
+  EXPECT_EQ(sys.focusedButton(), &bMiddle);
+  pad(GamepadButton::DpadDown);
+  EXPECT_EQ(sys.focusedButton(), &bBottom);
+  key(Key::DownArrow);
+  EXPECT_EQ(sys.focusedButton(), &bBottom) << "the button outside the group is never focused";
+  // The stick moves once per push, however long it is held.
+  in.InjectGamepadAxis(0, GamepadAxis::LeftY, 0.9f);
+  ui.world.Advance(5);
+  EXPECT_EQ(sys.focusedButton(), &bMiddle);
+  in.InjectGamepadAxis(0, GamepadAxis::LeftY, 0.0f);
+  ui.world.Advance(1);
+  in.InjectGamepadAxis(0, GamepadAxis::LeftY, 0.9f);
+  ui.world.Advance(1);
+  EXPECT_EQ(sys.focusedButton(), &bTop);
+  in.InjectGamepadAxis(0, GamepadAxis::LeftY, 0.0f);
+  key(Key::Return);
+  EXPECT_EQ(top, 1);
+  pad(GamepadButton::A);
+  EXPECT_EQ(top, 2);
+  EXPECT_EQ(middle + bottom + side + outside, 0);
+  key(Key::Escape);
+  EXPECT_EQ(backs, 1);
+  EXPECT_FALSE(in.backPressed()) << "the group took the back press";
+  pad(GamepadButton::Start);
+  pad(GamepadButton::B);
+  EXPECT_EQ(backs, 3);
+
+  // A button that cannot be used is passed over; a hidden group takes no keys.
+  bMiddle.interactable = false;
+  key(Key::DownArrow);
+  EXPECT_EQ(sys.focusedButton(), &bBottom);
+  menu.SetActive(false);
+  ui.world.Advance(1);
+  EXPECT_EQ(sys.focusGroup(), nullptr);
+  key(Key::Return);
+  EXPECT_EQ(bottom, 0);
+  // Shown again, it starts over on its first focus.
+  group.firstFocus = engine::Ref<engine::UIButton>(&bSide);
+  menu.SetActive(true);
+  ui.world.Advance(1);
+  EXPECT_EQ(sys.focusedButton(), &bSide);
 }
 
 TEST(UI, FadeGroupsStopClicksAndRaycasts) {
@@ -280,6 +391,39 @@ TEST_F(UIRender, ImageFillAmountCoversPartOfItsRectangle) {
   Draw();
   EXPECT_GT(image.At(10, 10)[1], 250);
   EXPECT_LT(image.At(40, 10)[1], 5);
+}
+
+// The focused button of a keyboard menu is ringed in the focus colour, and the ring moves
+// with the focus.
+TEST_F(UIRender, TheFocusedButtonIsRinged) {
+  auto& canvasEntity = world.Create("Canvas");
+  canvasEntity.AddComponent<engine::UICanvas>().referenceResolution = {kWidth, kHeight};
+  auto& menu = world.Create("Menu", &canvasEntity.transform());
+  menu.AddComponent<engine::UIRect>().Stretch();
+  engine::UIButton* buttons[2];
+  for (int i = 0; i < 2; ++i) {
+    auto& e = world.Create(i == 0 ? "Left" : "Right", &menu.transform());
+    e.AddComponent<engine::UIRect>().Place({0, 0}, {40.0f + 80.0f * static_cast<float>(i), 60}, {40, 30});
+    e.AddComponent<engine::UIImage>().color = {0.2f, 0.2f, 0.2f, 1};
+    buttons[i] = &e.AddComponent<engine::UIButton>();
+  }
+  auto& group = menu.AddComponent<engine::UIFocusGroup>();
+  group.focusColor = {1, 1, 0, 1};
+  group.focusWidth = 3;
+  auto ringed = [&](int centreX) {
+    // Just outside the button's left and right edges, at its middle height.
+    const auto left = image.At(centreX - 20 - 2, 60), right = image.At(centreX + 20 + 1, 60);
+    return left[0] > 200 && left[1] > 200 && left[2] < 60 && right[0] > 200 && right[1] > 200 && right[2] < 60;
+  };
+  Draw();
+  EXPECT_TRUE(ringed(40));
+  EXPECT_FALSE(ringed(120));
+  auto& ui = world.scene().GetOrAddSystem<engine::UISystem>();
+  ASSERT_TRUE(ui.MoveFocus({1, 0}));
+  EXPECT_EQ(ui.focusedButton(), buttons[1]);
+  Draw();
+  EXPECT_FALSE(ringed(40));
+  EXPECT_TRUE(ringed(120));
 }
 
 TEST(UI, LayoutLoadsFromSceneData) {
