@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "RenderFixture.h"
+#include "engine/render/RenderFixture.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UICanvas.h"
