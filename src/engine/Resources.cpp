@@ -178,7 +178,11 @@ void Resources::EndLoading(std::type_index type, std::string_view path) {
 
 std::string Resources::DisplayName(std::string_view folder, std::string_view path, const fs::path& file) {
   std::string name = folder.empty() ? std::string() : std::string(folder) + "/";
-  return name + std::string(path) + file.extension().string();
+  // The file is the path's last part plus the extension that matched, which may have
+  // more than one dot ("Body.mesh.json").
+  const std::string fileName = file.filename().string();
+  const size_t stem = fs::path(std::string(path)).filename().string().size();
+  return name + std::string(path) + (stem <= fileName.size() ? fileName.substr(stem) : file.extension().string());
 }
 
 bool Resources::Unload(std::string_view path) {

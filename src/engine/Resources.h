@@ -50,14 +50,26 @@ struct AssetLoader {
   static constexpr bool kDataAsset = true;  // only the default kind has this
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
-  static std::shared_ptr<T> Load(const std::filesystem::path& file, const std::string& displayName) {
+  // A record may check what no single field can (`void Check(ReadContext&)`, refusing with
+  // ReadContext::Refuse), and may ask that a file with a refused value be refused whole
+  // (`static constexpr bool kWholeOrNothing`).
+  static std::shared_ptr<T> Load(const std::filesystem::path& file, const std::string& displayName,
+                                 std::string* whyNot) {
     static_assert(Record<T>, "a data asset needs a Visit list (or give its kind an AssetLoader)");
     std::optional<Json> doc = ReadJsonFile(file, displayName);
     if (!doc) return nullptr;
     auto asset = std::make_shared<T>();
     ReadContext ctx(displayName);
+    if constexpr (requires { T::kWholeOrNothing; }) ctx.RefuseWholeFile();
     ReadFields(*asset, *doc, ctx);
+    if constexpr (requires(T& t) { t.Check(ctx); }) {
+      if (ctx.refusalCount() == 0) asset->Check(ctx);
+    }
     ctx.ResolveReferences(nullptr);
+    if (ctx.refusesWholeFile() && ctx.refusalCount() > 0) {
+      *whyNot = displayName + ": not used, for the values refused above";
+      return nullptr;
+    }
     return asset;
   }
 };
@@ -167,10 +179,18 @@ std::shared_ptr<T> Resources::TryLoad(std::string_view path, std::string* whyNot
     if (whyNot) *whyNot = "Resource '" + std::string(path) + "' refers to itself while loading";
     return nullptr;
   }
-  std::shared_ptr<T> asset = Loader::Load(*file, DisplayName(Loader::kFolder, path, *file));
+  // A loader that can say why it failed takes a third argument; the others log it themselves.
+  const std::string displayName = DisplayName(Loader::kFolder, path, *file);
+  std::string failure;
+  std::shared_ptr<T> asset;
+  if constexpr (requires { Loader::Load(*file, displayName, &failure); }) {
+    asset = Loader::Load(*file, displayName, &failure);
+  } else {
+    asset = Loader::Load(*file, displayName);
+  }
   EndLoading(typeid(T), path);
   if (!asset) {
-    if (whyNot) *whyNot = "Resource '" + std::string(path) + "' could not be read";
+    if (whyNot) *whyNot = !failure.empty() ? failure : "Resource '" + std::string(path) + "' could not be read";
     return nullptr;
   }
   Cache().push_back(Entry{typeid(T), std::string(path), asset});
