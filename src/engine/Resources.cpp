@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/AudioClip.h"
@@ -86,11 +87,18 @@ std::shared_ptr<JsonAsset> AssetLoader<JsonAsset>::Load(const fs::path& file, co
   return asset;
 }
 
-std::shared_ptr<AudioClip> AssetLoader<AudioClip>::Load(const fs::path& file, const std::string& displayName) {
-  std::string error;
-  std::shared_ptr<AudioClip> clip = AudioClip::LoadWavFile(file.string(), &error);
-  if (!clip) core::Log::Error(displayName + ": " + error);
-  return clip;
+std::shared_ptr<AudioClip> AssetLoader<AudioClip>::Load(const fs::path& file, const std::string& displayName,
+                                                      std::string* whyNot) {
+  // Parsed here rather than through the clip's own loader, so the fault is told once, as the resource's.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *whyNot = displayName + ": cannot be opened";
+    return nullptr;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WavParseResult parsed = ParseWav(bytes, file.string());
+  if (!parsed.clip) *whyNot = displayName + ": " + parsed.error;
+  return std::move(parsed.clip);
 }
 
 // ---- resources ------------------------------------------------------------------
@@ -101,7 +109,10 @@ fs::path Resources::Root() {
   return fs::path(VAROKETT_ASSET_DIR);
 }
 
-void Resources::SetRoot(fs::path root) { RootOverride() = std::move(root); }
+void Resources::SetRoot(fs::path root) {
+  RootOverride() = std::move(root);
+  Failures().clear();
+}
 
 bool Resources::IsSafePath(std::string_view path) {
   if (path.empty() || path.front() == '/') return false;
@@ -161,6 +172,39 @@ const Resources::Entry* Resources::FindEntry(std::type_index type, std::string_v
   return nullptr;
 }
 
+std::vector<Resources::Failure>& Resources::Failures() {
+  static std::vector<Failure> failures;
+  return failures;
+}
+
+namespace {
+// When and how large the file was written; a file that cannot be looked at reads as never written.
+std::pair<fs::file_time_type, std::uintmax_t> Written(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_time_type when = fs::last_write_time(file, ec);
+  if (ec) return {fs::file_time_type::min(), 0};
+  const std::uintmax_t size = fs::file_size(file, ec);
+  return {when, ec ? 0 : size};
+}
+}  // namespace
+
+const std::string* Resources::KnownFailure(std::type_index type, std::string_view path, const fs::path& file) {
+  for (const Failure& f : Failures()) {
+    if (f.type != type || f.path != path) continue;
+    if (f.file == file && Written(file) == std::pair{f.written, f.size}) return &f.reason;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void Resources::RememberFailure(std::type_index type, std::string_view path, const fs::path& file,
+                                const std::string& reason) {
+  auto& failures = Failures();
+  std::erase_if(failures, [&](const Failure& f) { return f.type == type && f.path == path; });
+  const auto [written, size] = Written(file);
+  failures.push_back(Failure{type, std::string(path), file, written, size, reason});
+}
+
 bool Resources::BeginLoading(std::type_index type, std::string_view path) {
   for (const LoadingKey& k : Loading()) {
     if (k.type == type && k.path == path) return false;
@@ -186,6 +230,7 @@ std::string Resources::DisplayName(std::string_view folder, std::string_view pat
 }
 
 bool Resources::Unload(std::string_view path) {
+  std::erase_if(Failures(), [&](const Failure& f) { return f.path == path; });
   // Move out first: releasing an asset may release (and unload) others it held.
   std::vector<std::shared_ptr<void>> released;
   auto& cache = Cache();
@@ -235,6 +280,7 @@ int Resources::UnloadUnused() {
 }
 
 void Resources::UnloadAll() {
+  Failures().clear();
   while (!Cache().empty()) {
     std::vector<Entry> all;
     all.swap(Cache());

@@ -14,6 +14,7 @@
 // relative, '/'-separated, without extension; ".." or absolute paths are refused.
 // The assets folder is $VAROKETT_ASSETS when set, else the source tree's assets/.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -92,7 +93,8 @@ template <>
 struct AssetLoader<AudioClip> {
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 1> kExtensions = {".wav"};
-  static std::shared_ptr<AudioClip> Load(const std::filesystem::path& file, const std::string& displayName);
+  static std::shared_ptr<AudioClip> Load(const std::filesystem::path& file, const std::string& displayName,
+                                         std::string* whyNot);
 };
 
 class Resources {
@@ -112,16 +114,20 @@ class Resources {
                                                    std::string* whyNot = nullptr);
 
   // Loads (or returns the cached) asset; logs the reason and returns null when it cannot.
+  // A file that failed is not read again until it changes, and its failure is logged once.
   template <class T>
   static std::shared_ptr<T> Load(std::string_view path) {
     std::string whyNot;
-    std::shared_ptr<T> asset = TryLoad<T>(path, &whyNot);
-    if (!asset) core::Log::Error(whyNot);
+    bool told = false;
+    std::shared_ptr<T> asset = TryLoad<T>(path, &whyNot, &told);
+    if (!asset && !told) core::Log::Error(whyNot);
     return asset;
   }
   // The same without logging the failure itself (the caller reports it with more context).
+  // `told` is set when the reason is in the log already (the loader said it, or the file
+  // failed before and is unchanged).
   template <class T>
-  static std::shared_ptr<T> TryLoad(std::string_view path, std::string* whyNot);
+  static std::shared_ptr<T> TryLoad(std::string_view path, std::string* whyNot, bool* told = nullptr);
 
   template <class T>
   static bool IsLoaded(std::string_view path) {
@@ -159,6 +165,20 @@ class Resources {
   };
   static std::vector<Entry>& Cache();
   static const Entry* FindEntry(std::type_index type, std::string_view path);
+  // Files that could not be loaded, as they were then: a file is read again once it changes.
+  struct Failure {
+    std::type_index type;
+    std::string path;
+    std::filesystem::path file;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size;
+    std::string reason;
+  };
+  static std::vector<Failure>& Failures();
+  // The reason an unchanged file failed before, or null.
+  static const std::string* KnownFailure(std::type_index type, std::string_view path, const std::filesystem::path& file);
+  static void RememberFailure(std::type_index type, std::string_view path, const std::filesystem::path& file,
+                              const std::string& reason);
   // Guards against an asset that (through its references) needs itself while loading.
   static bool BeginLoading(std::type_index type, std::string_view path);
   static void EndLoading(std::type_index type, std::string_view path);
@@ -166,13 +186,18 @@ class Resources {
 };
 
 template <class T>
-std::shared_ptr<T> Resources::TryLoad(std::string_view path, std::string* whyNot) {
+std::shared_ptr<T> Resources::TryLoad(std::string_view path, std::string* whyNot, bool* told) {
   if (const Entry* e = FindEntry(typeid(T), path)) return std::static_pointer_cast<T>(e->asset);
   using Loader = AssetLoader<T>;
   std::string reason;
   std::optional<std::filesystem::path> file = Find(Loader::kFolder, path, Loader::kExtensions, &reason);
   if (!file) {
     if (whyNot) *whyNot = reason;
+    return nullptr;
+  }
+  if (const std::string* known = KnownFailure(typeid(T), path, *file)) {
+    if (whyNot) *whyNot = *known;
+    if (told) *told = true;
     return nullptr;
   }
   if (!BeginLoading(typeid(T), path)) {
@@ -190,7 +215,13 @@ std::shared_ptr<T> Resources::TryLoad(std::string_view path, std::string* whyNot
   }
   EndLoading(typeid(T), path);
   if (!asset) {
-    if (whyNot) *whyNot = !failure.empty() ? failure : "Resource '" + std::string(path) + "' could not be read";
+    // Loaders without a reason to give have logged it themselves.
+    if (failure.empty()) {
+      failure = displayName + " could not be read";
+      if (told) *told = true;
+    }
+    RememberFailure(typeid(T), path, *file, failure);
+    if (whyNot) *whyNot = failure;
     return nullptr;
   }
   Cache().push_back(Entry{typeid(T), std::string(path), asset});

@@ -6,6 +6,7 @@
 
 #include "core/Curve.h"
 #include "engine/AssetRef.h"
+#include "engine/AudioClip.h"
 #include "engine/Color.h"
 #include "engine/Mesh.h"
 #include "engine/SceneFile.h"
@@ -345,6 +346,40 @@ TEST_F(ResourcesTest, FilesThatCannotBeUsedAreNamedAsTheyAreWithTheReason) {
     EXPECT_FALSE(c.load());
     EXPECT_TRUE(testsupport::HasError(log, c.error)) << (log.Lines().empty() ? "" : log.Lines().back().message);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourcesTest, AFileThatFailsIsToldOnceHoweverOftenItIsAskedForAndReadAgainOnceItChanges) {
+  struct Case {
+    const char* file;
+    const char* contents;
+    std::function<bool()> load;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"DataAssets/Broken.json", "{", [] { return engine::Resources::Load<engine::JsonAsset>("DataAssets/Broken") != nullptr; },
+       "DataAssets/Broken.json: syntax error at line 1, column 2"},
+      {"Sounds/Broken.wav", "RIFF", [] { return engine::Resources::Load<engine::AudioClip>("Sounds/Broken") != nullptr; },
+       "Sounds/Broken.wav: file is 4 bytes, too short for a RIFF header"},
+      {"Textures/Broken.png", "junk", [] { return engine::Resources::Load<engine::Texture>("Textures/Broken") != nullptr; },
+       "Textures/Broken.png: not a readable picture: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    log.Clear();
+    assets.Write(c.file, c.contents);
+    // Every car of a race asks for its sounds and pictures.
+    for (int i = 0; i < 12; ++i) EXPECT_FALSE(c.load());
+    ASSERT_EQ(log.Lines().size(), 1u) << log.Lines().back().message;
+    EXPECT_TRUE(testsupport::HasError(log, c.error)) << log.Lines().front().message;
+  }
+
+  // Once the file is mended, it is read again.
+  assets.Write("DataAssets/Broken.json", "{}");
+  EXPECT_TRUE(engine::Resources::Load<engine::JsonAsset>("DataAssets/Broken"));
 }
 
 }  // namespace
