@@ -304,6 +304,8 @@ int RunProgram(const ProgramOptions& options) {
     }
     scene.Frame(dt);
     ++progress.frames;
+    // The content cannot make the event (the scene said why): waiting would change nothing.
+    if (!scene.unusableReason().empty()) break;
     if (screenshot && progress.shot == Shot::Pending && scene.clock().timeSinceLoad >= *options.at - 1e-6) {
       progress.shot = Shot::Taken;
       // The screenshot says why it failed.
@@ -327,6 +329,7 @@ int RunProgram(const ProgramOptions& options) {
                   scene.clock().timeSinceLoad, *options.at);
     core::Log::Error("No screenshot was saved to " + options.screenshot + ": " + at);
   }
+  if (!scene.unusableReason().empty()) return kExitUsage;
   return RunExitCode(limits, stop, progress);
 }
 

@@ -42,11 +42,12 @@ const engine::EntityTemplate* Cars::Find(int id) const {
 }
 
 const engine::EntityTemplate* Cars::First() const {
-  if (playerCars.empty()) {
-    core::Log::Error("The car catalogue has no cars");
-    return nullptr;
+  // A car whose template could not be used (it logged why) is passed over.
+  for (const PlayerCar& car : playerCars) {
+    if (car.carTemplate) return car.carTemplate.get();
   }
-  return playerCars.front().carTemplate.get();
+  core::Log::Error("The car catalogue has no cars");
+  return nullptr;
 }
 
 const engine::EntityTemplate* Cars::GetPlayerCar(int id) const {

@@ -85,7 +85,7 @@ class Cars {
   static void InitializeFromDefault();
   static void OnQuit();
 
-  // The car template with that saveID; entry 0's (with an error logged) when none has it.
+  // The car template with that saveID; the first usable entry's (with an error logged) when none has it.
   const engine::EntityTemplate* GetPlayerCar(int id) const;
   // The same search for opponents' cars, with its own message.
   const engine::EntityTemplate* GetCar(int id) const;

@@ -153,6 +153,11 @@ void RaceManager::ConfigureNodes() {
 void RaceManager::SpawnRacers() {
   if (playerCar == nullptr) {
     core::Log::Error("请添加玩家车辆！");
+    scene().DeclareUnusable("the car catalogue has no car for the player");
+    return;
+  }
+  if (!spawnpointContainer) {
+    scene().DeclareUnusable("there is no usable track to race on");
     return;
   }
   spawnpoints.clear();
@@ -178,6 +183,13 @@ engine::Entity* RaceManager::SpawnPlayer(engine::Transform& slot) {
   engine::Transform& at = timeTrial && timeTrialStartPoint ? timeTrialStartPoint->transform() : slot;
   engine::Entity* car = engine::Clone(*playerCar, at.position(), at.rotation());
   if (car == nullptr) return nullptr;
+  const auto* controller = car->GetComponent<Mox_CarControllerV3>();
+  if (controller == nullptr || controller->rigid == nullptr || controller->allWheelColliders.empty()) {
+    scene().DeclareUnusable("the player's car " + car->name() + " has no " +
+                            (controller == nullptr   ? "car controller"
+                             : controller->rigid == nullptr ? "rigid body"
+                                                            : "wheels"));
+  }
   car->SetTag("Player");
   if (timeTrial) car->AddComponent<TimeTrialConfig>();
   playerCarTransform = engine::Ref<engine::Entity>(car);

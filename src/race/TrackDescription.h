@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 
@@ -16,13 +17,19 @@ struct TrackControlPoint {
 
   template <class V>
   void Visit(V& v) {
-    v("position", position);
-    v("banking", banking);
-    v("width", width);
+    v("position", position, engine::Within{-20000.0, 20000.0});
+    v("banking", banking, engine::Within{-45.0, 45.0});
+    v("width", width, engine::Within{0.0, 60.0});
   }
 };
 
 struct TrackDescription {
+  // A description with a value outside its range is left out of the track list whole.
+  static constexpr bool kWholeOrNothing = true;
+  // A lap's length (m) and its number of road samples, checked once the fields are read.
+  static constexpr engine::Within kLapLength{100.0, 50000.0};
+  static constexpr engine::Within kSamples{8.0, 20000.0};
+
   std::string name = "Track";          // shown in the results title
   std::vector<TrackControlPoint> points;  // the loop, in driving order (at least 3)
   float width = 12.0f;                 // road width (m), typical 10-16
@@ -38,23 +45,30 @@ struct TrackDescription {
   int trees = 140;                     // scenery trees outside the barriers
   core::Vec4 groundColor{0.30f, 0.52f, 0.22f, 1.0f};  // grass (rgba)
 
+  // Every count and size has a range: a description asking for millions of trees or a
+  // road of no width is refused, rather than exhausting memory or making a race no car
+  // can finish.
   template <class V>
   void Visit(V& v) {
     v("name", name);
-    v("points", points);
-    v("width", width);
-    v("kerbWidth", kerbWidth);
-    v("runoffWidth", runoffWidth);
-    v("barrierHeight", barrierHeight);
-    v("sampleSpacing", sampleSpacing);
-    v("waypointSpacing", waypointSpacing);
-    v("sandCurvature", sandCurvature);
-    v("gridSlots", gridSlots);
-    v("checkpoints", checkpoints);
-    v("speedTraps", speedTraps);
-    v("trees", trees);
-    v("groundColor", groundColor);
+    v("points", points, engine::Within{3.0, 1000.0});
+    v("width", width, engine::Within{4.0, 60.0});
+    v("kerbWidth", kerbWidth, engine::Within{0.0, 10.0});
+    v("runoffWidth", runoffWidth, engine::Within{0.0, 100.0});
+    v("barrierHeight", barrierHeight, engine::Within{0.2, 20.0});
+    v("sampleSpacing", sampleSpacing, engine::Within{0.5, 50.0});
+    v("waypointSpacing", waypointSpacing, engine::Within{2.0, 500.0});
+    v("sandCurvature", sandCurvature, engine::Within{0.0, 1.0});
+    v("gridSlots", gridSlots, engine::Within{1.0, 40.0});
+    v("checkpoints", checkpoints, engine::Within{1.0, 100.0});
+    v("speedTraps", speedTraps, engine::Within{0.0, 100.0});
+    v("trees", trees, engine::Within{0.0, 2000.0});
+    v("groundColor", groundColor, engine::Within{0.0, 1.0});
   }
+
+  // The loop as a whole: long enough to drive (not all its points in one place) and not
+  // so long that its road would take millions of pieces.
+  void Check(engine::ReadContext& ctx) const;
 };
 
 // The centre line sampled evenly along a smooth loop through the control points.

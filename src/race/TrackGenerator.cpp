@@ -56,6 +56,35 @@ std::vector<DensePoint> Densify(const TrackDescription& track) {
 
 }  // namespace
 
+void TrackDescription::Check(engine::ReadContext& ctx) const {
+  ctx.Push("points");
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (points[i].width != 0.0f && points[i].width < 4.0f) {
+      ctx.PushIndex(i);
+      ctx.Push("width");
+      ctx.Refuse(engine::detail::NumberText(points[i].width) + " is too narrow a road (0 for the track's width, else 4..60)");
+      ctx.Pop();
+      ctx.Pop();
+    }
+  }
+  ctx.Pop();
+  // The loop through the points is at least as long as the polygon through them, and
+  // (for a sane loop) not much longer.
+  double length = 0.0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    length += glm::length(points[(i + 1) % points.size()].position - points[i].position);
+  }
+  ctx.Push("points");
+  if (!kLapLength.Contains(length)) {
+    ctx.Refuse("the loop through them is " + engine::detail::NumberText(length) + " m long, where " +
+              kLapLength.Text() + " m is allowed");
+  } else if (const double samples = length / sampleSpacing; !kSamples.Contains(samples)) {
+    ctx.Refuse("the loop needs " + engine::detail::NumberText(samples) + " road pieces at sampleSpacing " +
+              engine::detail::NumberText(sampleSpacing) + ", where " + kSamples.Text() + " are allowed");
+  }
+  ctx.Pop();
+}
+
 TrackLayout LayOutTrack(const TrackDescription& track) {
   TrackLayout layout;
   if (track.points.size() < 3) return layout;
@@ -473,8 +502,12 @@ void TrackGenerator::OnCreate() {
   // geometry and colliders are built only for the track a race loads.
   auto descriptions = std::make_shared<std::vector<std::shared_ptr<const TrackDescription>>>();
   for (const std::string& path : tracks) {
-    auto description = engine::Resources::Load<TrackDescription>(path);
-    if (!description) continue;  // the loader logged which file and why
+    std::string whyNot;
+    auto description = engine::Resources::TryLoad<TrackDescription>(path, &whyNot);
+    if (!description) {
+      core::Log::Error(whyNot + "; the track list goes on without " + path);
+      continue;
+    }
     descriptions->push_back(description);
     loader->tracks.emplace_back();
   }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
@@ -10,6 +12,7 @@
 #include "race/Spawnpoints.h"
 #include "race/TrackGenerator.h"
 #include "race/WaypointCircuit.h"
+#include "support/TempAssets.h"
 
 namespace {
 
@@ -99,6 +102,92 @@ TEST(TrackBuild, ShippedTracksLoadAndBuild) {
     const game::Track t = game::BuildTrack(w.scene(), *d, 0);
     EXPECT_TRUE(t.pathContainer);
     EXPECT_TRUE(w.log().Lines().empty()) << w.log().Lines().front().message;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sound description file: an octagon about 600 m round.
+engine::Json OctagonFile() {
+  engine::Json d = {{"name", "Octagon"}, {"width", 12.0}, {"trees", 5}};
+  engine::Json points = engine::Json::array();
+  for (int i = 0; i < 8; ++i) {
+    const double a = 6.2831853 * i / 8.0;
+    points.push_back({{"position", {100.0 * std::cos(a), 0.0, 100.0 * std::sin(a)}}});
+  }
+  d["points"] = points;
+  return d;
+}
+
+TEST(TrackDescriptionFile, CountsAndSizesOutsideTheirRangeLeaveTheTrackOutOfTheList) {
+  using Change = std::function<void(engine::Json&)>;
+  struct Case {
+    const char* what;
+    Change change;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"20 000 000 trees", [](engine::Json& d) { d["trees"] = 20000000; }, "Tracks/Bad.json: trees: 2e+07 is outside 0..2000"},
+      {"100 000 000 checkpoints", [](engine::Json& d) { d["checkpoints"] = 100000000; },
+       "Tracks/Bad.json: checkpoints: 1e+08 is outside 1..100"},
+      {"no grid", [](engine::Json& d) { d["gridSlots"] = 0; }, "Tracks/Bad.json: gridSlots: 0 is outside 1..40"},
+      {"width 0", [](engine::Json& d) { d["width"] = 0; }, "Tracks/Bad.json: width: 0 is outside 4..60"},
+      {"width -16", [](engine::Json& d) { d["width"] = -16; }, "Tracks/Bad.json: width: -16 is outside 4..60"},
+      {"width 1e308", [](engine::Json& d) { d["width"] = 1e308; },
+       "Tracks/Bad.json: width: 1e+308 is outside 4..60"},
+      {"a point's width 1", [](engine::Json& d) { d["points"][2]["width"] = 1; },
+       "Tracks/Bad.json: points[2]/width: 1 is too narrow a road (0 for the track's width, else 4..60)"},
+      {"a point at 1e308", [](engine::Json& d) { d["points"][1]["position"] = {1e308, 0, 0}; },
+       "Tracks/Bad.json: points[1]/position: 1e+308 is outside -20000..20000"},
+      {"a point 50 km away", [](engine::Json& d) { d["points"][1]["position"] = {50000, 0, 0}; },
+       "Tracks/Bad.json: points[1]/position: 50000 is outside -20000..20000"},
+      {"banking 90", [](engine::Json& d) { d["points"][0]["banking"] = 90; },
+       "Tracks/Bad.json: points[0]/banking: 90 is outside -45..45"},
+      {"two points", [](engine::Json& d) { d["points"] = {d["points"][0], d["points"][1]}; },
+       "Tracks/Bad.json: points: 2 items, where 3..1000 are allowed"},
+      {"every point in one place",
+       [](engine::Json& d) {
+         for (auto& p : d["points"]) p["position"] = {5, 0, 5};
+       },
+       "Tracks/Bad.json: points: the loop through them is 0 m long, where 100..50000 m is allowed"},
+      {"a 40 km loop in half-metre pieces",
+       [](engine::Json& d) {
+         d["points"] = engine::Json::array();
+         for (auto xz : {std::pair{-5000, -5000}, {5000, -5000}, {5000, 5000}, {-5000, 5000}}) {
+           d["points"].push_back({{"position", {xz.first, 0, xz.second}}});
+         }
+         d["sampleSpacing"] = 0.5;
+       },
+       "Tracks/Bad.json: points: the loop needs 80000 road pieces at sampleSpacing 0.5, where 8..20000 are allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempAssets assets;
+    engine::TestWorld w;
+    assets.Write("Tracks/Good.json", OctagonFile().dump());
+    engine::Json bad = OctagonFile();
+    c.change(bad);
+    assets.Write("Tracks/Bad.json", bad.dump());
+    assets.Write("Tracks/Also.json", OctagonFile().dump());
+
+    // Fields are set before creation, as a scene file does.
+    w.scene().BeginConstruction();
+    engine::Entity& holder = w.scene().CreateEntity("Generator");
+    holder.AddComponent<game::TrackGenerator>().tracks = {"Tracks/Good", "Tracks/Bad", "Tracks/Also"};
+    w.scene().EndConstruction();
+
+    auto* loader = holder.GetComponent<game::TrackLoader>();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->tracks.size(), 2u) << "the list goes on without the refused track";
+    EXPECT_TRUE(w.log().Contains(core::LogLevel::Error, c.error))
+        << (w.log().Lines().empty() ? "" : w.log().Lines().front().message);
+    EXPECT_TRUE(testsupport::HasError(
+        w.log(), "Tracks/Bad.json: not used, for the values refused above; the track list goes on without Tracks/Bad"));
+    // The tracks that are left build and race as before.
+    const game::Track t = loader->LoadTrack(1);
+    EXPECT_TRUE(t.spawnpointContainer);
   }
 }
 

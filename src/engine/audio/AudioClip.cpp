@@ -226,11 +226,17 @@ bool AudioClip::SaveWavFile(const std::string& path) const {
 }
 
 std::shared_ptr<AudioClip> AssetLoader<AudioClip>::Load(const std::filesystem::path& file,
-                                                         const std::string& displayName) {
-  std::string error;
-  std::shared_ptr<AudioClip> clip = AudioClip::LoadWavFile(file.string(), &error);
-  if (!clip) core::Log::Error(displayName + ": " + error);
-  return clip;
+                                                         const std::string& displayName, std::string* whyNot) {
+  // Parsed here rather than through the clip's own loader, so the fault is told once, as the resource's.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *whyNot = displayName + ": cannot be opened";
+    return nullptr;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WavParseResult parsed = ParseWav(bytes, file.string());
+  if (!parsed.clip) *whyNot = displayName + ": " + parsed.error;
+  return std::move(parsed.clip);
 }
 
 }  // namespace engine

@@ -64,7 +64,8 @@ template <>
 struct AssetLoader<AudioClip> {
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 1> kExtensions = {".wav"};
-  static std::shared_ptr<AudioClip> Load(const std::filesystem::path& file, const std::string& displayName);
+  static std::shared_ptr<AudioClip> Load(const std::filesystem::path& file, const std::string& displayName,
+                                         std::string* whyNot);
 };
 
 }  // namespace engine

@@ -3,11 +3,15 @@
 // read from assets/ProjectSettings.json:
 //   { "layers": { "8": "Car", "17": "Destroyed" }, "fixedDeltaTime": 0.02 }
 // The scene loader applies them to each scene it loads.
+#include "engine/data/Reflection.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
 struct ProjectSettings {
+  // The physics step (s) a file may set; outside it the scene keeps its step.
+  static constexpr Within kFixedDeltaTime{0.001, 0.1};
+
   // Names the layers and sets the physics step of `scene`; a missing file changes nothing.
   static void Apply(Scene& scene);
 };

@@ -1,10 +1,13 @@
 #include "engine/data/Reflection.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "core/Log.h"
 
 namespace engine {
+
+std::string Within::Text() const { return detail::NumberText(min) + ".." + detail::NumberText(max); }
 
 std::string ReadContext::Place() const {
   std::string out;
@@ -17,6 +20,7 @@ std::string ReadContext::Place() const {
 
 void ReadContext::Error(std::string_view problem) {
   ++errors_;
+  if (silent_) return;
   const std::string place = Place();
   std::string line = file_;
   if (!place.empty()) line += ": " + place;
@@ -54,6 +58,12 @@ std::string JsonKind(const Json& j) {
     case Json::value_t::object: return "an object";
     default: return "an unusable value";
   }
+}
+
+std::string NumberText(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
 }
 
 namespace {

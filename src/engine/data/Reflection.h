@@ -6,6 +6,10 @@
 //     v("wheels", wheels);    // arrays, nested records (with their own Visit), enums,
 //   }                         // vectors, colours, curves, Ref<> handles, asset paths
 //
+// A number, vector or array may carry its sound range with it: v("trees", trees,
+// Within{0, 1000}). A value outside is refused with "<file>: <place>: <problem>" and the
+// field keeps what it had; for an array the range bounds how many items it may have.
+//
 // and registers in its .cpp with VAROKETT_COMPONENT(Type); so scene files can name it.
 // That one list drives loading from JSON (ReadValue), copying with references remapped
 // into the copy (CopyFields), and debug dumps (WriteValue).
@@ -32,6 +36,7 @@
 
 #include "core/Math.h"
 #include "engine/scene/Entity.h"
+#include "engine/data/Within.h"
 
 namespace engine {
 
@@ -104,6 +109,19 @@ class ReadContext {
 
   void Error(std::string_view problem);
   int errorCount() const { return errors_; }
+  // A value refused for being outside its sound range (also an error).
+  void Refuse(std::string_view problem) {
+    ++refusals_;
+    Error(problem);
+  }
+  int refusalCount() const { return refusals_; }
+
+  // Set by loaders that refuse a file with a refused value in it (a track description, a
+  // template): the message then leaves out what the field would have kept.
+  void RefuseWholeFile() { wholeFile_ = true; }
+  bool refusesWholeFile() const { return wholeFile_; }
+  // Counts errors without logging them: the file was read before and said so then.
+  void Silence() { silent_ = true; }
 
   // References are resolved once the whole tree exists.
   using Fixup = std::function<void(const RefResolver&, ReadContext&)>;
@@ -124,6 +142,9 @@ class ReadContext {
   std::vector<Segment> place_;
   std::vector<Pending> fixups_;
   int errors_ = 0;
+  int refusals_ = 0;
+  bool wholeFile_ = false;
+  bool silent_ = false;
 };
 
 // How a dump writes references (object paths relative to what is being dumped).
@@ -149,6 +170,8 @@ namespace detail {
 struct AnyVisitor {
   template <class F>
   void operator()(std::string_view, F&) {}
+  template <class F>
+  void operator()(std::string_view, F&, const Within&) {}
 };
 
 template <class T>
@@ -219,10 +242,27 @@ concept PlainValue = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_sam
 
 template <class T>
 bool ReadValue(T& out, const Json& j, ReadContext& ctx);
+template <class T>
+bool ReadWithin(T& out, const Json& j, ReadContext& ctx, const Within& within);
 
 namespace detail {
 bool ReadColorChannels(const Json& j, ReadContext& ctx, float rgba[4]);
 std::string JsonKind(const Json& j);
+// A number as a file would write it (2e+07, 0.02, -16).
+std::string NumberText(double value);
+// A JSON number that fits the floating-point type; anything larger is refused, since it
+// would read as infinity.
+template <class T>
+bool ReadFloat(T& out, const Json& j, ReadContext& ctx) {
+  if (!j.is_number()) return false;
+  const double value = j.get<double>();
+  if (!(std::abs(value) <= static_cast<double>(std::numeric_limits<T>::max()))) {
+    ctx.Refuse(NumberText(value) + " is too large a number for this field");
+    return false;
+  }
+  out = static_cast<T>(value);
+  return true;
+}
 }  // namespace detail
 
 // Visitor that reads a record's fields from one JSON object and reports keys it never asked for.
@@ -237,6 +277,15 @@ class FieldReader {
     consumed_.push_back(name);
     ctx_.Push(name);
     ReadValue(field, *it, ctx_);
+    ctx_.Pop();
+  }
+  template <class F>
+  void operator()(std::string_view name, F& field, const Within& within) {
+    auto it = object_.find(name);
+    if (it == object_.end()) return;
+    consumed_.push_back(name);
+    ctx_.Push(name);
+    ReadWithin(field, *it, ctx_, within);
     ctx_.Pop();
   }
 
@@ -308,8 +357,7 @@ bool ReadValue(T& out, const Json& j, ReadContext& ctx) {
       ctx.Error("expected a number, found " + JsonKind(j));
       return false;
     }
-    out = j.get<T>();
-    return true;
+    return detail::ReadFloat(out, j, ctx);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) {
       ctx.Error("expected a string, found " + JsonKind(j));
@@ -375,7 +423,11 @@ bool ReadValue(T& out, const Json& j, ReadContext& ctx) {
         ctx.Error("expected an array of " + std::to_string(n) + " numbers");
         return false;
       }
-      v[i] = j[static_cast<size_t>(i)].get<typename detail::GlmVec<T>::scalar>();
+      if constexpr (std::is_floating_point_v<typename detail::GlmVec<T>::scalar>) {
+        if (!detail::ReadFloat(v[i], j[static_cast<size_t>(i)], ctx)) return false;
+      } else {
+        v[i] = j[static_cast<size_t>(i)].get<typename detail::GlmVec<T>::scalar>();
+      }
     }
     out = v;
     return true;
@@ -469,6 +521,45 @@ bool ReadValue(T& out, const Json& j, ReadContext& ctx) {
   }
 }
 
+// Reads a value that must lie within a range (see Within); a value outside is refused
+// and `out` keeps what it had.
+template <class T>
+bool ReadWithin(T& out, const Json& j, ReadContext& ctx, const Within& within) {
+  auto refuse = [&](const std::string& problem, const std::string& kept) {
+    ctx.Refuse(problem + (ctx.refusesWholeFile() || kept.empty() ? "" : "; keeping " + kept));
+    return false;
+  };
+  if constexpr (detail::IsVector<T>::value) {
+    // Checked before reading, so a huge count is never allocated.
+    if (j.is_array() && !within.Contains(static_cast<double>(j.size()))) {
+      return refuse(std::to_string(j.size()) + " items, where " + within.Text() + " are allowed", "");
+    }
+    return ReadValue(out, j, ctx);
+  } else if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+    // The number as written is checked, so one too large for the field says so too.
+    if (j.is_number() && !within.Contains(j.get<double>())) {
+      return refuse(detail::NumberText(j.get<double>()) + " is outside " + within.Text(),
+                    detail::NumberText(static_cast<double>(out)));
+    }
+    return ReadValue(out, j, ctx);
+  } else if constexpr (detail::GlmVec<T>::value) {
+    if (j.is_array()) {
+      for (const Json& component : j) {
+        if (!component.is_number() || within.Contains(component.get<double>())) continue;
+        std::string kept;
+        for (int k = 0; k < detail::GlmVec<T>::size; ++k) {
+          kept += (k == 0 ? "[" : ", ") + detail::NumberText(static_cast<double>(out[k]));
+        }
+        return refuse(detail::NumberText(component.get<double>()) + " is outside " + within.Text(), kept + "]");
+      }
+    }
+    return ReadValue(out, j, ctx);
+  } else {
+    static_assert(sizeof(T) == 0, "a range fits numbers, vectors and arrays");
+    return false;
+  }
+}
+
 // ---- writing ---------------------------------------------------------------------
 
 template <class T>
@@ -480,6 +571,10 @@ class FieldWriter {
   template <class F>
   void operator()(std::string_view name, F& field) {
     object_[std::string(name)] = WriteValue(field, ctx_);
+  }
+  template <class F>
+  void operator()(std::string_view name, F& field, const Within&) {
+    (*this)(name, field);
   }
 
  private:
@@ -554,6 +649,10 @@ class RemapVisitor {
   void operator()(std::string_view, F& field) {
     RemapValue(field, table_);
   }
+  template <class F>
+  void operator()(std::string_view, F& field, const Within&) {
+    RemapValue(field, table_);
+  }
 
  private:
   const RemapTable& table_;
@@ -586,6 +685,10 @@ class FieldCollector {
   void operator()(std::string_view, F& field) {
     fields.push_back(&field);
   }
+  template <class F>
+  void operator()(std::string_view, F& field, const Within&) {
+    fields.push_back(&field);
+  }
   std::vector<void*> fields;
 };
 
@@ -596,6 +699,10 @@ class FieldCopier {
   void operator()(std::string_view, F& field) {
     field = *static_cast<const F*>(source_[next_++]);
     RemapValue(field, table_);
+  }
+  template <class F>
+  void operator()(std::string_view name, F& field, const Within&) {
+    (*this)(name, field);
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 
@@ -93,7 +94,10 @@ fs::path Resources::Root() {
   return fs::path(VAROKETT_ASSET_DIR);
 }
 
-void Resources::SetRoot(fs::path root) { RootOverride() = std::move(root); }
+void Resources::SetRoot(fs::path root) {
+  RootOverride() = std::move(root);
+  Failures().clear();
+}
 
 bool Resources::IsSafePath(std::string_view path) {
   if (path.empty() || path.front() == '/') return false;
@@ -153,6 +157,39 @@ const Resources::Entry* Resources::FindEntry(std::type_index type, std::string_v
   return nullptr;
 }
 
+std::vector<Resources::Failure>& Resources::Failures() {
+  static std::vector<Failure> failures;
+  return failures;
+}
+
+namespace {
+// When and how large the file was written; a file that cannot be looked at reads as never written.
+std::pair<fs::file_time_type, std::uintmax_t> Written(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_time_type when = fs::last_write_time(file, ec);
+  if (ec) return {fs::file_time_type::min(), 0};
+  const std::uintmax_t size = fs::file_size(file, ec);
+  return {when, ec ? 0 : size};
+}
+}  // namespace
+
+const std::string* Resources::KnownFailure(std::type_index type, std::string_view path, const fs::path& file) {
+  for (const Failure& f : Failures()) {
+    if (f.type != type || f.path != path) continue;
+    if (f.file == file && Written(file) == std::pair{f.written, f.size}) return &f.reason;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void Resources::RememberFailure(std::type_index type, std::string_view path, const fs::path& file,
+                                const std::string& reason) {
+  auto& failures = Failures();
+  std::erase_if(failures, [&](const Failure& f) { return f.type == type && f.path == path; });
+  const auto [written, size] = Written(file);
+  failures.push_back(Failure{type, std::string(path), file, written, size, reason});
+}
+
 bool Resources::BeginLoading(std::type_index type, std::string_view path) {
   for (const LoadingKey& k : Loading()) {
     if (k.type == type && k.path == path) return false;
@@ -170,10 +207,15 @@ void Resources::EndLoading(std::type_index type, std::string_view path) {
 
 std::string Resources::DisplayName(std::string_view folder, std::string_view path, const fs::path& file) {
   std::string name = folder.empty() ? std::string() : std::string(folder) + "/";
-  return name + std::string(path) + file.extension().string();
+  // The file is the path's last part plus the extension that matched, which may have
+  // more than one dot ("Body.mesh.json").
+  const std::string fileName = file.filename().string();
+  const size_t stem = fs::path(std::string(path)).filename().string().size();
+  return name + std::string(path) + (stem <= fileName.size() ? fileName.substr(stem) : file.extension().string());
 }
 
 bool Resources::Unload(std::string_view path) {
+  std::erase_if(Failures(), [&](const Failure& f) { return f.path == path; });
   // Move out first: releasing an asset may release (and unload) others it held.
   std::vector<std::shared_ptr<void>> released;
   auto& cache = Cache();
@@ -223,6 +265,7 @@ int Resources::UnloadUnused() {
 }
 
 void Resources::UnloadAll() {
+  Failures().clear();
   while (!Cache().empty()) {
     std::vector<Entry> all;
     all.swap(Cache());

@@ -14,6 +14,7 @@
 // relative, '/'-separated, without extension; ".." or absolute paths are refused.
 // The assets folder is $VAROKETT_ASSETS when set, else the source tree's assets/.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,14 +49,26 @@ struct AssetLoader {
   static constexpr bool kDataAsset = true;  // only the default kind has this
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
-  static std::shared_ptr<T> Load(const std::filesystem::path& file, const std::string& displayName) {
+  // A record may check what no single field can (`void Check(ReadContext&)`, refusing with
+  // ReadContext::Refuse), and may ask that a file with a refused value be refused whole
+  // (`static constexpr bool kWholeOrNothing`).
+  static std::shared_ptr<T> Load(const std::filesystem::path& file, const std::string& displayName,
+                                 std::string* whyNot) {
     static_assert(Record<T>, "a data asset needs a Visit list (or give its kind an AssetLoader)");
     std::optional<Json> doc = ReadJsonFile(file, displayName);
     if (!doc) return nullptr;
     auto asset = std::make_shared<T>();
     ReadContext ctx(displayName);
+    if constexpr (requires { T::kWholeOrNothing; }) ctx.RefuseWholeFile();
     ReadFields(*asset, *doc, ctx);
+    if constexpr (requires(T& t) { t.Check(ctx); }) {
+      if (ctx.refusalCount() == 0) asset->Check(ctx);
+    }
     ctx.ResolveReferences(nullptr);
+    if (ctx.refusesWholeFile() && ctx.refusalCount() > 0) {
+      *whyNot = displayName + ": not used, for the values refused above";
+      return nullptr;
+    }
     return asset;
   }
 };
@@ -91,16 +104,20 @@ class Resources {
                                                    std::string* whyNot = nullptr);
 
   // Loads (or returns the cached) asset; logs the reason and returns null when it cannot.
+  // A file that failed is not read again until it changes, and its failure is logged once.
   template <class T>
   static std::shared_ptr<T> Load(std::string_view path) {
     std::string whyNot;
-    std::shared_ptr<T> asset = TryLoad<T>(path, &whyNot);
-    if (!asset) core::Log::Error(whyNot);
+    bool told = false;
+    std::shared_ptr<T> asset = TryLoad<T>(path, &whyNot, &told);
+    if (!asset && !told) core::Log::Error(whyNot);
     return asset;
   }
   // The same without logging the failure itself (the caller reports it with more context).
+  // `told` is set when the reason is in the log already (the loader said it, or the file
+  // failed before and is unchanged).
   template <class T>
-  static std::shared_ptr<T> TryLoad(std::string_view path, std::string* whyNot);
+  static std::shared_ptr<T> TryLoad(std::string_view path, std::string* whyNot, bool* told = nullptr);
 
   template <class T>
   static bool IsLoaded(std::string_view path) {
@@ -138,6 +155,20 @@ class Resources {
   };
   static std::vector<Entry>& Cache();
   static const Entry* FindEntry(std::type_index type, std::string_view path);
+  // Files that could not be loaded, as they were then: a file is read again once it changes.
+  struct Failure {
+    std::type_index type;
+    std::string path;
+    std::filesystem::path file;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size;
+    std::string reason;
+  };
+  static std::vector<Failure>& Failures();
+  // The reason an unchanged file failed before, or null.
+  static const std::string* KnownFailure(std::type_index type, std::string_view path, const std::filesystem::path& file);
+  static void RememberFailure(std::type_index type, std::string_view path, const std::filesystem::path& file,
+                              const std::string& reason);
   // Guards against an asset that (through its references) needs itself while loading.
   static bool BeginLoading(std::type_index type, std::string_view path);
   static void EndLoading(std::type_index type, std::string_view path);
@@ -145,7 +176,7 @@ class Resources {
 };
 
 template <class T>
-std::shared_ptr<T> Resources::TryLoad(std::string_view path, std::string* whyNot) {
+std::shared_ptr<T> Resources::TryLoad(std::string_view path, std::string* whyNot, bool* told) {
   if (const Entry* e = FindEntry(typeid(T), path)) return std::static_pointer_cast<T>(e->asset);
   using Loader = AssetLoader<T>;
   std::string reason;
@@ -154,14 +185,33 @@ std::shared_ptr<T> Resources::TryLoad(std::string_view path, std::string* whyNot
     if (whyNot) *whyNot = reason;
     return nullptr;
   }
+  if (const std::string* known = KnownFailure(typeid(T), path, *file)) {
+    if (whyNot) *whyNot = *known;
+    if (told) *told = true;
+    return nullptr;
+  }
   if (!BeginLoading(typeid(T), path)) {
     if (whyNot) *whyNot = "Resource '" + std::string(path) + "' refers to itself while loading";
     return nullptr;
   }
-  std::shared_ptr<T> asset = Loader::Load(*file, DisplayName(Loader::kFolder, path, *file));
+  // A loader that can say why it failed takes a third argument; the others log it themselves.
+  const std::string displayName = DisplayName(Loader::kFolder, path, *file);
+  std::string failure;
+  std::shared_ptr<T> asset;
+  if constexpr (requires { Loader::Load(*file, displayName, &failure); }) {
+    asset = Loader::Load(*file, displayName, &failure);
+  } else {
+    asset = Loader::Load(*file, displayName);
+  }
   EndLoading(typeid(T), path);
   if (!asset) {
-    if (whyNot) *whyNot = "Resource '" + std::string(path) + "' could not be read";
+    // Loaders without a reason to give have logged it themselves.
+    if (failure.empty()) {
+      failure = displayName + " could not be read";
+      if (told) *told = true;
+    }
+    RememberFailure(typeid(T), path, *file, failure);
+    if (whyNot) *whyNot = failure;
     return nullptr;
   }
   Cache().push_back(Entry{typeid(T), std::string(path), asset});

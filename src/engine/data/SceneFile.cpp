@@ -32,7 +32,8 @@ EntityTemplate::~EntityTemplate() {
 }
 
 std::shared_ptr<EntityTemplate> AssetLoader<EntityTemplate>::Load(const std::filesystem::path& file,
-                                                                   const std::string& displayName) {
+                                                                   const std::string& displayName,
+                                                                   std::string* whyNot) {
   std::optional<Json> doc = ReadJsonFile(file, displayName);
   if (!doc) return nullptr;
   if (!doc->is_object()) {
@@ -45,9 +46,17 @@ std::shared_ptr<EntityTemplate> AssetLoader<EntityTemplate>::Load(const std::fil
   // Layer names may have changed since the prototype scene was made (another assets folder).
   ProjectSettings::Apply(PrototypeScene());
   TreeBuilder builder(PrototypeScene(), displayName, Json::array({std::move(*doc)}));
+  builder.RefuseWholeFile();
   builder.Step(INT_MAX);
   if (builder.roots().empty() || !builder.roots().front()) return nullptr;
-  return std::make_shared<EntityTemplate>(*builder.roots().front(), name);
+  auto made = std::make_shared<EntityTemplate>(*builder.roots().front(), name);
+  // A template with a value outside its range (a car of no mass) would spawn something
+  // that cannot work; whoever names it goes on without it.
+  if (builder.refusalCount() > 0) {
+    *whyNot = displayName + ": not used, for the values refused above";
+    return nullptr;
+  }
+  return made;
 }
 
 // ---- building -----------------------------------------------------------------------

@@ -63,7 +63,8 @@ template <>
 struct AssetLoader<EntityTemplate> {
   static constexpr std::string_view kFolder = "Templates";
   static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
-  static std::shared_ptr<EntityTemplate> Load(const std::filesystem::path& file, const std::string& displayName);
+  static std::shared_ptr<EntityTemplate> Load(const std::filesystem::path& file, const std::string& displayName,
+                                               std::string* whyNot);
 };
 
 // Builds object trees from JSON into a scene, a number of objects at a time. It does not
@@ -82,6 +83,9 @@ class TreeBuilder : public RefResolver {
   // The top-level objects built so far.
   const std::vector<Ref<Entity>>& roots() const { return roots_; }
   int errorCount() const { return ctx_.errorCount(); }
+  int refusalCount() const { return ctx_.refusalCount(); }
+  // Refused values say the file is not used rather than what the field keeps.
+  void RefuseWholeFile() { ctx_.RefuseWholeFile(); }
 
   Entity* FindEntity(const Json& ref, ReadContext& ctx) const override;
 

@@ -9,6 +9,7 @@
 
 #include "core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/data/Within.h"
 
 namespace engine {
 
@@ -108,7 +109,8 @@ class Rigidbody : public Component {
   void OnDisable() override;
 
   template <class V> void Visit(V& v) {
-    v("mass", mass);
+    // No mass or a negative one breaks the solver, and a huge one makes every push nothing.
+    v("mass", mass, Within{0.01, 1e6});
     v("drag", drag);
     v("angularDrag", angularDrag);
     v("maxAngularVelocity", maxAngularVelocity);

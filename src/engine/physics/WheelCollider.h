@@ -20,6 +20,7 @@
 #include "core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/physics/Joint.h"
+#include "engine/data/Within.h"
 
 namespace engine {
 
@@ -100,8 +101,8 @@ class WheelCollider : public Component {
   void OnDisable() override;
 
   template <class V> void Visit(V& v) {
-    v("mass", mass);
-    v("radius", radius);
+    v("mass", mass, Within{0.01, 10000.0});
+    v("radius", radius, Within{0.01, 10.0});
     v("wheelDampingRate", wheelDampingRate);
     v("suspensionDistance", suspensionDistance);
     v("forceAppPointDistance", forceAppPointDistance);

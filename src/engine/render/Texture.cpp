@@ -35,14 +35,25 @@ Texture::Texture(const Texture& other)
       format_(other.format_),
       pixels_(other.pixels_) {}
 
-std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string* whyNot) {
+  auto fail = [&](const std::string& reason) {
+    if (whyNot != nullptr) {
+      *whyNot = reason;
+    } else {
+      core::Log::Warning("Texture not loaded: " + path + ": " + reason);
+    }
+    return nullptr;
+  };
   int w = 0, h = 0, n = 0;
+  // The header first, so a picture claiming a huge size is never allocated.
+  if (stbi_info(path.c_str(), &w, &h, &n) == 0) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
+  if (w > kMaxSide || h > kMaxSide) {
+    return fail("the picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+                std::to_string(kMaxSide) + " on a side");
+  }
   stbi_set_flip_vertically_on_load(1);  // our rows run bottom-up
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (data == nullptr) {
-    core::Log::Warning("Texture not loaded: " + path + " (" + stbi_failure_reason() + ")");
-    return nullptr;
-  }
+  if (data == nullptr) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
   auto tex = std::make_shared<Texture>(w, h);
   std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
   stbi_image_free(data);
@@ -52,9 +63,15 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
 
 std::shared_ptr<Texture> Texture::Load(std::string_view resourcePath) { return Resources::Load<Texture>(resourcePath); }
 
-std::shared_ptr<Texture> AssetLoader<Texture>::Load(const std::filesystem::path& file, const std::string& displayName) {
-  auto tex = Texture::LoadFile(file.string());
-  if (tex) tex->name = displayName;
+std::shared_ptr<Texture> AssetLoader<Texture>::Load(const std::filesystem::path& file, const std::string& displayName,
+                                                    std::string* whyNot) {
+  std::string reason;
+  auto tex = Texture::LoadFile(file.string(), &reason);
+  if (!tex) {
+    *whyNot = displayName + ": " + reason;
+    return nullptr;
+  }
+  tex->name = displayName;
   return tex;
 }
 

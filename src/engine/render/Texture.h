@@ -24,8 +24,12 @@ class Texture {
   Texture(const Texture& other);
   Texture& operator=(const Texture&) = delete;
 
-  // Loads a PNG (or any format stb_image reads) from a file path; empty with a warning on failure.
-  static std::shared_ptr<Texture> LoadFile(const std::string& path);
+  // Pictures larger than this on a side are refused before their pixels are read.
+  static constexpr int kMaxSide = 8192;
+
+  // Loads a PNG or JPEG from a file path; empty on failure, with the reason in `whyNot`
+  // (or, without one, logged as a warning).
+  static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* whyNot = nullptr);
   // Loads by resource path under the asset folder ("Textures/Digits/0" for Textures/Digits/0.png).
   static std::shared_ptr<Texture> Load(std::string_view resourcePath);
   // A size×size texture of one colour.
@@ -82,7 +86,8 @@ template <>
 struct AssetLoader<Texture> {
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 2> kExtensions = {".png", ".jpg"};
-  static std::shared_ptr<Texture> Load(const std::filesystem::path& file, const std::string& displayName);
+  static std::shared_ptr<Texture> Load(const std::filesystem::path& file, const std::string& displayName,
+                                       std::string* whyNot);
 };
 
 }  // namespace engine

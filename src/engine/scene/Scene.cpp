@@ -381,8 +381,15 @@ void Scene::BeginLoad(std::string sceneName) {
   destroyAtEndOfFrame_.clear();
   destroyLater_.clear();
   clock_.timeSinceLoad = 0.0;
+  unusable_.clear();
   // The torn-down entities are freed at the end of the frame: the load may have been asked
   // for by one of them.
+}
+
+void Scene::DeclareUnusable(std::string_view why) {
+  if (!unusable_.empty()) return;
+  unusable_ = why;
+  core::Log::Error("The event cannot run: " + unusable_);
 }
 
 void Scene::Quit() {

@@ -93,6 +93,12 @@ class Scene {
   void Quit();
   bool quitRequested() const { return quitRequested_; }
 
+  // The content cannot make this scene's event (no car to drive, no track to race on):
+  // the first reason is logged, and the program ends the run at once. The next load
+  // clears it.
+  void DeclareUnusable(std::string_view why);
+  const std::string& unusableReason() const { return unusable_; }
+
   // Servers: created on first use, owned by the scene.
   template <class T, class... Args> T& AddSystem(Args&&... args);
   template <class T> T* GetSystem() const;
@@ -147,6 +153,7 @@ class Scene {
   unsigned long long nextSeq_ = 0;
   int dispatching_ = 0;
   bool quitRequested_ = false;
+  std::string unusable_;
 
   std::vector<std::unique_ptr<SceneSystem>> systems_;
   // Systems already found, by a slot per asked-for type, so lookups made every frame skip

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/Curve.h"
 #include "engine/data/AssetRef.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/render/Color.h"
+#include "engine/render/Mesh.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Texture.h"
 #include "support/TempAssets.h"
 
 namespace {
@@ -220,6 +225,161 @@ TEST_F(ResourcesTest, SharedFieldsNameAssetsByPath) {
   // A record may also be written in place.
   engine::ReadFields(h, engine::Json::parse(R"({"level": {"opponents": 6}})"), ctx);
   EXPECT_EQ(h.level->opponents, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// Fields that carry their sound range in the Visit list.
+struct Ranged {
+  int count = 4;
+  float size = 2.0f;
+  float plain = 1.0f;
+  core::Vec3 at{0.0f};
+  std::vector<int> items{1};
+  template <class V>
+  void Visit(V& v) {
+    v("count", count, engine::Within{0, 100});
+    v("size", size, engine::Within{0.5, 10});
+    v("plain", plain);
+    v("at", at, engine::Within{-1000, 1000});
+    v("items", items, engine::Within{1, 3});
+  }
+};
+
+// The same fields, for a kind of asset that is refused whole when a value is.
+struct WholeRanged : Ranged {
+  static constexpr bool kWholeOrNothing = true;
+};
+
+TEST_F(ResourcesTest, ValuesOutsideTheirRangeAreRefusedAndTheFieldKeepsItsValue) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"count": 20000000})", "DataAssets/Ranged.json: count: 2e+07 is outside 0..100; keeping 4"},
+      {R"({"count": -1})", "DataAssets/Ranged.json: count: -1 is outside 0..100; keeping 4"},
+      {R"({"size": 0})", "DataAssets/Ranged.json: size: 0 is outside 0.5..10; keeping 2"},
+      {R"({"size": -16})", "DataAssets/Ranged.json: size: -16 is outside 0.5..10; keeping 2"},
+      {R"({"size": 1e308})", "DataAssets/Ranged.json: size: 1e+308 is outside 0.5..10; keeping 2"},
+      // A float field without a range still refuses what would read as infinity.
+      {R"({"plain": 1e39})", "DataAssets/Ranged.json: plain: 1e+39 is too large a number for this field"},
+      {R"({"at": [0, 1e308, 0]})", "DataAssets/Ranged.json: at: 1e+308 is outside -1000..1000; keeping [0, 0, 0]"},
+      {R"({"at": [0, 5000, 0]})", "DataAssets/Ranged.json: at: 5000 is outside -1000..1000; keeping [0, 0, 0]"},
+      {R"({"items": [1, 2, 3, 4]})", "DataAssets/Ranged.json: items: 4 items, where 1..3 are allowed"},
+      {R"({"items": []})", "DataAssets/Ranged.json: items: 0 items, where 1..3 are allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    log.Clear();
+    engine::Resources::UnloadAll();
+    assets.Write("DataAssets/Ranged.json", c.json);
+    auto r = engine::Resources::Load<Ranged>("DataAssets/Ranged");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(log.Contains(core::LogLevel::Error, c.error)) << (log.Lines().empty() ? "" : log.Lines().front().message);
+    EXPECT_EQ(r->count, 4);
+    EXPECT_EQ(r->size, 2.0f);
+    EXPECT_EQ(r->plain, 1.0f);
+    EXPECT_EQ(r->at, core::Vec3(0.0f));
+    EXPECT_EQ(r->items, std::vector<int>{1});
+
+    // Where the whole file is refused, nothing of it is used and the message says so.
+    log.Clear();
+    assets.Write("DataAssets/WholeRanged.json", c.json);
+    EXPECT_FALSE(engine::Resources::Load<WholeRanged>("DataAssets/WholeRanged"));
+    EXPECT_TRUE(testsupport::HasError(log, "DataAssets/WholeRanged.json: not used, for the values refused above"));
+  }
+
+  // Both ends are inside.
+  log.Clear();
+  engine::Resources::UnloadAll();
+  assets.Write("DataAssets/Ranged.json",
+               R"({"count": 100, "size": 0.5, "plain": 3e38, "at": [-1000, 0, 1000], "items": [1, 2, 3]})");
+  auto r = engine::Resources::Load<WholeRanged>("DataAssets/Ranged");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().message;
+  EXPECT_EQ(r->count, 100);
+  EXPECT_EQ(r->size, 0.5f);
+  EXPECT_EQ(r->at, core::Vec3(-1000.0f, 0.0f, 1000.0f));
+  EXPECT_EQ(r->items, (std::vector<int>{1, 2, 3}));
+}
+
+// A PNG signature and header chunk claiming a size, with no pixels after it.
+std::string PngHeader(uint32_t width, uint32_t height) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  auto be32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xff);
+  };
+  be32(13);
+  png += "IHDR";
+  be32(width);
+  be32(height);
+  png += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
+  be32(0);                                        // checksum, not checked by the reader
+  return png;
+}
+
+TEST_F(ResourcesTest, FilesThatCannotBeUsedAreNamedAsTheyAreWithTheReason) {
+  struct Case {
+    const char* file;
+    std::string contents;
+    std::function<bool()> load;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Textures/Garbage.png", "not a picture", [] { return engine::Resources::Load<engine::Texture>("Textures/Garbage") != nullptr; },
+       "Textures/Garbage.png: not a readable picture: "},
+      {"Textures/Huge.png", PngHeader(10000, 10000),
+       [] { return engine::Resources::Load<engine::Texture>("Textures/Huge") != nullptr; },
+       "Textures/Huge.png: the picture is 10000x10000 pixels, more than 8192 on a side"},
+      // The mesh's file ends in .mesh.json, and the message says so.
+      {"Meshes/Body.mesh.json", R"({"vertices": [1, 2]})",
+       [] { return engine::Resources::Load<engine::Mesh>("Meshes/Body") != nullptr; },
+       "Meshes/Body.mesh.json: \"vertices\" must be a flat number array of 3s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    log.Clear();
+    assets.Write(c.file, c.contents);
+    EXPECT_FALSE(c.load());
+    EXPECT_TRUE(testsupport::HasError(log, c.error)) << (log.Lines().empty() ? "" : log.Lines().back().message);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourcesTest, AFileThatFailsIsToldOnceHoweverOftenItIsAskedForAndReadAgainOnceItChanges) {
+  struct Case {
+    const char* file;
+    const char* contents;
+    std::function<bool()> load;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"DataAssets/Broken.json", "{", [] { return engine::Resources::Load<engine::JsonAsset>("DataAssets/Broken") != nullptr; },
+       "DataAssets/Broken.json: syntax error at line 1, column 2"},
+      {"Sounds/Broken.wav", "RIFF", [] { return engine::Resources::Load<engine::AudioClip>("Sounds/Broken") != nullptr; },
+       "Sounds/Broken.wav: file is 4 bytes, too short for a RIFF header"},
+      {"Textures/Broken.png", "junk", [] { return engine::Resources::Load<engine::Texture>("Textures/Broken") != nullptr; },
+       "Textures/Broken.png: not a readable picture: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    log.Clear();
+    assets.Write(c.file, c.contents);
+    // Every car of a race asks for its sounds and pictures.
+    for (int i = 0; i < 12; ++i) EXPECT_FALSE(c.load());
+    ASSERT_EQ(log.Lines().size(), 1u) << log.Lines().back().message;
+    EXPECT_TRUE(testsupport::HasError(log, c.error)) << log.Lines().front().message;
+  }
+
+  // Once the file is mended, it is read again.
+  assets.Write("DataAssets/Broken.json", "{}");
+  EXPECT_TRUE(engine::Resources::Load<engine::JsonAsset>("DataAssets/Broken"));
 }
 
 }  // namespace
