@@ -18,7 +18,8 @@ constexpr int kSourcesPerCar = 11;  // engine on/off/idle, reversing, brake, nit
 
 std::shared_ptr<engine::AudioClip> Tone(double hz) {
   std::vector<float> samples(kRate / 2);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.3f * float(std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate));
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = 0.3f * float(std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate));
   return engine::AudioClip::FromSamples("tone", kRate, 1, samples);
 }
 
@@ -67,8 +68,7 @@ void Audio_Render(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) grid.Drive(frame++);
   const std::size_t before = bench::Allocations();
   for (auto _ : state) grid.Drive(frame++);
-  state.counters["allocs_per_frame"] =
-      double(bench::Allocations() - before) / double(state.iterations());
+  state.counters["allocs_per_frame"] = double(bench::Allocations() - before) / double(state.iterations());
   state.counters["voices"] = grid.device.busyVoiceCount();
   state.SetItemsProcessed(state.iterations() * long(grid.sources.size()));
 }

@@ -1,9 +1,8 @@
 // Physics step costs: 12 cars on our wheels on a triangle-mesh ground, and the same
 // cars' wheels against Bullet's own ray-cast vehicle in the same run.
+#include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
-
-#include <LinearMath/btAlignedAllocator.h>
 
 #include <chrono>
 #include <cmath>
@@ -16,8 +15,8 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/testing/TestWorld.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/testing/TestWorld.h"
 
 // ---- allocation counting: operator new (BenchMain) and Bullet's own allocator ----
 namespace {
@@ -199,8 +198,8 @@ struct BulletCars {
       auto vehicle = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
       vehicle->setCoordinateSystem(0, 1, 2);
       for (Vec3 spot : {Vec3(-0.8f, 0, 1.3f), Vec3(0.8f, 0, 1.3f), Vec3(-0.8f, 0, -1.3f), Vec3(0.8f, 0, -1.3f)}) {
-        vehicle->addWheel(btVector3(spot.x, -0.3f, spot.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.35f, tuning,
-                          spot.z > 0.0f);
+        vehicle->addWheel(btVector3(spot.x, -0.3f, spot.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.35f,
+                          tuning, spot.z > 0.0f);
       }
       for (int wi = 0; wi < 4; ++wi) {
         if (wi >= 2) vehicle->applyEngineForce(300.0f / 0.35f, wi);
@@ -220,7 +219,8 @@ struct BulletCars {
     if (++steps % 1000 != 0) return;
     for (int i = 0; i < kCars; ++i) {
       const Vec3 start = StartOf(i);
-      bodies[i]->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(start.x, start.y + 0.3f, start.z)));
+      bodies[i]->setWorldTransform(
+          btTransform(btQuaternion::getIdentity(), btVector3(start.x, start.y + 0.3f, start.z)));
       bodies[i]->setLinearVelocity(btVector3(0, 0, 0));
       bodies[i]->setAngularVelocity(btVector3(0, 0, 0));
     }
@@ -244,6 +244,9 @@ void Wheel_BulletRaycastVehicle(benchmark::State& state) {
   }
   state.counters["grounded"] = grounded;
 }
-BENCHMARK(Wheel_BulletRaycastVehicle)->Name("Wheel/BulletRaycastVehicle")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Wheel_BulletRaycastVehicle)
+    ->Name("Wheel/BulletRaycastVehicle")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

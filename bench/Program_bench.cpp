@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace {
 
@@ -74,8 +73,10 @@ BENCHMARK(Program_Race)->Name("Program/Race/8")->Unit(benchmark::kSecond)->UseRe
 // A one-lap race with a screenshot of its 30th second: only that frame needs drawing.
 void Program_Screenshot(benchmark::State& state) {
   const std::string shot = (std::filesystem::temp_directory_path() / "varokett_program_bench_shot.png").string();
-  RunProgram(state, "--scene TracksRacing --track 0 --race-type 0 --laps 1 --difficulty 2 --seed 1 --autopilot "
-                    "--screenshot " + shot + " --at 30");
+  RunProgram(state,
+             "--scene TracksRacing --track 0 --race-type 0 --laps 1 --difficulty 2 --seed 1 --autopilot "
+             "--screenshot " +
+                 shot + " --at 30");
   std::filesystem::remove(shot);
 }
 BENCHMARK(Program_Screenshot)->Name("Program/Screenshot")->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -30,11 +30,11 @@
 #include "AllocationCounter.h"
 #include "core/Random.h"
 #include "data/Cars.h"
+#include "engine/data/ProjectSettings.h"
+#include "engine/data/Resources.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/data/ProjectSettings.h"
-#include "engine/data/Resources.h"
 #include "engine/testing/TestWorld.h"
 #include "race/Autopilot.h"
 #include "race/OpponentControl.h"
@@ -196,7 +196,8 @@ void RunRace(const game::TrackDescription& desc, float topSpeed, int fieldSize, 
           const float dist = glm::length(slots[j]->transform().position() - car.transform().position());
           if (dist < best) best = dist, slot = j;
         }
-        if (game::Cars::I() != nullptr) driver->SetMaxSpeedFactor(game::Cars::I()->GetAIRacer(static_cast<int>(slot)).racingMaxSpeed);
+        if (game::Cars::I() != nullptr)
+          driver->SetMaxSpeedFactor(game::Cars::I()->GetAIRacer(static_cast<int>(slot)).racingMaxSpeed);
       }
       auto* cc = car.GetComponent<game::Mox_CarControllerV3>();
       if (cc != nullptr) cars.push_back({cc, stats, driver, car.transform().position(), 0, false, false, 0, 0.0});
@@ -278,7 +279,8 @@ void BM_OpponentLaps(benchmark::State& state, const std::string& trackPath) {
   Figures f;
   for (auto _ : state) {
     for (int s = 1; s <= kSeeds; ++s) {
-      RunRace(*desc, static_cast<float>(state.range(0)), static_cast<int>(state.range(1)), static_cast<std::uint64_t>(s), f);
+      RunRace(*desc, static_cast<float>(state.range(0)), static_cast<int>(state.range(1)),
+              static_cast<std::uint64_t>(s), f);
     }
   }
   const double laps = std::max(1, f.laps);

@@ -75,7 +75,8 @@ void Race_Full(benchmark::State& state) {
   state.counters["sim_per_wall"] = wallSeconds > 0.0 ? simSeconds / wallSeconds : 0.0;
   state.counters["sim_s"] = simSeconds / runs;
   state.counters["ended"] = allEnded ? 1.0 : 0.0;
-  state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
+  state.counters["allocs_per_frame"] =
+      frames > 0 ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
 }
 BENCHMARK(Race_Full)->Name("Race/Full")->Arg(8)->Unit(benchmark::kSecond);
 

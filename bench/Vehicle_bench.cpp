@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-
 #include "engine/audio/AudioDevice.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3 clang-format
   libglm-dev libbullet-dev libsdl2-dev libepoxy-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev fonts-wqy-microhei libstb-dev libopenal-dev libopenal1
   libsqlite3-dev sqlite3 nlohmann-json3-dev libpugixml-dev

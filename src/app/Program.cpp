@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/RenderDemo.h"
 #include "app/RunEnd.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -19,19 +20,18 @@
 #include "data/Cars.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
-#include "engine/scene/ComponentType.h"
 #include "engine/audio/AudioDevice.h"
-#include "engine/render/GraphicsDevice.h"
-#include "engine/input/Input.h"
-#include "app/RenderDemo.h"
-#include "engine/render/Renderer.h"
-#include "engine/save/SavedSettings.h"
 #include "engine/data/SceneLoader.h"
-#include "engine/scene/Scene.h"
-#include "engine/render/Screenshot.h"
 #include "engine/host/StopSignals.h"
-#include "race/Autopilot.h"
+#include "engine/input/Input.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/save/SavedSettings.h"
+#include "engine/scene/ComponentType.h"
+#include "engine/scene/Scene.h"
 #include "mode/GameManagerBase.h"
+#include "race/Autopilot.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"
@@ -156,12 +156,10 @@ void Narrate(const nlohmann::ordered_json& line) {
   } else if (event == "knockout") {
     std::cout << racer << " is knocked out." << std::endl;
   } else if (event == "finish") {
-    std::cout << racer << " finished in place " << line.value("place", 0) << " after " << TimeText(line)
-              << std::endl;
+    std::cout << racer << " finished in place " << line.value("place", 0) << " after " << TimeText(line) << std::endl;
   } else if (event == "player_end") {
     std::cout << "Your race is over: place " << line.value("place", 0) << ", time " << TimeText(line) << ", reward "
-              << line.value("reward", 0) << " coins; you now have " << line.value("coins", 0) << " coins."
-              << std::endl;
+              << line.value("reward", 0) << " coins; you now have " << line.value("coins", 0) << " coins." << std::endl;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "app/ProgramOptions.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <iostream>
 

@@ -32,7 +32,8 @@ std::shared_ptr<Material> Lit(Color c, float gloss = 0.3f) {
   return m;
 }
 
-MeshRenderer& Shape(Scene& scene, const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> m, core::Vec3 at) {
+MeshRenderer& Shape(Scene& scene, const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> m,
+                    core::Vec3 at) {
   Entity& e = scene.CreateEntity(name);
   e.transform().SetPosition(at);
   auto& r = e.AddComponent<MeshRenderer>();
@@ -41,7 +42,8 @@ MeshRenderer& Shape(Scene& scene, const char* name, std::shared_ptr<Mesh> mesh, 
   return r;
 }
 
-UIText& Label(Scene& scene, Transform& parent, const char* text, core::Vec2 at, core::Vec2 size, int fontSize, TextAlign align) {
+UIText& Label(Scene& scene, Transform& parent, const char* text, core::Vec2 at, core::Vec2 size, int fontSize,
+              TextAlign align) {
   Entity& e = scene.CreateEntity("Label", &parent);
   e.AddComponent<UIRect>().Place({0, 1}, at, size, {0, 1});
   auto& t = e.AddComponent<UIText>();
@@ -116,7 +118,8 @@ void BuildRenderDemo(Scene& scene) {
   Entity& panel = scene.CreateEntity("Panel", &canvasEntity.transform());
   panel.AddComponent<UIRect>().Place({0, 1}, {24, -24}, {440, 300}, {0, 1});
   panel.AddComponent<UIImage>().color = {0.05f, 0.07f, 0.12f, 0.72f};
-  Label(scene, panel.transform(), "渲染演示 Render demo", {20, -16}, {400, 44}, 30, TextAlign::UpperLeft).color = {1.0f, 0.85f, 0.3f, 1.0f};
+  Label(scene, panel.transform(), "渲染演示 Render demo", {20, -16}, {400, 44}, 30, TextAlign::UpperLeft).color = {
+      1.0f, 0.85f, 0.3f, 1.0f};
   Label(scene, panel.transform(), "光照、阴影、车漆、玻璃和烟雾粒子。Lit shapes, shadows, car paint, glass and smoke.",
         {20, -66}, {400, 90}, 20, TextAlign::UpperLeft);
 

@@ -13,10 +13,10 @@ VAROKETT_COMPONENT(PlayerCamera3rdPerson);
 namespace {
 constexpr float kMsToKmh = 3.6f;
 constexpr float kFullDampingSpeed = 40.0f / 3.0f;  // m/s from which the yaw follows at full damping
-constexpr float kReverseSwingSpeed = -10.0f;        // km/h; faster reversing turns the view round
-constexpr float kLowSpeedDrop = -0.5f;              // m lower when slow or reversing
-constexpr float kFullHeightSpeed = 20.0f;           // km/h forward for the full height
-constexpr float kLookAboveCar = 1.0f;               // m
+constexpr float kReverseSwingSpeed = -10.0f;       // km/h; faster reversing turns the view round
+constexpr float kLowSpeedDrop = -0.5f;             // m lower when slow or reversing
+constexpr float kFullHeightSpeed = 20.0f;          // km/h forward for the full height
+constexpr float kLookAboveCar = 1.0f;              // m
 }  // namespace
 
 void PlayerCamera3rdPerson::OnBegin() {

@@ -5,16 +5,16 @@
 #include "camera/PlayerCameraManager.h"
 #include "core/Log.h"
 #include "core/Random.h"
-#include "engine/scene/Clock.h"
 #include "engine/physics/Contact.h"
+#include "engine/scene/Clock.h"
 #include "engine/scene/Entity.h"
 
 namespace game {
 
 namespace {
-constexpr float kShakeTime = 0.25f;      // s
-constexpr float kShakeForce = 7.0f;      // m/s at full strength
-constexpr float kFullShakeSpeed = 50.0f; // relative speed giving the full shake (m/s)
+constexpr float kShakeTime = 0.25f;       // s
+constexpr float kShakeForce = 7.0f;       // m/s at full strength
+constexpr float kFullShakeSpeed = 50.0f;  // relative speed giving the full shake (m/s)
 }  // namespace
 
 void PlayerCameraBase::OnCreate() {

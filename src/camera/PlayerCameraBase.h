@@ -27,10 +27,10 @@ class PlayerCameraBase : public engine::Component {
 
   // Run-time state.
   engine::Ref<PlayerCameraManager> manager;
-  float shakeTimer = 0.0f;           // shake time left (s)
-  float shakeForce = 0.0f;           // speed the shake offset moves at (m/s)
-  core::Vec3 curOffset{0.0f};        // current shake offset (m)
-  core::Vec3 offsetGoal{0.0f};       // shake offset being moved towards (m)
+  float shakeTimer = 0.0f;      // shake time left (s)
+  float shakeForce = 0.0f;      // speed the shake offset moves at (m/s)
+  core::Vec3 curOffset{0.0f};   // current shake offset (m)
+  core::Vec3 offsetGoal{0.0f};  // shake offset being moved towards (m)
 
   // Switches the component and the object directly above its engine camera.
   virtual void Enable();

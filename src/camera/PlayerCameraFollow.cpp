@@ -11,13 +11,13 @@ namespace game {
 
 namespace {
 constexpr float kMsToKmh = 3.6f;
-constexpr float kFullSpeed = 150.0f;     // km/h at which the view is widest
-constexpr float kWobbleDegrees = 5.0f;   // field-of-view wobble amplitude
-constexpr float kMinJoltSpeed = 5.0f;    // m/s of closing speed along the normal for a jolt
+constexpr float kFullSpeed = 150.0f;    // km/h at which the view is widest
+constexpr float kWobbleDegrees = 5.0f;  // field-of-view wobble amplitude
+constexpr float kMinJoltSpeed = 5.0f;   // m/s of closing speed along the normal for a jolt
 constexpr float kJoltDivisor = 30.0f;
 constexpr float kJoltTiltDegrees = 30.0f;
-constexpr float kMaxZoomKick = 15.0f;    // degrees
-constexpr float kMaxWobble = 10.0f;      // radians of wobble phase
+constexpr float kMaxZoomKick = 15.0f;  // degrees
+constexpr float kMaxWobble = 10.0f;    // radians of wobble phase
 }  // namespace
 
 void PlayerCameraFollow::FollowSpeed(const engine::Rigidbody* rigid) {

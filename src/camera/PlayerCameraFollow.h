@@ -13,11 +13,11 @@ namespace game {
 class PlayerCameraFollow : public PlayerCameraBase {
  public:
   // Run-time state.
-  float speed = 0.0f;                 // car speed the view widens with (km/h)
-  core::Vec3 localVector{0.0f};       // last jolt in the rig's frame, scaled down
-  core::Vec3 collisionPos{0.0f};      // jolt offset, decays to zero (m)
+  float speed = 0.0f;                             // car speed the view widens with (km/h)
+  core::Vec3 localVector{0.0f};                   // last jolt in the rig's frame, scaled down
+  core::Vec3 collisionPos{0.0f};                  // jolt offset, decays to zero (m)
   core::Quat collisionRot{core::IdentityQuat()};  // jolt tilt, decays to identity
-  float index = 0.0f;                 // phase of the field-of-view wobble (radians)
+  float index = 0.0f;                             // phase of the field-of-view wobble (radians)
 
   // Shakes, then jolts unless the hit came from straight above or below.
   void Collision(const engine::Contact& contact) override;

@@ -9,9 +9,9 @@ namespace game {
 VAROKETT_COMPONENT(PlayerCameraGameOver);
 
 namespace {
-constexpr float kTargetSpin = 15.0f;     // degrees per second about the car
-constexpr float kMaxMove = 10.0f;        // m/s the camera may travel towards its goal
-constexpr float kOffsetTurnRate = 90.0f; // degrees per second
+constexpr float kTargetSpin = 15.0f;      // degrees per second about the car
+constexpr float kMaxMove = 10.0f;         // m/s the camera may travel towards its goal
+constexpr float kOffsetTurnRate = 90.0f;  // degrees per second
 constexpr float kInstantDamping = 99999.0f;
 }  // namespace
 

@@ -8,11 +8,11 @@ namespace game {
 
 class PlayerCameraGameOver : public PlayerCameraBase {
  public:
-  float distance = 10.0f;       // from the target (m); typical 10
-  float height = 5.0f;          // above the target (m); typical 5
-  float heightDamping = 2.0f;   // how fast the height follows (1/s); typical 2
-  float rotationDamping = 3.0f; // how fast the yaw follows (1/s); typical 3
-  core::Vec3 offsetRotation{0.0f};         // extra Euler turn wanted on top of looking at the target (degrees)
+  float distance = 10.0f;           // from the target (m); typical 10
+  float height = 5.0f;              // above the target (m); typical 5
+  float heightDamping = 2.0f;       // how fast the height follows (1/s); typical 2
+  float rotationDamping = 3.0f;     // how fast the yaw follows (1/s); typical 3
+  core::Vec3 offsetRotation{0.0f};  // extra Euler turn wanted on top of looking at the target (degrees)
 
   // Run-time state.
   engine::Ref<engine::Entity> cT;          // the spinning target ("GameOverCamTarget")

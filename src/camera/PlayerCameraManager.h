@@ -5,13 +5,13 @@
 // the garage test drive switch it off and on.
 #include <vector>
 
-#include "engine/scene/Singleton.h"
+#include "camera/CarCameraAnchors.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Ref.h"
-#include "engine/physics/Rigidbody.h"
-#include "camera/CarCameraAnchors.h"
+#include "engine/scene/Singleton.h"
 
 namespace engine {
 struct Contact;

@@ -1,7 +1,7 @@
 #include "camera/PlayerCameraWheel.h"
 
-#include "engine/data/Reflection.h"
 #include "camera/CarCameraAnchors.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/Clock.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"
 #include "mode/GameManagerBase.h"
 

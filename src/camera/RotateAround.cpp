@@ -1,8 +1,8 @@
 #include "camera/RotateAround.h"
 
 #include "core/Random.h"
-#include "engine/scene/Clock.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Clock.h"
 
 namespace game {
 

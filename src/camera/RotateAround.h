@@ -6,19 +6,19 @@
 
 #include "core/Math.h"
 #include "engine/data/AssetRef.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/render/Texture.h"
 #include "engine/ui/UIImage.h"
 
 namespace game {
 
 class RotateAround : public engine::Component {
  public:
-  core::Vec3 rotateAround{0.0f, 1.0f, 0.0f};  // axis in the object's own space; typical (0, 1, 0)
-  float rotationSpeed = 0.0f;                 // degrees per second of scaled time; typical 15
-  engine::Ref<engine::Entity> rotationCenter; // turn about this object; unset: about itself
-  engine::Ref<engine::UIImage> bg;            // optional picture that gets one of `bgs`
+  core::Vec3 rotateAround{0.0f, 1.0f, 0.0f};           // axis in the object's own space; typical (0, 1, 0)
+  float rotationSpeed = 0.0f;                          // degrees per second of scaled time; typical 15
+  engine::Ref<engine::Entity> rotationCenter;          // turn about this object; unset: about itself
+  engine::Ref<engine::UIImage> bg;                     // optional picture that gets one of `bgs`
   std::vector<engine::AssetRef<engine::Texture>> bgs;  // pictures to pick from at random
 
   template <class V>

@@ -48,7 +48,9 @@ class Event {
     ListenerId id;
     Listener fn;
   };
-  void Compact() { std::erase_if(listeners_, [](const Entry& e) { return e.id == 0; }); }
+  void Compact() {
+    std::erase_if(listeners_, [](const Entry& e) { return e.id == 0; });
+  }
 
   std::vector<Entry> listeners_;
   ListenerId lastId_ = 0;

@@ -2,9 +2,8 @@
 // The headless runner's event report: one JSON object per line, each with "t" (simulated
 // seconds since the scene loaded) and "event". Game code calls core::Report(...); with no
 // report open the call does nothing.
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string_view>
 

@@ -5,9 +5,9 @@
 #include "core/Curve.h"
 #include "core/Event.h"
 #include "core/Math.h"
+#include "engine/data/Reflection.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
-#include "engine/data/Reflection.h"
 
 namespace game {
 
@@ -15,22 +15,22 @@ class CarPart : public engine::Component {
  public:
   enum class Part { Body = 0, Engine = 1, Wheel_FL = 2, Wheel_FR = 3, Wheel_RL = 4, Wheel_RR = 5 };
 
-  Part part = Part::Body;       // which area of the car this box is
-  float maxHealth = 100.0f;     // health when new (points), typical 100
-  float currentHealth = 100.0f; // health now (points); may fall below 0
-  float strength = 1.0f;        // divides incoming damage, typical 1-3
-  int materialIndex = 0;        // model data, not read by the game
-  bool canBeDestroyed = false;  // model data, not read by the game
-  core::Curve performance;      // model data, not read by the game
+  Part part = Part::Body;        // which area of the car this box is
+  float maxHealth = 100.0f;      // health when new (points), typical 100
+  float currentHealth = 100.0f;  // health now (points); may fall below 0
+  float strength = 1.0f;         // divides incoming damage, typical 1-3
+  int materialIndex = 0;         // model data, not read by the game
+  bool canBeDestroyed = false;   // model data, not read by the game
+  core::Curve performance;       // model data, not read by the game
 
-  core::Event onHealthChange;   // raised after every hit
-  float f = 1.0f;               // currentHealth / maxHealth after the last hit
+  core::Event onHealthChange;  // raised after every hit
+  float f = 1.0f;              // currentHealth / maxHealth after the last hit
 
-  core::Vec3 boxCenter{0.0f};          // box centre in the part's frame (m)
-  core::Vec3 boxSize{0.0f};            // box edge lengths (m)
-  core::Vec3 boxSizeHalf{0.0f};        // half of boxSize (m)
-  core::Vec3 relCarCenterOffset{0.0f}; // box centre relative to the car root (m)
-  core::Vec3 cubeGizmo{0.0f};          // copies for editor drawing
+  core::Vec3 boxCenter{0.0f};           // box centre in the part's frame (m)
+  core::Vec3 boxSize{0.0f};             // box edge lengths (m)
+  core::Vec3 boxSizeHalf{0.0f};         // half of boxSize (m)
+  core::Vec3 relCarCenterOffset{0.0f};  // box centre relative to the car root (m)
+  core::Vec3 cubeGizmo{0.0f};           // copies for editor drawing
   core::Vec3 cubeGizmoOffset{0.0f};
 
   template <class V>

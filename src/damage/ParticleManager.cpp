@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "data/CarEffects.h"
-#include "engine/scene/Entity.h"
 #include "engine/data/Reflection.h"
-#include "engine/scene/Scene.h"
 #include "engine/data/SceneFile.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 namespace {
@@ -18,10 +18,10 @@ engine::Ref<ParticleManager>& Instance() {
 
 struct PoolSpec {
   const char* name;
-  float rate;       // particles per second
-  float lifetime;   // s
-  float speed;      // m/s
-  float size;       // m
+  float rate;      // particles per second
+  float lifetime;  // s
+  float speed;     // m/s
+  float size;      // m
   engine::Color color;
   float sizeOverLife;
   float gravity;

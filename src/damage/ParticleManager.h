@@ -10,8 +10,8 @@
 #include "core/Math.h"
 #include "core/Random.h"
 #include "engine/render/Color.h"
-#include "engine/scene/Component.h"
 #include "engine/render/ParticleEmitter.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
@@ -32,16 +32,16 @@ class ParticleManager : public engine::Component {
 
   // A virtual emitter: a small record its owner moves every frame.
   struct ParticleSystemCustom {
-    int psId = 0;                    // pool emitter it emits through
-    bool enabled = false;            // whether it emits
-    core::Vec3 pos{0.0f};            // world spawn point, written by the owner
-    core::Vec3 vel{0.0f};            // world start velocity, written by the owner
-    float lifetime = 1.0f;           // particle lifetime (s), typical 1-3
-    float particlesPS = 0.0f;        // particles per second, typical 5-50
-    double lastSpawn = 0.0;          // scaled time of the last spawn (s)
-    engine::Color startColor;        // particle colour
-    core::Vec2 startSize{1.0f};      // (min, max) size kept for the owner (m)
-    float startSpeed = 0.0f;         // start speed kept for the owner (m/s)
+    int psId = 0;                // pool emitter it emits through
+    bool enabled = false;        // whether it emits
+    core::Vec3 pos{0.0f};        // world spawn point, written by the owner
+    core::Vec3 vel{0.0f};        // world start velocity, written by the owner
+    float lifetime = 1.0f;       // particle lifetime (s), typical 1-3
+    float particlesPS = 0.0f;    // particles per second, typical 5-50
+    double lastSpawn = 0.0;      // scaled time of the last spawn (s)
+    engine::Color startColor;    // particle colour
+    core::Vec2 startSize{1.0f};  // (min, max) size kept for the owner (m)
+    float startSpeed = 0.0f;     // start speed kept for the owner (m/s)
   };
   using CustomPS = std::shared_ptr<ParticleSystemCustom>;
 
@@ -60,8 +60,8 @@ class ParticleManager : public engine::Component {
   // Creates a manager entity with the five pool emitters the game uses.
   static ParticleManager& CreateDefault(engine::Scene& scene);
 
-  CustomPS AddCustomPS(int id, bool active, float pps, float lifetime, engine::Color startColor,
-                       core::Vec2 startSize, float startSpeed);
+  CustomPS AddCustomPS(int id, bool active, float pps, float lifetime, engine::Color startColor, core::Vec2 startSize,
+                       float startSpeed);
   void RemoveCustomPS(const CustomPS& ps);
   // Re-targets a virtual emitter to pool emitter `id` with that emitter's rate and start
   // values; leaves it disabled until its owner enables it.

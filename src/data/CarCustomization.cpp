@@ -80,8 +80,7 @@ engine::Texture* CarCustomization::ApplyAINumber(int slot, int digit, engine::Te
   const int h = digitTexHeight;
   const engine::Texture* d = digit >= 0 && digit < static_cast<int>(digits.size()) ? digits[digit].get() : nullptr;
   if (d == nullptr || d->width() < w || d->height() < h) {
-    core::Log::Error("No " + std::to_string(w) + "x" + std::to_string(h) + " image for digit " +
-                     std::to_string(digit));
+    core::Log::Error("No " + std::to_string(w) + "x" + std::to_string(h) + " image for digit " + std::to_string(digit));
     return tex;
   }
   const int W = tex->width();

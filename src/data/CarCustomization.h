@@ -8,15 +8,15 @@
 
 #include "core/Math.h"
 #include "engine/data/AssetRef.h"
-#include "engine/render/Color.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Color.h"
 #include "engine/render/Texture.h"
 
 namespace game {
 
 struct ColorOption {
-  engine::Color color;                     // the paint (RGBA)
-  int unlockPrice = 0;                     // coins to unlock it in the paint screen, typical 0-2000
+  engine::Color color;                       // the paint (RGBA)
+  int unlockPrice = 0;                       // coins to unlock it in the paint screen, typical 0-2000
   engine::AssetRef<engine::Texture> sprite;  // swatch shown by the screens (may be null)
 
   template <class V>
@@ -42,12 +42,12 @@ struct WheelOption {
 
 // One upgrade level; level 0 is the stock car.
 struct Upgrade {
-  float topSpeedMultiplier = 1.0f;      // multiplies maxspeed (ratio), typical 1-1.2
-  float accelerationMultiplier = 1.0f;  // multiplies engineTorque (ratio), typical 1-1.4
-  float tractionMultiplier = 1.0f;      // multiplies tractionHelperStrength (ratio), typical 1-1.3
-  float steerHelperMultiplier = 1.0f;   // multiplies steerHelperAngularVelStrength (ratio), typical 1-1.3
-  float wheightMultiplier = 1.0f;       // multiplies the body mass (ratio), typical 0.9-1
-  int cost = 100;                       // coins to buy the level, typical 100-5000
+  float topSpeedMultiplier = 1.0f;                   // multiplies maxspeed (ratio), typical 1-1.2
+  float accelerationMultiplier = 1.0f;               // multiplies engineTorque (ratio), typical 1-1.4
+  float tractionMultiplier = 1.0f;                   // multiplies tractionHelperStrength (ratio), typical 1-1.3
+  float steerHelperMultiplier = 1.0f;                // multiplies steerHelperAngularVelStrength (ratio), typical 1-1.3
+  float wheightMultiplier = 1.0f;                    // multiplies the body mass (ratio), typical 0.9-1
+  int cost = 100;                                    // coins to buy the level, typical 100-5000
   engine::AssetRef<engine::EntityTemplate> chassis;  // chassis model of this level
 
   template <class V>

@@ -6,10 +6,10 @@
 
 #include "core/Event.h"
 #include "core/Math.h"
-#include "engine/data/AssetRef.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/render/Material.h"
+#include "engine/data/AssetRef.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Material.h"
 
 namespace game {
 
@@ -18,22 +18,22 @@ class CarEffects {
   using Clip = engine::AssetRef<engine::AudioClip>;
   using Template = engine::AssetRef<engine::EntityTemplate>;
 
-  Template particleManagerPrefab;                              // the ParticleManager object template
-  core::Vec2 crashVolume{0.1f, 1.0f};                          // lowest and highest crash volume (0..1)
-  std::vector<Clip> crashAudio;                                // crash sounds, light to heavy
-  std::vector<Template> crashParticles;                        // crash effect templates
+  Template particleManagerPrefab;                                  // the ParticleManager object template
+  core::Vec2 crashVolume{0.1f, 1.0f};                              // lowest and highest crash volume (0..1)
+  std::vector<Clip> crashAudio;                                    // crash sounds, light to heavy
+  std::vector<Template> crashParticles;                            // crash effect templates
   std::vector<engine::AssetRef<engine::Material>> glassMaterials;  // window materials, intact first
-  Template glassShatterPrefab;                                 // broken-glass effect template
-  Clip windClip;                                               // wind loop at speed
-  std::vector<Clip> gearShiftingClips;                         // one picked per gear change
-  Clip brakeClip;                                              // brake squeal loop
-  Clip NOSClip;                                                // nitro loop
-  Clip turboClip;                                              // turbo whistle loop
-  Clip blowClip;                                               // blow-off when the nitro ends
-  Clip skidClip;                                               // default tyre skid loop
-  Clip reversingClip;                                          // reversing whine loop
-  std::vector<Clip> blowoutClip;                               // turbo blow-off variants
-  std::vector<Clip> exhaustFlameClips;                         // backfire pops
+  Template glassShatterPrefab;                                     // broken-glass effect template
+  Clip windClip;                                                   // wind loop at speed
+  std::vector<Clip> gearShiftingClips;                             // one picked per gear change
+  Clip brakeClip;                                                  // brake squeal loop
+  Clip NOSClip;                                                    // nitro loop
+  Clip turboClip;                                                  // turbo whistle loop
+  Clip blowClip;                                                   // blow-off when the nitro ends
+  Clip skidClip;                                                   // default tyre skid loop
+  Clip reversingClip;                                              // reversing whine loop
+  std::vector<Clip> blowoutClip;                                   // turbo blow-off variants
+  std::vector<Clip> exhaustFlameClips;                             // backfire pops
 
   template <class V>
   void Visit(V& v) {

@@ -4,11 +4,11 @@
 
 #include "core/Log.h"
 #include "core/Random.h"
+#include "data/CarCustomization.h"
+#include "data/CarIdentity.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
-#include "data/CarCustomization.h"
-#include "data/CarIdentity.h"
 
 namespace game {
 

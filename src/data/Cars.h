@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/data/AssetRef.h"
-#include "engine/scene/Ref.h"
 #include "engine/data/SceneFile.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Ref.h"
 
 namespace game {
 
@@ -33,15 +33,15 @@ struct PlayerCar {
 
 // One opponent row; handed out by copy.
 struct AIRacer {
-  std::string name;          // display name, and the spawned car object's name
-  int carID = 0;             // saveID of the car template to spawn
-  int carDigit1 = 0;         // race number painted on the car, hundreds digit (0..9)
-  int carDigit2 = 0;         // tens digit (0..9)
-  int carDigit3 = 0;         // units digit (0..9)
-  int indexWheels = 0;       // index into the customization wheels
-  int indexBodyColor = 0;    // index into the customization colours
-  int indexWindowColor = 0;  // index into the customization colours
-  int indexDecalColor = 0;   // index into the customization colours
+  std::string name;             // display name, and the spawned car object's name
+  int carID = 0;                // saveID of the car template to spawn
+  int carDigit1 = 0;            // race number painted on the car, hundreds digit (0..9)
+  int carDigit2 = 0;            // tens digit (0..9)
+  int carDigit3 = 0;            // units digit (0..9)
+  int indexWheels = 0;          // index into the customization wheels
+  int indexBodyColor = 0;       // index into the customization colours
+  int indexWindowColor = 0;     // index into the customization colours
+  int indexDecalColor = 0;      // index into the customization colours
   float racingMaxSpeed = 1.0f;  // the race driver's speed factor (ratio of the car's top speed), typical 0.85-1
   std::shared_ptr<engine::Texture> aiTexture;  // the race-number decal, built on first read of aiTex()
 

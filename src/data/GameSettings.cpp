@@ -48,6 +48,8 @@ const GroundType& GameSettings::GetGroundType(const engine::PhysicMaterial* mate
   return GetGroundType(material->name);
 }
 
-float GameSettings::GetPlayerRank() { return Serialization::GetFloat(SaveKeys::kPlayerRank, SaveKeys::kDefaultPlayerRank); }
+float GameSettings::GetPlayerRank() {
+  return Serialization::GetFloat(SaveKeys::kPlayerRank, SaveKeys::kDefaultPlayerRank);
+}
 
 }  // namespace game

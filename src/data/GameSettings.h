@@ -11,17 +11,17 @@
 
 #include "core/Curve.h"
 #include "core/Math.h"
-#include "engine/data/AssetRef.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/scene/CollisionMatrix.h"
-#include "engine/physics/PhysicMaterial.h"
+#include "engine/data/AssetRef.h"
 #include "engine/data/SceneFile.h"
+#include "engine/physics/PhysicMaterial.h"
+#include "engine/scene/CollisionMatrix.h"
 
 namespace game {
 
 struct DifficultySetting {
-  int opponents = 3;          // computer racers at this level; the race adds the player (count), typical 3-7
-  core::Vec3 rewards{0.0f};   // coins for 1st (x), 2nd (y) and 3rd (z) place, typical 500 / 300 / 150
+  int opponents = 3;         // computer racers at this level; the race adds the player (count), typical 3-7
+  core::Vec3 rewards{0.0f};  // coins for 1st (x), 2nd (y) and 3rd (z) place, typical 500 / 300 / 150
 
   template <class V>
   void Visit(V& v) {
@@ -37,11 +37,11 @@ struct GroundType {
   float slip = 0.25f;              // slip above which the wheel skids on this ground (slip ratio), typical 0.25
   float damp = 0.0f;               // extra rolling drag on this ground (ratio of wheel damping), 0 on asphalt
   int skidParticlesIndex = 0;      // which pooled skid particle effect the wheel emits (index), -1 for none
-  engine::AssetRef<engine::AudioClip> wheelSound;  // rolling sound on this ground (WAV clip)
-  engine::AssetRef<engine::AudioClip> skidSound;   // skid sound on this ground (WAV clip)
+  engine::AssetRef<engine::AudioClip> wheelSound;            // rolling sound on this ground (WAV clip)
+  engine::AssetRef<engine::AudioClip> skidSound;             // skid sound on this ground (WAV clip)
   engine::AssetRef<engine::EntityTemplate> collisionPrefab;  // effect spawned at contacts on this ground
-  bool skidmarks = true;           // whether sliding wheels leave skidmarks here
-  std::vector<core::Vec2> uvCoordinates;  // skidmark texture cells for this ground (uv, 0..1)
+  bool skidmarks = true;                                     // whether sliding wheels leave skidmarks here
+  std::vector<core::Vec2> uvCoordinates;                     // skidmark texture cells for this ground (uv, 0..1)
 
   template <class V>
   void Visit(V& v) {
@@ -65,16 +65,16 @@ class GameSettings {
   static constexpr float DEFORMATIONMAX = 0.025f;         // deepest dent one contact makes (m)
   static constexpr const char* kResourcePath = "DataAssets/GameSettings";
 
-  engine::LayerMask avoidanceLayers = 0;  // layers the opponents' obstacle rays see (bit mask)
-  core::Curve rbCurve;                    // opponent rubber band: speed factor by distance to the player
+  engine::LayerMask avoidanceLayers = 0;        // layers the opponents' obstacle rays see (bit mask)
+  core::Curve rbCurve;                          // opponent rubber band: speed factor by distance to the player
   std::vector<DifficultySetting> difficulties;  // indexed by UtilityData::difficulty
-  int lapsMin = 1;          // fewest laps the race settings offer (laps)
-  int lapsMax = 10;         // most laps the race settings offer (laps)
-  int layerDestroyed = 17;  // layer of a wrecked car (0..31)
-  int layerNoDamage = 18;   // layer of parts torn off a wrecked car (0..31)
+  int lapsMin = 1;                              // fewest laps the race settings offer (laps)
+  int lapsMax = 10;                             // most laps the race settings offer (laps)
+  int layerDestroyed = 17;                      // layer of a wrecked car (0..31)
+  int layerNoDamage = 18;                       // layer of parts torn off a wrecked car (0..31)
   engine::AssetRef<engine::PhysicMaterial> materialDestroyed;  // collider material of a wrecked car
-  std::vector<GroundType> groundTypes;  // surfaces by material; each material once
-  GroundType defaultType;               // surface used when the lookup fails
+  std::vector<GroundType> groundTypes;                         // surfaces by material; each material once
+  GroundType defaultType;                                      // surface used when the lookup fails
 
   template <class V>
   void Visit(V& v) {

@@ -3,17 +3,17 @@
 // assets, waits a moment, then loads "MainMenu" (which comes in as soon as it is built).
 #include <memory>
 
+#include "engine/data/SceneLoader.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Routine.h"
-#include "engine/data/SceneLoader.h"
 
 namespace game {
 
 class LoadMainMenu : public engine::Component {
  public:
-  float loadAfter = 1.0f;          // wait before the menu starts loading (s), typical 1
-  bool initUtilityPrefab = false;  // make the shell and load the data assets when created
-  float loadingBarFill = 0.0f;     // the loading bar's fill amount (0..1); the bar image shows it
+  float loadAfter = 1.0f;                             // wait before the menu starts loading (s), typical 1
+  bool initUtilityPrefab = false;                     // make the shell and load the data assets when created
+  float loadingBarFill = 0.0f;                        // the loading bar's fill amount (0..1); the bar image shows it
   std::shared_ptr<engine::SceneLoadOperation> async;  // the menu load, once started
 
   static constexpr const char* kMenuScene = "MainMenu";

@@ -126,8 +126,8 @@ std::optional<int> Serialization::AddCoins(std::int64_t amount) {
 std::optional<DailyRewardRecord> Serialization::ReadDailyRecord(const std::string& text) {
   std::optional<DailyRewardRecord> record = DailyRewardRecord::Parse(text);
   if (!record) {
-    core::Log::Warning(fmt::format("Saved \"FreeMoney\" value \"{}\" is not a daily reward record; treating it as absent",
-                                   text));
+    core::Log::Warning(
+        fmt::format("Saved \"FreeMoney\" value \"{}\" is not a daily reward record; treating it as absent", text));
   }
   return record;
 }

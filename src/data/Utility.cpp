@@ -3,24 +3,24 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "data/CarCustomization.h"
 #include "data/CarEffects.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "engine/audio/AudioDevice.h"
-#include "engine/render/Quality.h"
 #include "engine/data/SceneFile.h"
-#include "data/CarCustomization.h"
+#include "engine/render/Quality.h"
 
 VAROKETT_COMPONENT(game::Utility);
 
 namespace game {
 
 namespace {
-constexpr float kBarSpeed = 5.0f;          // fill per second the loading bar moves at most
-constexpr float kBarLead = 0.1f;           // the bar runs this far ahead of the load's progress
-constexpr float kActivateAtFill = 0.9f;    // the new scene comes in once the bar shows this much
+constexpr float kBarSpeed = 5.0f;        // fill per second the loading bar moves at most
+constexpr float kBarLead = 0.1f;         // the bar runs this far ahead of the load's progress
+constexpr float kActivateAtFill = 0.9f;  // the new scene comes in once the bar shows this much
 
 engine::Entity* RootOf(engine::Entity& e) { return &e.transform().root().entity(); }
 }  // namespace

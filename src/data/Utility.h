@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "core/Event.h"
-#include "engine/scene/Component.h"
-#include "engine/scene/Ref.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 namespace game {
 
@@ -22,15 +22,15 @@ class Utility : public engine::Component {
   enum class GraphicsQuality { Low = 0, Medium = 1, High = 2, None = 3 };
   enum class Store { GooglePlay = 0, SlideMe = 1, Other = 2 };
 
-  Store store = Store::Other;                  // app store this build is for (promo games, share text)
-  engine::Ref<engine::Entity> loadingScreen;   // shown while a scene loads
-  float loadingBarFill = 0.0f;                 // the loading bar's fill amount (0..1); the bar image shows it
+  Store store = Store::Other;                 // app store this build is for (promo games, share text)
+  engine::Ref<engine::Entity> loadingScreen;  // shown while a scene loads
+  float loadingBarFill = 0.0f;                // the loading bar's fill amount (0..1); the bar image shows it
   GraphicsQuality graphicsQuality = GraphicsQuality::None;  // last applied choice
-  int gameMode = 0;                            // set by the in-game menu; not read here
-  std::shared_ptr<engine::SceneLoadOperation> async;  // the load in progress, or none
-  core::Event onQuit;                          // data assets unload here when the program quits
-  core::Event onEventLoading;                  // a race or derby scene starts loading
-  bool quitting = false;                       // the program is quitting
+  int gameMode = 0;                                         // set by the in-game menu; not read here
+  std::shared_ptr<engine::SceneLoadOperation> async;        // the load in progress, or none
+  core::Event onQuit;                                       // data assets unload here when the program quits
+  core::Event onEventLoading;                               // a race or derby scene starts loading
+  bool quitting = false;                                    // the program is quitting
 
   template <class V>
   void Visit(V& v) {

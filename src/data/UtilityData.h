@@ -8,11 +8,11 @@ namespace game {
 struct UtilityData {
   UtilityData() = delete;
 
-  static inline int raceTrack = 0;   // index of the chosen race track
-  static inline int demoTrack = 0;   // index of the chosen derby arena
-  static inline int difficulty = 0;  // difficulty level index; the settings screens set 1 when they open
-  static inline int laps = 1;        // laps of the next race
-  static inline int raceType = 0;    // race type number (Circuit 0 … TimeTrial 5)
+  static inline int raceTrack = 0;          // index of the chosen race track
+  static inline int demoTrack = 0;          // index of the chosen derby arena
+  static inline int difficulty = 0;         // difficulty level index; the settings screens set 1 when they open
+  static inline int laps = 1;               // laps of the next race
+  static inline int raceType = 0;           // race type number (Circuit 0 … TimeTrial 5)
   static inline std::string raceTrackName;  // shown in the race results title
   static inline std::string demoTrackName;  // name of the chosen arena
 

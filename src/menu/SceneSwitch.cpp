@@ -46,7 +46,8 @@ void LeaveScreenFor(engine::Entity& screen, const std::string& sceneName, std::f
     return;
   }
   shell->LoadLevel(sceneName);
-  if (shell->async) shell->StartRoutine(ShowAgainIfFailed(engine::Ref<engine::Entity>(screen), shell->async, std::move(onFailed)));
+  if (shell->async)
+    shell->StartRoutine(ShowAgainIfFailed(engine::Ref<engine::Entity>(screen), shell->async, std::move(onFailed)));
 }
 
 }  // namespace game

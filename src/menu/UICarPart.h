@@ -1,9 +1,9 @@
 #pragma once
 // One piece of the HUD's car damage diagram: its image eases towards a target colour,
 // and a hit can flash it first so the player notices which part was struck.
+#include "engine/data/Reflection.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
-#include "engine/data/Reflection.h"
 #include "engine/scene/Ref.h"
 #include "engine/ui/UIImage.h"
 
@@ -13,7 +13,7 @@ class UICarPart : public engine::Component {
  public:
   static constexpr float kEaseRate = 2.0f;  // blend factor per second towards the target
 
-  engine::Ref<engine::UIImage> img;            // the image recoloured; this entity's image when empty
+  engine::Ref<engine::UIImage> img;              // the image recoloured; this entity's image when empty
   engine::Color color = engine::Color::White();  // target colour
 
   template <class V>

@@ -7,9 +7,9 @@
 #include "engine/data/SceneFile.h"
 #include "menu/SceneSwitch.h"
 #include "menu/UITextCounter.h"
-#include "platform/Constant.h"
 #include "mode/GameManagerBase.h"
 #include "mode/UIRanking.h"
+#include "platform/Constant.h"
 
 namespace game {
 

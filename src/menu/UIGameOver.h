@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/data/AssetRef.h"
-#include "engine/scene/Component.h"
-#include "engine/scene/Entity.h"
 #include "engine/data/Reflection.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
@@ -22,17 +22,17 @@ class UIGameOver : public engine::Component {
  public:
   engine::Ref<engine::UIText> txtGameModeTrack;  // event name and track
   engine::Ref<engine::UIText> txtPlace;
-  engine::Ref<engine::UIText> txtTime;           // races only
+  engine::Ref<engine::UIText> txtTime;  // races only
   engine::Ref<engine::UIText> txtReward;
-  engine::Ref<UITextCounter> txtMoney;           // the coin balance
+  engine::Ref<UITextCounter> txtMoney;  // the coin balance
   engine::Ref<engine::UIButton> btnReplay;
-  engine::Ref<engine::UIButton> btnRestart;      // 再来一次
-  engine::Ref<engine::UIButton> btnMainMenu;     // 返回
+  engine::Ref<engine::UIButton> btnRestart;   // 再来一次
+  engine::Ref<engine::UIButton> btnMainMenu;  // 返回
   engine::Ref<engine::UIImage> imgTrophy;
   std::vector<engine::AssetRef<engine::Texture>> trophies;  // first place first
   engine::Ref<UIRanking> ranking;
-  engine::Ref<engine::Entity> replayPrefab;      // the replay screen's template; none yet
-  engine::Ref<engine::Entity> oReplay;           // that screen once made
+  engine::Ref<engine::Entity> replayPrefab;  // the replay screen's template; none yet
+  engine::Ref<engine::Entity> oReplay;       // that screen once made
 
   template <class V>
   void Visit(V& v) {

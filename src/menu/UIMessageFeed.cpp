@@ -1,8 +1,8 @@
 #include "menu/UIMessageFeed.h"
 
+#include "engine/data/SceneFile.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"
-#include "engine/data/SceneFile.h"
 
 namespace game {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Singleton.h"
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
+#include "engine/scene/Singleton.h"
 #include "engine/ui/UIFadeGroup.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"

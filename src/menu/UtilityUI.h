@@ -4,9 +4,9 @@
 // object back (see SceneSwitch.h).
 #include <string>
 
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
 
 namespace game {
 

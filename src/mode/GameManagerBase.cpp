@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/render/Camera.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/ParticleEmitter.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/scene/Scene.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/scene/Scene.h"
 #include "mode/EventRecorder.h"
 
 namespace game {

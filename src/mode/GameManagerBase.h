@@ -5,19 +5,18 @@
 #include <span>
 
 #include "core/Math.h"
-
-#include "engine/scene/Singleton.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
+#include "engine/scene/Singleton.h"
 
 namespace game {
 
 class GameManagerBase : public engine::Component, public engine::SceneSingleton<GameManagerBase> {
  public:
   engine::Ref<engine::Entity> playerCarTransform;  // the player's car, set when it spawns
-  bool playing = false;        // the event is running (derbies)
-  bool gameOver = false;       // the race or event has ended
-  bool startedReplay = false;  // replay playback started; never cleared within a scene
+  bool playing = false;                            // the event is running (derbies)
+  bool gameOver = false;                           // the race or event has ended
+  bool startedReplay = false;                      // replay playback started; never cleared within a scene
 
   void OnCreate() override { SetInstance(this); }
   void OnDestroy() override { ClearInstance(this); }

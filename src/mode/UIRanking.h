@@ -3,17 +3,17 @@
 // the list, stacked downwards from the template's place.
 #include <vector>
 
-#include "engine/scene/Singleton.h"
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
+#include "engine/scene/Singleton.h"
 #include "mode/UIRankingRank.h"
 
 namespace game {
 
 class UIRanking : public engine::Component, public engine::SceneSingleton<UIRanking> {
  public:
-  engine::Ref<engine::Entity> rankPrefab;       // the row template, a child of the list
+  engine::Ref<engine::Entity> rankPrefab;         // the row template, a child of the list
   std::vector<engine::Ref<UIRankingRank>> ranks;  // the rows, first place first
   float rowSpacing = 0.0f;  // distance from one row to the next (layout units; 0 = the template's height)
 

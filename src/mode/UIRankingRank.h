@@ -3,9 +3,9 @@
 // marks the player's row.
 #include <string>
 
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
 

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "core/Event.h"
-
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
-#include "engine/data/Reflection.h"
 
 namespace game {
 
@@ -18,13 +17,13 @@ class Utility;
 
 class Constant : public engine::Component {
  public:
-  bool isTest = true;          // fixed answers, no SDK calls
-  int nStatus = 0;             // last answer of getStatus
-  bool bAdProj = true;         // last answer of getAdProj
-  bool bReward = true;         // last answer of getReward: rewarded videos offered
-  int nPlan = 0;               // last answer of getPlan
+  bool isTest = true;             // fixed answers, no SDK calls
+  int nStatus = 0;                // last answer of getStatus
+  bool bAdProj = true;            // last answer of getAdProj
+  bool bReward = true;            // last answer of getReward: rewarded videos offered
+  int nPlan = 0;                  // last answer of getPlan
   std::string sChannel = "vivo";  // last answer of getChannel
-  int nAge = 8;                // last answer of getAge: age rating in years
+  int nAge = 8;                   // last answer of getAge: age rating in years
 
   template <class V>
   void Visit(V& v) {

@@ -1,12 +1,12 @@
 #include "platform/SoundSet.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <numbers>
-
-#include <fmt/format.h>
 
 namespace game {
 
@@ -287,7 +287,8 @@ Buffer EngineLoop(int rpm, float load) {
 }  // namespace
 
 std::shared_ptr<engine::AudioClip> GenerateEngineLoop(int rpm, bool underLoad) {
-  return ToClip(fmt::format("{}_{}", underLoad ? "EngineOn" : "EngineOff", rpm), EngineLoop(rpm, underLoad ? 1.0f : 0.15f));
+  return ToClip(fmt::format("{}_{}", underLoad ? "EngineOn" : "EngineOff", rpm),
+                EngineLoop(rpm, underLoad ? 1.0f : 0.15f));
 }
 
 namespace {
@@ -379,7 +380,8 @@ Buffer BrakeSqueal() {
 Buffer Nitro() {
   Rng rng(0x2707ull);
   Drift surge(rng, 4.0f);
-  Biquad hiss = Biquad::Highpass(1800.0f, 0.7f), jet = Biquad::Bandpass(4200.0f, 1.2f), roar = Biquad::Lowpass(180.0f, 0.9f);
+  Biquad hiss = Biquad::Highpass(1800.0f, 0.7f), jet = Biquad::Bandpass(4200.0f, 1.2f),
+         roar = Biquad::Lowpass(180.0f, 0.9f);
   return SynthLoop(2.0f, 0.85f, [&](size_t) {
     const float n = rng.Signed();
     const float s = 0.85f + 0.15f * surge.Next();
@@ -615,13 +617,15 @@ void AddSnare(Buffer& loop, Rng& rng, float start, float amplitude) {
   Buffer hit = Silence(0.3f);
   AddNoiseBurst(hit, rng, 0.0f, 0.9f, 0.05f, Biquad::Bandpass(1900.0f, 0.7f));
   AddMode(hit, 0.0f, 190.0f, 0.5f, 0.03f);
-  for (size_t n = 0; n < hit.size(); ++n) loop[(static_cast<size_t>(start * kRate) + n) % loop.size()] += amplitude * hit[n];
+  for (size_t n = 0; n < hit.size(); ++n)
+    loop[(static_cast<size_t>(start * kRate) + n) % loop.size()] += amplitude * hit[n];
 }
 
 void AddHat(Buffer& loop, Rng& rng, float start, float amplitude) {
   Buffer hit = Silence(0.08f);
   AddNoiseBurst(hit, rng, 0.0f, 1.0f, 0.012f, Biquad::Highpass(7000.0f, 0.7f));
-  for (size_t n = 0; n < hit.size(); ++n) loop[(static_cast<size_t>(start * kRate) + n) % loop.size()] += amplitude * hit[n];
+  for (size_t n = 0; n < hit.size(); ++n)
+    loop[(static_cast<size_t>(start * kRate) + n) % loop.size()] += amplitude * hit[n];
 }
 
 Buffer Music(const Song& song) {
@@ -685,9 +689,7 @@ std::shared_ptr<engine::AudioClip> GenerateCrash(int strength) {
 
 std::vector<GeneratedSound> GenerateSoundSet() {
   std::vector<GeneratedSound> set;
-  auto add = [&set](std::string name, const Buffer& x, bool loops) {
-    set.push_back({name, ToClip(name, x), loops});
-  };
+  auto add = [&set](std::string name, const Buffer& x, bool loops) { set.push_back({name, ToClip(name, x), loops}); };
   for (int rpm : soundset::kEngineBands) {
     for (bool load : {true, false}) {
       auto clip = GenerateEngineLoop(rpm, load);
@@ -696,17 +698,20 @@ std::vector<GeneratedSound> GenerateSoundSet() {
   }
   add("EngineIdle", EngineLoop(soundset::kEngineBands[0], 0.4f), true);
   add("EngineStart", EngineStart(), false);
-  for (int i = 0; i < 3; ++i) add(fmt::format("GearShift{}", i + 1), GearShift(0x6EA2ull + static_cast<std::uint64_t>(i)), false);
+  for (int i = 0; i < 3; ++i)
+    add(fmt::format("GearShift{}", i + 1), GearShift(0x6EA2ull + static_cast<std::uint64_t>(i)), false);
   add("Skid", Skid(), true);
   add("Wind", Wind(), true);
   add("BrakeSqueal", BrakeSqueal(), true);
   add("Nitro", Nitro(), true);
   add("TurboWhistle", TurboWhistle(), true);
-  for (int i = 0; i < 2; ++i) add(fmt::format("BlowOff{}", i + 1), BlowOff(0xB10ull + static_cast<std::uint64_t>(i)), false);
+  for (int i = 0; i < 2; ++i)
+    add(fmt::format("BlowOff{}", i + 1), BlowOff(0xB10ull + static_cast<std::uint64_t>(i)), false);
   add("Reversing", Reversing(), true);
   add("RollTarmac", Rolling(0x7A2Cull, 0.0f), true);
   add("RollGravel", Rolling(0x6A7Eull, 1.0f), true);
-  for (int i = 0; i < 3; ++i) add(fmt::format("Backfire{}", i + 1), Backfire(0xBAC0ull + static_cast<std::uint64_t>(i)), false);
+  for (int i = 0; i < 3; ++i)
+    add(fmt::format("Backfire{}", i + 1), Backfire(0xBAC0ull + static_cast<std::uint64_t>(i)), false);
   for (int s = 0; s < 3; ++s) {
     auto clip = GenerateCrash(s);
     set.push_back({clip->name(), clip, false});

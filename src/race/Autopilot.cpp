@@ -23,7 +23,7 @@ void Autopilot::TakeOver(engine::Entity& player) {
 }
 
 void Autopilot::OnFrame() {
-  if (car) return;  // taken over; the reference empties when a new scene replaces the car
+  if (car) return;                          // taken over; the reference empties when a new scene replaces the car
   if (RaceManager::I() == nullptr) return;  // only races have this driver (menus, derbies do not)
   engine::Entity* player = scene().FindWithTag("Player");
   if (player == nullptr) return;

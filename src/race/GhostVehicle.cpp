@@ -1,8 +1,8 @@
 #include "race/GhostVehicle.h"
 
 #include "core/Log.h"
-#include "engine/physics/Collider.h"
 #include "engine/data/Reflection.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Scene.h"
 #include "race/Spawnpoints.h"
@@ -14,7 +14,7 @@ VAROKETT_COMPONENT(GhostVehicle);
 namespace {
 // Samples kept without reallocating: five minutes of 50 Hz steps.
 constexpr size_t kReservedSamples = 15000;
-}
+}  // namespace
 
 void GhostVehicle::OnBegin() {
   std::vector<engine::Transform*> all = DescendantsInOrder(transform());

@@ -45,9 +45,9 @@ class GhostVehicle : public engine::Component {
   std::vector<WheelRotations> wheelRotationCache;
   std::vector<WheelRotations> wheelRotations;
   engine::Ref<engine::Entity> motorbikeChassis;  // the object named "Chassis", if any
-  bool record = false;  // append a sample every physics step
-  bool play = false;    // play one sample every physics step
-  int progress = 0;     // playback index
+  bool record = false;                           // append a sample every physics step
+  bool play = false;                             // play one sample every physics step
+  int progress = 0;                              // playback index
 
   // The recording travels with a copy of the car: the ghost is made by copying it.
   template <class V>

@@ -33,7 +33,8 @@ Vec3 Node::GetConnectionPoint(int i, float t) const {
   const NodeConnection* c = Connection(i);
   if (c == nullptr) return position();
   const Vec3 p2 = c->node->position();
-  if (c->type == NodeConnection::Type::Spline && c->p1) return GetPoint(position(), c->p1->transform().position(), p2, t);
+  if (c->type == NodeConnection::Type::Spline && c->p1)
+    return GetPoint(position(), c->p1->transform().position(), p2, t);
   return glm::mix(position(), p2, glm::clamp(t, 0.0f, 1.0f));
 }
 
@@ -41,7 +42,8 @@ Vec3 Node::GetDirection(int i, float t) const {
   const NodeConnection* c = Connection(i);
   if (c == nullptr) return transform().forward();
   const Vec3 p2 = c->node->position();
-  if (c->type == NodeConnection::Type::Spline && c->p1) return GetDirection(position(), c->p1->transform().position(), p2, t);
+  if (c->type == NodeConnection::Type::Spline && c->p1)
+    return GetDirection(position(), c->p1->transform().position(), p2, t);
   const Vec3 d = p2 - position();
   return glm::length(d) > 0.0f ? glm::normalize(d) : transform().forward();
 }

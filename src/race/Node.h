@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
 
 namespace game {
 
@@ -15,10 +15,10 @@ class Node;
 struct NodeConnection {
   enum class Type { Linear = 0, Spline = 1 };
 
-  Type type = Type::Linear;          // straight or curved
-  engine::Ref<engine::Entity> p1;    // control point of a curved connection
-  engine::Ref<Node> node;            // where this connection leads
-  float connectionLength = 0.0f;     // metres along the connection, computed when the node is created
+  Type type = Type::Linear;        // straight or curved
+  engine::Ref<engine::Entity> p1;  // control point of a curved connection
+  engine::Ref<Node> node;          // where this connection leads
+  float connectionLength = 0.0f;   // metres along the connection, computed when the node is created
 
   template <class V>
   void Visit(V& v) {

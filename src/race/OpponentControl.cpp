@@ -7,9 +7,9 @@
 #include "core/Noise.h"
 #include "core/Random.h"
 #include "data/GameSettings.h"
+#include "engine/data/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/data/Reflection.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Scene.h"
 #include "race/ProgressTracker.h"
@@ -24,8 +24,8 @@ VAROKETT_COMPONENT(OpponentControl);
 namespace {
 
 constexpr float kMphPerMetrePerSecond = 2.237f;
-constexpr float kStuckSpeedMph = 5.0f;     // at or below this the car counts as stuck
-constexpr float kStuckSeconds = 10.0f;     // stuck this long and the car is put back
+constexpr float kStuckSpeedMph = 5.0f;       // at or below this the car counts as stuck
+constexpr float kStuckSeconds = 10.0f;       // stuck this long and the car is put back
 constexpr float kRespawnPassThrough = 3.0f;  // seconds a respawned car passes through others
 // A car that shuffles back and forth (faster than the stuck speed now and then) but reaches
 // no new route node this long is stuck as well: thrown over a barrier, wedged in a wall.
@@ -93,9 +93,9 @@ void OpponentControl::Sensors() {
   // The rays start inside this car's own body: the nearest other object is what counts, so
   // the car's whole hierarchy is left out. Trigger volumes (finish line, checkpoints) are
   // not obstacles.
-  const unsigned hitMask = physics->RaycastFanIgnoring(entity(), rayStart, fan, kSensorRays, sensorHits_,
-                                                       static_cast<engine::LayerMask>(layers),
-                                                       engine::QueryTriggers::Ignore);
+  const unsigned hitMask =
+      physics->RaycastFanIgnoring(entity(), rayStart, fan, kSensorRays, sensorHits_,
+                                  static_cast<engine::LayerMask>(layers), engine::QueryTriggers::Ignore);
   shouldBrake = (hitMask & 1u) != 0;
   if (shouldBrake) hit = sensorHits_[0];
   for (int i = 1; i < kSensorRays; ++i) {
@@ -167,8 +167,8 @@ void OpponentControl::NavigateCar() {
   requiredSpeed = core::Lerp(cc.maxspeed, cc.maxspeed * cautionSpeed, cautionRequired) * 0.95f * rbF * speedFactor;
 
   const float time = static_cast<float>(clock().time);
-  offsetTargetPos = aim.position() + aim.right() * (2.0f * core::PerlinNoise(time * wanderRate, randomValue) - 1.0f) *
-                                         maxWanderDistance;
+  offsetTargetPos = aim.position() +
+                    aim.right() * (2.0f * core::PerlinNoise(time * wanderRate, randomValue) - 1.0f) * maxWanderDistance;
 
   throttleSensitvity = requiredSpeed >= cc.speed ? accelerationSensitivity : brakeSensitivity;
   throttle = core::Clamp((requiredSpeed - cc.speed) * throttleSensitvity, -1.0f, 1.0f) *

@@ -8,9 +8,9 @@
 // The race controller adds one to every opponent; Statistics::AIMode() adds or enables it
 // on any car (a finished or knocked-out player, the autopilot).
 #include "core/Math.h"
+#include "engine/physics/PhysicsQueries.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/physics/PhysicsQueries.h"
 #include "engine/scene/Routine.h"
 
 namespace game {
@@ -46,23 +46,23 @@ class OpponentControl : public engine::Component {
   engine::Ref<Mox_CarControllerV3> car_controller;
   engine::Ref<Statistics> stats;
   engine::Ref<ProgressTracker> pT;
-  int layers = 0;               // what the rays see: the game settings' avoidance layers (bit mask)
-  float randomValue = 0.0f;     // [0, 100): second noise coordinate, so each car weaves its own way
+  int layers = 0;            // what the rays see: the game settings' avoidance layers (bit mask)
+  float randomValue = 0.0f;  // [0, 100): second noise coordinate, so each car weaves its own way
   int ignoreCollisionLayer = -1;
   engine::Ref<engine::Entity> target;  // the point being driven to
   bool shouldBrake = false;
   float avoidanceSteer = 0.0f;
   float newSteer = 0.0f;
-  float stuckTimer = 0.0f;      // seconds spent below 5 mph in a started race
-  float noProgressTimer = 0.0f; // seconds since the car last reached a new route node
-  int lastNodeSeen = -1;        // the route node it was driving to then
-  float requiredSpeed = 0.0f;   // km/h
+  float stuckTimer = 0.0f;       // seconds spent below 5 mph in a started race
+  float noProgressTimer = 0.0f;  // seconds since the car last reached a new route node
+  int lastNodeSeen = -1;         // the route node it was driving to then
+  float requiredSpeed = 0.0f;    // km/h
   float aproachingAngle = 0.0f;  // degrees between the target's heading and the car's
   float spinningAngle = 0.0f;    // yaw-rate caution (deg)
   float cautionRequired = 0.0f;  // 0..1
   float throttleSensitvity = 0.0f;
   float throttle = 0.0f;
-  float targetAngle = 0.0f;      // bearing of the aim point (deg), positive to the right
+  float targetAngle = 0.0f;  // bearing of the aim point (deg), positive to the right
   core::Vec3 offsetTargetPos{0.0f};
   core::Vec3 steerVector{0.0f};
   float rbF = 1.0f;  // rubber-band speed factor

@@ -17,16 +17,17 @@ class ProgressTracker : public engine::Component {
   RoutePoint speedPoint;     // not filled; kept for the driver's use
   RoutePoint progressPoint;  // the route point at progressDistance
   engine::Ref<WaypointCircuit> circuit;
-  float lookAheadForTargetOffset = 5.0f;   // target distance ahead of the progress point (m), typical 5
-  float lookAheadForTargetFactor = 0.1f;   // extra target distance per m/s of speed (s), typical 0.1
-  float lookAheadForSpeedOffset = 10.0f;   // where the target's direction is read, ahead of the progress point (m), typical 10
-  float lookAheadForSpeedFactor = 0.2f;    // extra direction distance per m/s of speed (s), typical 0.2
-  engine::Ref<engine::Entity> target;      // the look-ahead point object
+  float lookAheadForTargetOffset = 5.0f;  // target distance ahead of the progress point (m), typical 5
+  float lookAheadForTargetFactor = 0.1f;  // extra target distance per m/s of speed (s), typical 0.1
+  float lookAheadForSpeedOffset =
+      10.0f;  // where the target's direction is read, ahead of the progress point (m), typical 10
+  float lookAheadForSpeedFactor = 0.2f;  // extra direction distance per m/s of speed (s), typical 0.2
+  engine::Ref<engine::Entity> target;    // the look-ahead point object
   engine::Ref<Statistics> myStats;
   float progressDistance = 0.0f;  // metres along the route, growing over laps without wrapping
   float raceCompletion = 0.0f;    // percent of the whole race, 2 decimals
   core::Vec3 lastPosition{0.0f};
-  float speed = 0.0f;             // smoothed speed (m/s)
+  float speed = 0.0f;  // smoothed speed (m/s)
 
   template <class V>
   void Visit(V& v) {

@@ -14,16 +14,17 @@
 #include "data/Serialization.h"
 #include "data/UtilityData.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/render/Camera.h"
-#include "engine/physics/Collider.h"
+#include "engine/data/Reflection.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/data/Reflection.h"
-#include "engine/physics/Rigidbody.h"
 #include "menu/UIGameOver.h"
 #include "menu/UIPause.h"
 #include "menu/UITextCounter.h"
+#include "mode/UIRanking.h"
 #include "race/GhostVehicle.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
@@ -33,7 +34,6 @@
 #include "race/TimeTrialConfig.h"
 #include "race/TrackLoader.h"
 #include "race/UIRacingMode.h"
-#include "mode/UIRanking.h"
 #include "race/WaypointArrow.h"
 #include "race/WaypointCircuit.h"
 #include "vehicle/CarInfo.h"
@@ -117,9 +117,7 @@ void RaceManager::InitializeRace() {
       if (totalRacers <= 1) totalRacers = 2;
       totalLaps = totalRacers - 1;
       break;
-    case RaceType::Checkpoints:
-      totalLaps = 1;
-      break;
+    case RaceType::Checkpoints: totalLaps = 1; break;
     case RaceType::Elimination:
       if (totalRacers <= 1) totalRacers = 2;
       eliminationCounter = eliminationTime;
@@ -128,8 +126,7 @@ void RaceManager::InitializeRace() {
       totalRacers = 1;
       ReplayCaptureEnd();  // no replay is recorded for a time trial
       break;
-    default:
-      break;
+    default: break;
   }
   ConfigureNodes();
   SpawnRacers();
@@ -162,7 +159,8 @@ void RaceManager::SpawnRacers() {
   }
   spawnpoints.clear();
   if (spawnpointContainer) {
-    for (engine::Transform* t : DescendantsInOrder(spawnpointContainer->transform())) spawnpoints.emplace_back(t->entity());
+    for (engine::Transform* t : DescendantsInOrder(spawnpointContainer->transform()))
+      spawnpoints.emplace_back(t->entity());
   }
   totalRacers = SetValue(totalRacers, static_cast<int>(spawnpoints.size()));
   playerStartRank = totalRacers > 1 ? core::Random::Range(1, totalRacers) : 1;
@@ -186,7 +184,7 @@ engine::Entity* RaceManager::SpawnPlayer(engine::Transform& slot) {
   const auto* controller = car->GetComponent<Mox_CarControllerV3>();
   if (controller == nullptr || controller->rigid == nullptr || controller->allWheelColliders.empty()) {
     scene().DeclareUnusable("the player's car " + car->name() + " has no " +
-                            (controller == nullptr   ? "car controller"
+                            (controller == nullptr          ? "car controller"
                              : controller->rigid == nullptr ? "rigid body"
                                                             : "wheels"));
   }
@@ -212,7 +210,8 @@ engine::Entity* RaceManager::SpawnOpponent(int index, engine::Transform& slot) {
   // The catalogue car is the player's kind of car: it loses the player's parts and gets
   // the computer driver.
   if (auto* player = car->GetComponent<CarPlayer>()) scene().DestroyNow(*player);
-  for (engine::Camera* camera : car->GetComponentsInChildren<engine::Camera>(true)) scene().DestroyNow(camera->entity());
+  for (engine::Camera* camera : car->GetComponentsInChildren<engine::Camera>(true))
+    scene().DestroyNow(camera->entity());
   if (auto* arrow = car->GetComponent<WaypointArrow>()) scene().DestroyNow(*arrow);
   OpponentControl& driver = car->AddComponent<OpponentControl>();
   car->SetTag("Opponent");
@@ -317,7 +316,9 @@ void RaceManager::CheckEventEnd() {
   if (!raceCompleted || eventEnded_) return;
   // The racers are the standings' (a time-trial ghost is not one); without standings,
   // every car with race statistics.
-  const auto over = [](const Statistics* stats) { return stats == nullptr || stats->finishedRace || stats->knockedOut; };
+  const auto over = [](const Statistics* stats) {
+    return stats == nullptr || stats->finishedRace || stats->knockedOut;
+  };
   bool allDone = true;
   const RankManager* ranks = RankManager::I();
   if (ranks != nullptr && !ranks->racerRanksUnsorted.empty()) {
@@ -341,8 +342,8 @@ void RaceManager::UpdateUI() {
   const int current = ranks != nullptr ? ranks->currentRacers : totalRacers;
   ui->txtPosition = "位置 " + std::to_string(p.rank) + "/" + std::to_string(current);
   ui->txtLap = "圈数 " + std::to_string(p.lap) + "/" + std::to_string(totalLaps);
-  ui->txtTimerCurrent =
-      _raceType == RaceType::Elimination ? "下一个击败 " + FormatTimeParts(eliminationCounter) : "当前 " + p.currentLapTime;
+  ui->txtTimerCurrent = _raceType == RaceType::Elimination ? "下一个击败 " + FormatTimeParts(eliminationCounter)
+                                                           : "当前 " + p.currentLapTime;
   ui->txtTimerTotal = "总共 " + p.totalRaceTime;
   if (p.goingWrongway && ui->txtWrongDirection.empty()) {
     ui->txtWrongDirection = "方向错误!";
@@ -372,8 +373,8 @@ ClockParts PartsOf(float time) {
 void WriteParts(const ClockParts& p, std::string& out) {
   if (p.m >= 0 && p.m < 100 && p.s >= 0 && p.ms >= 0) {
     // The usual case by hand: every racer's clocks are formatted every frame.
-    const char text[8] = {static_cast<char>('0' + p.m / 10), static_cast<char>('0' + p.m % 10), ':',
-                          static_cast<char>('0' + p.s / 10), static_cast<char>('0' + p.s % 10), ':',
+    const char text[8] = {static_cast<char>('0' + p.m / 10),  static_cast<char>('0' + p.m % 10), ':',
+                          static_cast<char>('0' + p.s / 10),  static_cast<char>('0' + p.s % 10), ':',
                           static_cast<char>('0' + p.ms / 10), static_cast<char>('0' + p.ms % 10)};
     out.assign(text, sizeof text);
     return;
@@ -488,7 +489,8 @@ void RaceManager::ChangeLayer(engine::Entity& racer, const std::string& layerNam
 void RaceManager::ChangeMaterial(engine::Entity& racer) {
   std::vector<engine::MeshRenderer*> renderers;
   racer.GetComponents<engine::MeshRenderer>(renderers);
-  for (engine::Transform* t : DescendantsInOrder(racer.transform())) t->entity().GetComponents<engine::MeshRenderer>(renderers);
+  for (engine::Transform* t : DescendantsInOrder(racer.transform()))
+    t->entity().GetComponents<engine::MeshRenderer>(renderers);
   const std::string shader = ghostShader.empty() ? "Transparent/Diffuse" : ghostShader;
   for (engine::MeshRenderer* r : renderers) {
     for (auto& material : r->materials) {

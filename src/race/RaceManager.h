@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Singleton.h"
-#include "engine/data/AssetRef.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/scene/Routine.h"
+#include "engine/data/AssetRef.h"
 #include "engine/data/SceneFile.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/Singleton.h"
 #include "mode/GameManagerBase.h"
 
 namespace engine {
 class AudioClip;
 class AudioSource;
 class Material;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -35,19 +35,19 @@ class RaceManager : public GameManagerBase {
 
   // ---- scene settings ----
   RaceType _raceType = RaceType::Circuit;
-  int totalLaps = 3;                 // laps to finish
-  int totalRacers = 4;               // cars on the grid, player included
-  int playerStartRank = 4;           // the player's grid slot, 1-based
-  int countdownFrom = 3;             // first number the countdown shows
-  int currentCountdownTime = 0;      // countdown number in progress
-  float raceDistance = 0.0f;         // length of one lap of the route (m)
-  float countdownDelay = 3.0f;       // seconds before the countdown starts
-  float countdownTimer = 1.0f;       // seconds left until the next countdown step
-  float initialCheckpointTime = 10.0f;  // starting clock of a checkpoints race (s)
-  float eliminationTime = 20.0f;     // seconds between eliminations
-  float eliminationCounter = 0.0f;   // seconds left until the next elimination
-  float ghostAlpha = 0.3f;           // opacity of the time-trial ghost (0..1)
-  engine::Ref<engine::Entity> pathContainer;        // from the loaded track
+  int totalLaps = 3;                          // laps to finish
+  int totalRacers = 4;                        // cars on the grid, player included
+  int playerStartRank = 4;                    // the player's grid slot, 1-based
+  int countdownFrom = 3;                      // first number the countdown shows
+  int currentCountdownTime = 0;               // countdown number in progress
+  float raceDistance = 0.0f;                  // length of one lap of the route (m)
+  float countdownDelay = 3.0f;                // seconds before the countdown starts
+  float countdownTimer = 1.0f;                // seconds left until the next countdown step
+  float initialCheckpointTime = 10.0f;        // starting clock of a checkpoints race (s)
+  float eliminationTime = 20.0f;              // seconds between eliminations
+  float eliminationCounter = 0.0f;            // seconds left until the next elimination
+  float ghostAlpha = 0.3f;                    // opacity of the time-trial ghost (0..1)
+  engine::Ref<engine::Entity> pathContainer;  // from the loaded track
   engine::Ref<engine::Entity> spawnpointContainer;
   engine::Ref<engine::Entity> checkpointContainer;
   engine::Ref<engine::Entity> timeTrialStartPoint;
@@ -57,27 +57,27 @@ class RaceManager : public GameManagerBase {
   engine::Ref<engine::Entity> activeGhostCar;
   std::vector<engine::Ref<engine::Entity>> spawnpoints;  // grid slots in order
   std::vector<engine::Ref<Statistics>> eliminationList;  // racers still in an elimination race
-  std::string playerName = "你";     // name of the player's car object
-  std::string trackName;             // the loaded track's own name
-  std::string ghostShader;           // shader of the ghost; empty falls back to "Transparent/Diffuse"
+  std::string playerName = "你";                         // name of the player's car object
+  std::string trackName;                                 // the loaded track's own name
+  std::string ghostShader;                           // shader of the ghost; empty falls back to "Transparent/Diffuse"
   engine::AssetRef<engine::Material> ghostMaterial;  // used when useGhostMaterial
   engine::AssetRef<engine::AudioClip> beepSound;     // each countdown number
   engine::AssetRef<engine::AudioClip> startSound;    // the "go"
-  bool startCountdown = false;       // countdown numbers are running
-  bool showRaceInfoMessages = true;  // knockout messages are shown
-  bool forceWrongwayRespawn = false; // wrong-way driving also respawns
-  bool raceStarted = false;          // cars released
-  bool raceCompleted = false;        // the player's race has ended
-  bool racePaused = false;           // pause menu open
-  bool raceKO = false;               // the player was knocked out
-  bool loadRacePreferences = false;  // take the saved choices through the DataLoader
-  bool enableGhostVehicle = true;    // time-trial ghost on
-  bool useGhostMaterial = false;     // ghost uses ghostMaterial instead of a see-through shader
+  bool startCountdown = false;                       // countdown numbers are running
+  bool showRaceInfoMessages = true;                  // knockout messages are shown
+  bool forceWrongwayRespawn = false;                 // wrong-way driving also respawns
+  bool raceStarted = false;                          // cars released
+  bool raceCompleted = false;                        // the player's race has ended
+  bool racePaused = false;                           // pause menu open
+  bool raceKO = false;                               // the player was knocked out
+  bool loadRacePreferences = false;                  // take the saved choices through the DataLoader
+  bool enableGhostVehicle = true;                    // time-trial ghost on
+  bool useGhostMaterial = false;                     // ghost uses ghostMaterial instead of a see-through shader
   engine::Ref<UIRacingMode> ui;
   engine::Ref<UIPause> uiP;
   engine::Ref<UIGameOver> uiGO;
-  int knockedOutRacers = 0;          // racers knocked out so far
-  int m = 0, s = 0, ms = 0;          // last minutes, seconds and hundredths formatted
+  int knockedOutRacers = 0;  // racers knocked out so far
+  int m = 0, s = 0, ms = 0;  // last minutes, seconds and hundredths formatted
 
   template <class V>
   void Visit(V& v) {

@@ -52,7 +52,8 @@ nlohmann::json StandingsJson(const RankManager& ranks) {
 std::vector<std::tuple<std::string, int, bool, bool>> StandingsKey(const RankManager& ranks) {
   std::vector<std::tuple<std::string, int, bool, bool>> key;
   for (const Ranker& r : ranks.racerRanks) {
-    if (const Statistics* s = r.stats.get()) key.emplace_back(s->entity().name(), s->lapsCompleted, s->finishedRace, s->knockedOut);
+    if (const Statistics* s = r.stats.get())
+      key.emplace_back(s->entity().name(), s->lapsCompleted, s->finishedRace, s->knockedOut);
   }
   return key;
 }

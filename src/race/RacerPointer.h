@@ -1,8 +1,8 @@
 #pragma once
 // A marker hovering at a fixed height over a racer, turning only with the racer's heading.
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -3,10 +3,10 @@
 // trap race), sorted every frame after all updates, with places handed out every 0.5 s.
 #include <vector>
 
-#include "engine/scene/Singleton.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/Singleton.h"
 
 namespace game {
 
@@ -31,11 +31,11 @@ class Ranker {
 
 class RankManager : public engine::Component, public engine::SceneSingleton<RankManager> {
  public:
-  std::vector<Ranker> racerRanks;          // the standings, first place first
-  std::vector<Ranker> racerRanksUnsorted;  // one entry per racer in discovery order
+  std::vector<Ranker> racerRanks;                        // the standings, first place first
+  std::vector<Ranker> racerRanksUnsorted;                // one entry per racer in discovery order
   std::vector<engine::Ref<ProgressTracker>> racerStats;  // every racer's tracker, each once; only grows
-  int totalRacers = 0;    // racers found at the last refresh, knocked-out ones included
-  int currentRacers = 0;  // racers not knocked out
+  int totalRacers = 0;                                   // racers found at the last refresh, knocked-out ones included
+  int currentRacers = 0;                                 // racers not knocked out
   Ranker m_ranker;
 
   template <class V>

@@ -7,9 +7,9 @@
 
 #include "core/Log.h"
 #include "core/RunReport.h"
+#include "engine/data/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/ComponentType.h"
-#include "engine/data/Reflection.h"
 #include "engine/scene/Scene.h"
 #include "race/GhostVehicle.h"
 #include "race/RaceManager.h"

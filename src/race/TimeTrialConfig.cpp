@@ -1,9 +1,9 @@
 #include "race/TimeTrialConfig.h"
 
 #include "core/RunReport.h"
+#include "engine/data/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
 #include "engine/scene/Scene.h"
 #include "race/GhostVehicle.h"
 #include "race/RaceManager.h"

@@ -30,19 +30,19 @@ struct TrackDescription {
   static constexpr engine::Within kLapLength{100.0, 50000.0};
   static constexpr engine::Within kSamples{8.0, 20000.0};
 
-  std::string name = "Track";          // shown in the results title
+  std::string name = "Track";             // shown in the results title
   std::vector<TrackControlPoint> points;  // the loop, in driving order (at least 3)
-  float width = 12.0f;                 // road width (m), typical 10-16
-  float kerbWidth = 1.2f;              // kerb strip on each side (m)
-  float runoffWidth = 9.0f;            // grass or sand between kerb and barrier (m)
-  float barrierHeight = 1.1f;          // (m)
-  float sampleSpacing = 3.0f;          // road mesh resolution along the loop (m)
-  float waypointSpacing = 14.0f;       // distance between route waypoints (m)
-  float sandCurvature = 0.018f;        // corners tighter than 1/curvature m get sand on the outside (1/m)
-  int gridSlots = 10;                  // starting grid size
-  int checkpoints = 6;                 // time checkpoints around the lap
-  int speedTraps = 3;                  // speed traps around the lap
-  int trees = 140;                     // scenery trees outside the barriers
+  float width = 12.0f;                    // road width (m), typical 10-16
+  float kerbWidth = 1.2f;                 // kerb strip on each side (m)
+  float runoffWidth = 9.0f;               // grass or sand between kerb and barrier (m)
+  float barrierHeight = 1.1f;             // (m)
+  float sampleSpacing = 3.0f;             // road mesh resolution along the loop (m)
+  float waypointSpacing = 14.0f;          // distance between route waypoints (m)
+  float sandCurvature = 0.018f;           // corners tighter than 1/curvature m get sand on the outside (1/m)
+  int gridSlots = 10;                     // starting grid size
+  int checkpoints = 6;                    // time checkpoints around the lap
+  int speedTraps = 3;                     // speed traps around the lap
+  int trees = 140;                        // scenery trees outside the barriers
   core::Vec4 groundColor{0.30f, 0.52f, 0.22f, 1.0f};  // grass (rgba)
 
   // Every count and size has a range: a description asking for millions of trees or a
@@ -77,8 +77,8 @@ struct TrackSample {
   core::Vec3 forward{0.0f, 0.0f, 1.0f};  // unit, along the driving direction
   core::Vec3 across{1.0f, 0.0f, 0.0f};   // unit, to the right, tilted by the banking
   float halfWidth = 6.0f;
-  float distance = 0.0f;                 // metres from the first sample
-  float curvature = 0.0f;                // signed, positive turning right (1/m)
+  float distance = 0.0f;   // metres from the first sample
+  float curvature = 0.0f;  // signed, positive turning right (1/m)
 };
 
 struct TrackLayout {

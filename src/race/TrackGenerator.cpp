@@ -6,13 +6,13 @@
 
 #include "core/Log.h"
 #include "core/Random.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
-#include "engine/physics/MeshCollider.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Scene.h"
 #include "race/Checkpoint.h"
 #include "race/WaypointCircuit.h"
@@ -47,8 +47,9 @@ std::vector<DensePoint> Densify(const TrackDescription& track) {
     const float wb = b.width > 0.0f ? b.width : track.width;
     for (int k = 0; k < kSteps; ++k) {
       const float t = static_cast<float>(k) / kSteps;
-      dense.push_back({core::CatmullRom(pts[(i + n - 1) % n].position, a.position, b.position, pts[(i + 2) % n].position, t),
-                       glm::mix(a.banking, b.banking, t), glm::mix(wa, wb, t)});
+      dense.push_back(
+          {core::CatmullRom(pts[(i + n - 1) % n].position, a.position, b.position, pts[(i + 2) % n].position, t),
+           glm::mix(a.banking, b.banking, t), glm::mix(wa, wb, t)});
     }
   }
   return dense;
@@ -62,7 +63,8 @@ void TrackDescription::Check(engine::ReadContext& ctx) const {
     if (points[i].width != 0.0f && points[i].width < 4.0f) {
       ctx.PushIndex(i);
       ctx.Push("width");
-      ctx.Refuse(engine::detail::NumberText(points[i].width) + " is too narrow a road (0 for the track's width, else 4..60)");
+      ctx.Refuse(engine::detail::NumberText(points[i].width) +
+                 " is too narrow a road (0 for the track's width, else 4..60)");
       ctx.Pop();
       ctx.Pop();
     }
@@ -77,10 +79,10 @@ void TrackDescription::Check(engine::ReadContext& ctx) const {
   ctx.Push("points");
   if (!kLapLength.Contains(length)) {
     ctx.Refuse("the loop through them is " + engine::detail::NumberText(length) + " m long, where " +
-              kLapLength.Text() + " m is allowed");
+               kLapLength.Text() + " m is allowed");
   } else if (const double samples = length / sampleSpacing; !kSamples.Contains(samples)) {
     ctx.Refuse("the loop needs " + engine::detail::NumberText(samples) + " road pieces at sampleSpacing " +
-              engine::detail::NumberText(sampleSpacing) + ", where " + kSamples.Text() + " are allowed");
+               engine::detail::NumberText(sampleSpacing) + ", where " + kSamples.Text() + " are allowed");
   }
   ctx.Pop();
 }
@@ -345,8 +347,10 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
   auto stripe = [](size_t i) { return static_cast<int>((i / 2) % 2); };
   Ribbon(kerbs, layout, -k, 0.0f, 0.03f, false, all, stripe);
   Ribbon(kerbs, layout, 0.0f, k, 0.03f, false, all, stripe);
-  Ribbon(grass, layout, -(k + r), -k, -0.02f, true, [&](size_t i) { return !sandLeft(i); }, zero);
-  Ribbon(grass, layout, k, k + r, -0.02f, true, [&](size_t i) { return !sandRight(i); }, zero);
+  Ribbon(
+      grass, layout, -(k + r), -k, -0.02f, true, [&](size_t i) { return !sandLeft(i); }, zero);
+  Ribbon(
+      grass, layout, k, k + r, -0.02f, true, [&](size_t i) { return !sandRight(i); }, zero);
   Ribbon(sand, layout, -(k + r), -k, -0.02f, true, sandLeft, zero);
   Ribbon(sand, layout, k, k + r, -0.02f, true, sandRight, zero);
 
@@ -437,7 +441,9 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
         const float x0 = -start.halfWidth + 2.0f * start.halfWidth * static_cast<float>(q) / squares;
         const float x1 = -start.halfWidth + 2.0f * start.halfWidth * static_cast<float>(q + 1) / squares;
         const float z0 = static_cast<float>(row) * 0.8f - 0.8f;
-        auto P = [&](float x, float z) { return start.center + start.across * x + start.forward * z + core::kVecUp * 0.02f; };
+        auto P = [&](float x, float z) {
+          return start.center + start.across * x + start.forward * z + core::kVecUp * 0.02f;
+        };
         const uint32_t a = line.Add(P(x0, z0), {0, 0}), b = line.Add(P(x0, z0 + 0.8f), {0, 1});
         const uint32_t c = line.Add(P(x1, z0 + 0.8f), {1, 1}), e = line.Add(P(x1, z0), {1, 0});
         line.Quad(a, b, c, e, (q + row) % 2);
@@ -470,7 +476,8 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
 
   // Checkpoints and speed traps around the lap.
   engine::Entity& checks = scene.CreateEntity("Checkpoints", &root.transform());
-  const float checkpointSpacing = (layout.length - kFirstCheckpointPastLine) / static_cast<float>(std::max(1, d.checkpoints));
+  const float checkpointSpacing =
+      (layout.length - kFirstCheckpointPastLine) / static_cast<float>(std::max(1, d.checkpoints));
   for (int c = 0; c < d.checkpoints; ++c) {
     const float at = kFirstCheckpointPastLine + checkpointSpacing * static_cast<float>(c);
     const TrackSample& s = SampleAt(layout, at);
@@ -482,7 +489,8 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
     cp.timeToAdd = PaceSeconds(layout, at, at + checkpointSpacing) + kCheckpointSpareSeconds;
   }
   for (int c = 0; c < d.speedTraps; ++c) {
-    const TrackSample& s = SampleAt(layout, layout.length * (static_cast<float>(c) + 0.25f) / static_cast<float>(d.speedTraps));
+    const TrackSample& s =
+        SampleAt(layout, layout.length * (static_cast<float>(c) + 0.25f) / static_cast<float>(d.speedTraps));
     engine::Entity& e = Marker(scene, checks, "SpeedTrap " + std::to_string(c + 1), s, 0.0f, 1.0f);
     AddTrigger(e, {2.0f * (s.halfWidth + k) + 2.0f, 4.0f, 2.0f});
     e.AddComponent<Checkpoint>().checkpointType = Checkpoint::CheckpointType::Speedtrap;

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Singleton.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
+#include "engine/scene/Singleton.h"
 
 namespace game {
 
 struct Track {
-  std::string name;                                // shown in the results title
-  std::vector<engine::Ref<engine::Entity>> parts;  // everything that belongs to the track
-  engine::Ref<engine::Entity> pathContainer;       // parent of the route waypoints (has the WaypointCircuit)
-  engine::Ref<engine::Entity> spawnpointContainer; // parent of the grid slots, slot 1 first
-  engine::Ref<engine::Entity> checkpointContainer; // parent of the checkpoint triggers
-  engine::Ref<engine::Entity> timeTrialStartPoint; // where the time-trial car starts
+  std::string name;                                 // shown in the results title
+  std::vector<engine::Ref<engine::Entity>> parts;   // everything that belongs to the track
+  engine::Ref<engine::Entity> pathContainer;        // parent of the route waypoints (has the WaypointCircuit)
+  engine::Ref<engine::Entity> spawnpointContainer;  // parent of the grid slots, slot 1 first
+  engine::Ref<engine::Entity> checkpointContainer;  // parent of the checkpoint triggers
+  engine::Ref<engine::Entity> timeTrialStartPoint;  // where the time-trial car starts
 
   template <class V>
   void Visit(V& v) {

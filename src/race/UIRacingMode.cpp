@@ -4,13 +4,13 @@
 #include <charconv>
 
 #include "data/Utility.h"
-#include "engine/scene/Clock.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Clock.h"
 #include "menu/UIGameOver.h"
+#include "mode/UIRanking.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
-#include "mode/UIRanking.h"
 #include "vehicle/CarInfo.h"
 
 namespace game {
@@ -90,8 +90,9 @@ void UIRacingMode::UpdateEndRaceStandings() {
     std::string name = r->entity().name();
     if (speedTrap) name += " [" + FloatText(r->speedRecord) + " 码]";
     const CarInfo* info = r->entity().GetComponent<CarInfo>();
-    const std::string status =
-        r->finishedRace ? r->totalRaceTime : r->knockedOut ? std::string("被淘汰出局") : std::string("正在全力前进...");
+    const std::string status = r->finishedRace ? r->totalRaceTime
+                               : r->knockedOut ? std::string("被淘汰出局")
+                                               : std::string("正在全力前进...");
     row.Fill(name, info != nullptr ? info->carName : std::string(), status, r->entity().CompareTag("Player"));
   }
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Singleton.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/Singleton.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
@@ -40,10 +40,10 @@ class HudText {
 
 class UIRacingMode : public engine::Component, public engine::SceneSingleton<UIRacingMode> {
  public:
-  engine::Ref<engine::UIImage> imgFadeIn;      // full-screen image the fades act on
-  engine::Ref<engine::Entity> oRacePanel;      // the in-race panel, hidden at the end
-  HudText txtPosition, txtLap, txtCountdown, txtTimerCurrent, txtTimerLast, txtTimerBest, txtTimerTotal,
-      txtRaceInfo, txtWrongDirection;
+  engine::Ref<engine::UIImage> imgFadeIn;  // full-screen image the fades act on
+  engine::Ref<engine::Entity> oRacePanel;  // the in-race panel, hidden at the end
+  HudText txtPosition, txtLap, txtCountdown, txtTimerCurrent, txtTimerLast, txtTimerBest, txtTimerTotal, txtRaceInfo,
+      txtWrongDirection;
   engine::Ref<engine::Entity> oRaceCompleted;  // results screen (template, then instance)
   engine::Ref<engine::Entity> menuPaused;      // pause menu template
   std::vector<std::string> raceInfos;          // messages that arrived while another was shown

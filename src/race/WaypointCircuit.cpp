@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/Entity.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 

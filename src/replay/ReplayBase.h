@@ -31,12 +31,12 @@ class ReplayBase : public EventRecorder, public engine::SceneSingleton<ReplayBas
   };
 
   std::vector<Car> cars;
-  int progress = 0;             // sample shown
-  int progressMax = 0;          // samples of the first car when recording ended
-  float progressPercent = 0.0f; // progress / first car's sample count
+  int progress = 0;              // sample shown
+  int progressMax = 0;           // samples of the first car when recording ended
+  float progressPercent = 0.0f;  // progress / first car's sample count
   bool capture = false;
   bool playback = false;
-  int playbackSpeed = 1;        // samples per physics step; 0 paused, negative backwards
+  int playbackSpeed = 1;  // samples per physics step; 0 paused, negative backwards
 
   template <class V>
   void Visit(V& v) {

@@ -26,7 +26,7 @@ struct Curve4 {
 struct Preset {
   std::optional<bool> steeringHelper, tractionHelper, abs, tcs, esp, counterSteer;
   std::optional<Range> linearVel, angularVel, tractionStrength, highSteer, gearDelay;
-  bool highSteerAtSpeed = false;   // clamp [100, maxspeed]
+  bool highSteerAtSpeed = false;  // clamp [100, maxspeed]
   std::optional<float> minEngineTorque;
   float minAntiRoll;
   Curve4 forward, sideways;
@@ -34,26 +34,78 @@ struct Preset {
 };
 
 const Preset& PresetFor(CarBehaviourType type) {
-  static const Preset kSemiArcade{true, true, {}, {}, {}, {},
-                                  Range{0.2f, 1}, Range{0.35f, 1}, Range{0.25f, 1}, {}, {},
-                                  false, {}, 5000,
-                                  {0.2f, 2, 2, 2}, {0.25f, 2, 2, 2}, {0.35f, 1}};
-  static const Preset kDrift{false, false, false, false, false, true,
-                             {}, {}, {}, Range{40, 50}, Range{0, 0.15f},
-                             true, 5000.0f, 3500,
-                             {0.25f, 1, 0.8f, 0.5f}, {0.4f, 1, 0.5f, 0.75f}, {0.1f, 1}};
-  static const Preset kArcade{true, true, false, true, false, {},
-                              Range{0.5f, 1}, Range{1, 1}, {}, Range{30, 50}, Range{0, 0.1f},
-                              true, {}, 50000,
-                              {0.2f, 2, 2, 2}, {0.25f, 2, 2, 2}, {0.35f, 1}};
-  static const Preset kRacing{true, true, {}, true, {}, {},
-                              Range{0.25f, 1}, Range{0.25f, 1}, Range{0.25f, 1}, {}, {},
-                              false, {}, 10000,
-                              {0.2f, 1, 0.8f, 0.75f}, {0.3f, 1, 0.25f, 0.75f}, {0.25f, 1}};
-  static const Preset kSimulator{{}, {}, {}, true, {}, {},
-                                 {}, {}, {}, {}, {},
-                                 false, {}, 2500,
-                                 {0.2f, 1, 0.8f, 0.75f}, {0.25f, 1, 0.5f, 0.75f}, {0.1f, 1}};
+  static const Preset kSemiArcade{true,
+                                  true,
+                                  {},
+                                  {},
+                                  {},
+                                  {},
+                                  Range{0.2f, 1},
+                                  Range{0.35f, 1},
+                                  Range{0.25f, 1},
+                                  {},
+                                  {},
+                                  false,
+                                  {},
+                                  5000,
+                                  {0.2f, 2, 2, 2},
+                                  {0.25f, 2, 2, 2},
+                                  {0.35f, 1}};
+  static const Preset kDrift{false,
+                             false,
+                             false,
+                             false,
+                             false,
+                             true,
+                             {},
+                             {},
+                             {},
+                             Range{40, 50},
+                             Range{0, 0.15f},
+                             true,
+                             5000.0f,
+                             3500,
+                             {0.25f, 1, 0.8f, 0.5f},
+                             {0.4f, 1, 0.5f, 0.75f},
+                             {0.1f, 1}};
+  static const Preset kArcade{
+      true,      true,          false,          true, false, {},    Range{0.5f, 1},  Range{1, 1},
+      {},        Range{30, 50}, Range{0, 0.1f}, true, {},    50000, {0.2f, 2, 2, 2}, {0.25f, 2, 2, 2},
+      {0.35f, 1}};
+  static const Preset kRacing{true,
+                              true,
+                              {},
+                              true,
+                              {},
+                              {},
+                              Range{0.25f, 1},
+                              Range{0.25f, 1},
+                              Range{0.25f, 1},
+                              {},
+                              {},
+                              false,
+                              {},
+                              10000,
+                              {0.2f, 1, 0.8f, 0.75f},
+                              {0.3f, 1, 0.25f, 0.75f},
+                              {0.25f, 1}};
+  static const Preset kSimulator{{},
+                                 {},
+                                 {},
+                                 true,
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 false,
+                                 {},
+                                 2500,
+                                 {0.2f, 1, 0.8f, 0.75f},
+                                 {0.25f, 1, 0.5f, 0.75f},
+                                 {0.1f, 1}};
   switch (type) {
     case CarBehaviourType::Drift: return kDrift;
     case CarBehaviourType::Arcade: return kArcade;
@@ -75,11 +127,17 @@ void ApplyCarBehaviourSetting(Mox_CarControllerV3& car, CarBehaviourType type) {
   if (p.esp) car.ESP = *p.esp;
   if (p.counterSteer) car.applyCounterSteering = *p.counterSteer;
 
-  if (p.linearVel) car.steerHelperLinearVelStrength = ClampPreset(car.steerHelperLinearVelStrength, p.linearVel->lo, p.linearVel->hi);
-  if (p.angularVel) car.steerHelperAngularVelStrength = ClampPreset(car.steerHelperAngularVelStrength, p.angularVel->lo, p.angularVel->hi);
-  if (p.tractionStrength) car.tractionHelperStrength = ClampPreset(car.tractionHelperStrength, p.tractionStrength->lo, p.tractionStrength->hi);
+  if (p.linearVel)
+    car.steerHelperLinearVelStrength = ClampPreset(car.steerHelperLinearVelStrength, p.linearVel->lo, p.linearVel->hi);
+  if (p.angularVel)
+    car.steerHelperAngularVelStrength =
+        ClampPreset(car.steerHelperAngularVelStrength, p.angularVel->lo, p.angularVel->hi);
+  if (p.tractionStrength)
+    car.tractionHelperStrength =
+        ClampPreset(car.tractionHelperStrength, p.tractionStrength->lo, p.tractionStrength->hi);
   if (p.highSteer) car.highspeedsteerAngle = ClampPreset(car.highspeedsteerAngle, p.highSteer->lo, p.highSteer->hi);
-  if (p.highSteerAtSpeed) car.highspeedsteerAngleAtspeed = ClampPreset(car.highspeedsteerAngleAtspeed, 100.0f, car.maxspeed);
+  if (p.highSteerAtSpeed)
+    car.highspeedsteerAngleAtspeed = ClampPreset(car.highspeedsteerAngleAtspeed, 100.0f, car.maxspeed);
   if (p.minEngineTorque) car.engineTorque = std::max(car.engineTorque, *p.minEngineTorque);
   car.antiRollFrontHorizontal = std::max(car.antiRollFrontHorizontal, p.minAntiRoll);
   car.antiRollRearHorizontal = std::max(car.antiRollRearHorizontal, p.minAntiRoll);

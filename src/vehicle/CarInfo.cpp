@@ -1,13 +1,13 @@
 #include "vehicle/CarInfo.h"
 
 #include "core/Log.h"
+#include "data/CarCustomization.h"
 #include "data/Cars.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "engine/data/Reflection.h"
-#include "engine/scene/Scene.h"
 #include "engine/physics/WheelCollider.h"
-#include "data/CarCustomization.h"
+#include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_WheelCollider.h"
 
@@ -101,7 +101,8 @@ void CarInfo::ApplyUpgrade(int level) {
   const Upgrade* u = o->Level(level);
   if (u == nullptr) return;
   car->maxspeed *= u->topSpeedMultiplier;
-  if (engine::Rigidbody* body = entity().GetComponent<engine::Rigidbody>()) body->SetMass(body->mass * u->wheightMultiplier);
+  if (engine::Rigidbody* body = entity().GetComponent<engine::Rigidbody>())
+    body->SetMass(body->mass * u->wheightMultiplier);
   car->engineTorque *= u->accelerationMultiplier;
   car->tractionHelperStrength *= u->tractionMultiplier;
   car->steerHelperAngularVelStrength *= u->steerHelperMultiplier;
@@ -252,7 +253,9 @@ bool CarInfo::IsUpgradeLevelLocked(int level) const {
   return Serialization::GetInt(SaveKeys::CarUpgradeLevelBought(saveID, level), 0) == 0;
 }
 
-void CarInfo::UpgradeLevelUnlock(int level) { Serialization::SetInt(SaveKeys::CarUpgradeLevelBought(saveID, level), 1); }
+void CarInfo::UpgradeLevelUnlock(int level) {
+  Serialization::SetInt(SaveKeys::CarUpgradeLevelBought(saveID, level), 1);
+}
 
 bool CarInfo::NitroUnlocked() const { return Serialization::GetInt(SaveKeys::CarNitro(saveID), 0) == 1; }
 void CarInfo::NitroUnlock() { Serialization::SetInt(SaveKeys::CarNitro(saveID), 1); }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "data/CarIdentity.h"
-#include "engine/render/Color.h"
-#include "engine/scene/Component.h"
-#include "engine/scene/Entity.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/scene/Ref.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Color.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Ref.h"
 
 namespace game {
 
@@ -25,18 +25,18 @@ class CarInfo : public engine::Component, public CarIdentity {
  public:
   using EntityRef = engine::Ref<engine::Entity>;
 
-  int saveID = 0;              // the car's identity in saved keys and catalogue rows; -1 marks a garage placeholder
-  std::string carName = "CarName";  // name shown in the garage
-  int carCost = 0;             // price in the garage (coins), typical 0-60000
-  engine::Ref<Mox_CarControllerV3> cc;  // the vehicle controller; the one on this object when left empty
-  float carStrength = 1.0f;    // damage divisor (ratio), typical 0.8-1.6
-  int nitroUnlockCost = 1000;  // price of the nitro (coins), typical 1000
-  engine::Ref<engine::MeshRenderer> bodyMR;    // body renderer
-  int bodyMatIndex = 0;                        // slot of the painted body material in bodyMR
-  engine::Ref<engine::MeshRenderer> windowMR;  // window renderer
-  int windowMatIndex = 0;                      // slot of the glass material in windowMR
-  bool switchChassisModel = true;  // whether upgrade levels swap the chassis model
-  EntityRef chassis;               // the current chassis model
+  int saveID = 0;  // the car's identity in saved keys and catalogue rows; -1 marks a garage placeholder
+  std::string carName = "CarName";               // name shown in the garage
+  int carCost = 0;                               // price in the garage (coins), typical 0-60000
+  engine::Ref<Mox_CarControllerV3> cc;           // the vehicle controller; the one on this object when left empty
+  float carStrength = 1.0f;                      // damage divisor (ratio), typical 0.8-1.6
+  int nitroUnlockCost = 1000;                    // price of the nitro (coins), typical 1000
+  engine::Ref<engine::MeshRenderer> bodyMR;      // body renderer
+  int bodyMatIndex = 0;                          // slot of the painted body material in bodyMR
+  engine::Ref<engine::MeshRenderer> windowMR;    // window renderer
+  int windowMatIndex = 0;                        // slot of the glass material in windowMR
+  bool switchChassisModel = true;                // whether upgrade levels swap the chassis model
+  EntityRef chassis;                             // the current chassis model
   EntityRef wheelFL, wheelFR, wheelRL, wheelRR;  // the visible wheel models
 
   template <class V>

@@ -1,16 +1,16 @@
 #include "vehicle/CarLineup.h"
 
+#include "data/CarCustomization.h"
 #include "data/Cars.h"
+#include "engine/data/SceneFile.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
-#include "engine/data/SceneFile.h"
-#include "data/CarCustomization.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestCar.h"
@@ -19,9 +19,9 @@ namespace game {
 
 namespace {
 constexpr int kPerRow = 4;
-constexpr float kColumn = 6.6f;   // m between cars in a row
-constexpr float kRow = 7.0f;      // m between rows
-constexpr float kFacing = -90.0f; // yaw: cars face -x, right sides towards +z
+constexpr float kColumn = 6.6f;    // m between cars in a row
+constexpr float kRow = 7.0f;       // m between rows
+constexpr float kFacing = -90.0f;  // yaw: cars face -x, right sides towards +z
 }  // namespace
 
 Mox_CarControllerV3* SpawnCustomizedCar(engine::Scene& scene, int carID, core::Vec3 position, core::Quat rotation) {

@@ -6,9 +6,9 @@
 
 #include "camera/CarCameraAnchors.h"
 #include "core/Math.h"
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
 #include "engine/scene/Ref.h"
 
 namespace game {
@@ -22,7 +22,8 @@ inline constexpr float kNitroBoostInput = 2.5f;
 
 // The shared rule of the player's and the test drivers: braking always wins over the gas,
 // nitro asks for the boost multiplier. `handbrake` is 0 from the touch controls.
-void SendDriverInputs(Mox_CarControllerV3& car, float accel, float brake, float steer, bool nitro, float handbrake = 0.0f);
+void SendDriverInputs(Mox_CarControllerV3& car, float accel, float brake, float steer, bool nitro,
+                      float handbrake = 0.0f);
 
 class CarPlayer;
 

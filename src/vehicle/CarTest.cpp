@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/scene/Clock.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIRect.h"

@@ -2,8 +2,8 @@
 // A development keyboard driver: the "Vertical" axis is gas (up) and brake (down, which
 // reverses a standing car), "Horizontal" steers, left Shift is nitro.
 #include "core/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 
 namespace game {

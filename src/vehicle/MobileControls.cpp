@@ -6,10 +6,10 @@
 #include "camera/PlayerCameraManager.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
-#include "engine/scene/Clock.h"
-#include "engine/input/Input.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Clock.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIFadeGroup.h"
 #include "engine/ui/UIText.h"
@@ -76,14 +76,16 @@ MobileControls* MobileControls::Spawn(engine::Scene& scene) {
   }
   engine::Entity* hud = engine::Clone(*tmpl);
   MobileControls* controls = hud != nullptr ? hud->GetComponentInChildren<MobileControls>(true) : nullptr;
-  if (controls == nullptr) core::Log::Error("MobileControls: the HUD template " + std::string(kTemplate) + " has no MobileControls");
+  if (controls == nullptr)
+    core::Log::Error("MobileControls: the HUD template " + std::string(kTemplate) + " has no MobileControls");
   return controls;
 }
 
 void MobileControls::OnCreate() { SetInstance(this); }
 
 void MobileControls::OnDestroy() {
-  if (engine::UIButton* b = cameraButton.get(); b != nullptr && cameraListener_ != 0) b->onClick.Remove(cameraListener_);
+  if (engine::UIButton* b = cameraButton.get(); b != nullptr && cameraListener_ != 0)
+    b->onClick.Remove(cameraListener_);
   ClearInstance(this);
 }
 
@@ -202,8 +204,7 @@ float MobileControls::TouchSteerValue() {
       if (r != nullptr && r->buttonPressed) return r->inputValue;
       return 0.0f;
     }
-    case SteerType::Wheel:
-      return wheel ? wheel->steerInput : 0.0f;
+    case SteerType::Wheel: return wheel ? wheel->steerInput : 0.0f;
     case SteerType::TiltToSteer: {
       return TiltSteer(accel, engine::Input::Current().acceleration(), filter, clock().deltaTime);
     }

@@ -9,11 +9,11 @@
 
 #include "core/Curve.h"
 #include "core/Math.h"
-#include "engine/scene/Singleton.h"
+#include "engine/data/Reflection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/data/Reflection.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/Singleton.h"
 
 namespace engine {
 class Scene;
@@ -37,7 +37,7 @@ class MobileControls : public engine::Component, public engine::SceneSingleton<M
 
   SteerType steerType = SteerType::TouchSteer;
   std::vector<engine::Ref<engine::Entity>> steeringControls;  // one group per SteerType, by index
-  int steering = 0;                                   // the saved steering choice
+  int steering = 0;                                           // the saved steering choice
 
   engine::Ref<engine::Entity> needle;        // speedometer needle
   float minNeedleAngle = -20.0f;             // needle angle at 0 km/h (deg), typical -20
@@ -47,10 +47,10 @@ class MobileControls : public engine::Component, public engine::SceneSingleton<M
   engine::Ref<engine::UIText> currentSpeed;  // "123 码"
   engine::Ref<engine::UIText> currentGear;   // "3 档"
 
-  engine::Ref<engine::Entity> pnlBoostMeter;  // nitro gauge panel
-  engine::Ref<engine::Entity> boostNeedle;    // nitro gauge needle
+  engine::Ref<engine::Entity> pnlBoostMeter;    // nitro gauge panel
+  engine::Ref<engine::Entity> boostNeedle;      // nitro gauge needle
   core::Vec2 boostNeedleAngles{0.0f, -270.0f};  // needle angle empty (x) .. full (y) (deg)
-  engine::Ref<engine::Entity> nitro;          // the nitro button's group
+  engine::Ref<engine::Entity> nitro;            // the nitro button's group
 
   engine::Ref<UICarPart> carBody, carEngine, carWheelFL, carWheelFR, carWheelRL, carWheelRR;  // damage diagram
 

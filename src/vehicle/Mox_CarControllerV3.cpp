@@ -98,8 +98,9 @@ void Mox_CarControllerV3::OnCreate() {
   for (const auto& c : entity().components()) {
     if (auto* hook = dynamic_cast<CarPhysicsStepHook*>(c.get())) stepHooks_.push_back(hook);
   }
-  std::stable_sort(stepHooks_.begin(), stepHooks_.end(),
-                   [](const CarPhysicsStepHook* a, const CarPhysicsStepHook* b) { return a->carStepOrder() < b->carStepOrder(); });
+  std::stable_sort(stepHooks_.begin(), stepHooks_.end(), [](const CarPhysicsStepHook* a, const CarPhysicsStepHook* b) {
+    return a->carStepOrder() < b->carStepOrder();
+  });
   if (rigid != nullptr && COM) rigid->SetCenterOfMass(transform().InverseTransformPoint(COM->transform().position()));
 }
 
@@ -197,7 +198,8 @@ void Mox_CarControllerV3::FrameStep() {
   if (canControl) {
     if (!engineRunning && !engineStarting && gasInput != 0.0f) StartEngine();
     if (engine::Entity* wheel = steeringWheel.get()) {
-      wheel->transform().SetLocalEulerAngles(core::Lerp(steeringWheelLeft, steeringWheelRight, (steerInput + 1.0f) / 2.0f));
+      wheel->transform().SetLocalEulerAngles(
+          core::Lerp(steeringWheelLeft, steeringWheelRight, (steerInput + 1.0f) / 2.0f));
     }
     GearBox();
     Clutch();
@@ -268,8 +270,8 @@ void Mox_CarControllerV3::Engine() {
                         : 0.0f;
   const float load = Clamp01(_gasInput() * clutchInput + idleInput + wheelLoad);
   const float rpmCeiling = maxEngineRPM * 1.1f;
-  rawEngineRPM = Clamp(core::MoveTowards(rawEngineRPM, rpmCeiling * load, engineInertia * 100.0f), 0.0f, rpmCeiling) *
-                 fuelInput;
+  rawEngineRPM =
+      Clamp(core::MoveTowards(rawEngineRPM, rpmCeiling * load, engineInertia * 100.0f), 0.0f, rpmCeiling) * fuelInput;
   engineRPM = Lerp(engineRPM, rawEngineRPM, Lerp(fixedDt * 5.0f, fixedDt * 50.0f, rawEngineRPM / maxEngineRPM));
   canGoReverseNow = true;
   switch (driveType) {
@@ -363,7 +365,8 @@ void Mox_CarControllerV3::ESPCheck() {
 }
 
 void Mox_CarControllerV3::Steering() {
-  float a = (applyCounterSteering && currentGear != 0) ? steerAngle * (steerInput + driftAngle) : steerAngle * steerInput;
+  float a =
+      (applyCounterSteering && currentGear != 0) ? steerAngle * (steerInput + driftAngle) : steerAngle * steerInput;
   a = Clamp(a, -steerAngle, steerAngle);
   for (Mox_WheelCollider* w : {FL(), FR()}) {
     if (w != nullptr && w->WC() != nullptr) w->WC()->steerAngle = a;
@@ -406,7 +409,8 @@ void Mox_CarControllerV3::SteerHelper() {
                            engine::ForceMode::VelocityChange);
   const float yaw = core::EulerYaw(transform().rotation());
   if (std::fabs(oldRotation - yaw) < 10.0f) {
-    const core::Quat turn = core::FromAxisAngle(core::kVecUp, (yaw - oldRotation) * steerHelperLinearVelStrength / 2.0f);
+    const core::Quat turn =
+        core::FromAxisAngle(core::kVecUp, (yaw - oldRotation) * steerHelperLinearVelStrength / 2.0f);
     rigid->SetVelocity(turn * rigid->velocity());
   }
   oldRotation = yaw;
@@ -540,7 +544,8 @@ void Mox_CarControllerV3::TorqueCurve() {
     return;
   }
   const int n = totalGears;
-  engineTorqueCurve.assign(static_cast<size_t>(n), core::Curve(std::vector<core::Keyframe>{core::Keyframe{0.0f, 1.0f}}));
+  engineTorqueCurve.assign(static_cast<size_t>(n),
+                           core::Curve(std::vector<core::Keyframe>{core::Keyframe{0.0f, 1.0f}}));
   currentGear = 0;
   if (autoGenerateTargetSpeedsForChangingGear) gearSpeed.assign(static_cast<size_t>(n), 0.0f);
   if (gearSpeed.size() < static_cast<size_t>(n)) gearSpeed.resize(static_cast<size_t>(n), maxspeed);
@@ -606,7 +611,8 @@ void Mox_CarControllerV3::Destroy() {
   }
   if (engine::Transform* colliderChild = transform().Find("Collider")) {
     if (auto* collider = colliderChild->entity().GetComponent<engine::Collider>()) {
-      if (settings != nullptr && settings->materialDestroyed) collider->SetMaterial(settings->materialDestroyed.shared());
+      if (settings != nullptr && settings->materialDestroyed)
+        collider->SetMaterial(settings->materialDestroyed.shared());
     }
   }
 }

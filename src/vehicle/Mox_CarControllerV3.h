@@ -18,13 +18,13 @@
 #include "core/Math.h"
 #include "core/Random.h"
 #include "damage/ParticleManager.h"
-#include "engine/data/AssetRef.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/scene/Component.h"
-#include "engine/scene/Entity.h"
+#include "engine/data/AssetRef.h"
 #include "engine/data/Reflection.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 #include "vehicle/Mox_Exhaust.h"
 #include "vehicle/Mox_WheelCollider.h"
 
@@ -48,21 +48,21 @@ class Mox_CarControllerV3 : public engine::Component {
   using EntityRef = engine::Ref<engine::Entity>;
 
   // ---- engine and gearbox ----
-  float engineTorque = 3000.0f;        // peak motor torque before curve, gas, clutch and boost (N*m), typical 2000-5000
-  float brakeTorque = 2500.0f;         // brake torque at full brake (N*m), typical 2500
-  float maxEngineRPM = 7000.0f;        // red line (rpm), typical 7000
-  float minEngineRPM = 1000.0f;        // idle reference (rpm), typical 1000
-  DriveType driveType = DriveType::AWD;  // driven wheels
-  bool canControl = false;             // whether the driver's inputs are used
-  bool runEngineAtAwake = true;        // start the engine at first activation
-  std::vector<core::Curve> engineTorqueCurve;  // torque factor per gear over wheel speed (km/h)
-  std::vector<float> gearSpeed;        // speed each gear reaches (km/h)
-  float engineInertia = 1.0f;          // rpm change per physics step / 100, typical 1
-  bool useRevLimiter = true;           // cut the gas above 1.05 x maxEngineRPM
-  float maxspeed = 220.0f;             // no motor torque above this speed (km/h), typical 160-260
-  int totalGears = 6;                  // forward gears, typical 6
-  float gearShiftingDelay = 0.35f;     // seconds a gear change takes, typical 0.35
-  bool autoGenerateGearCurves = true;  // build engineTorqueCurve (and gearSpeed) at creation
+  float engineTorque = 3000.0f;  // peak motor torque before curve, gas, clutch and boost (N*m), typical 2000-5000
+  float brakeTorque = 2500.0f;   // brake torque at full brake (N*m), typical 2500
+  float maxEngineRPM = 7000.0f;  // red line (rpm), typical 7000
+  float minEngineRPM = 1000.0f;  // idle reference (rpm), typical 1000
+  DriveType driveType = DriveType::AWD;                 // driven wheels
+  bool canControl = false;                              // whether the driver's inputs are used
+  bool runEngineAtAwake = true;                         // start the engine at first activation
+  std::vector<core::Curve> engineTorqueCurve;           // torque factor per gear over wheel speed (km/h)
+  std::vector<float> gearSpeed;                         // speed each gear reaches (km/h)
+  float engineInertia = 1.0f;                           // rpm change per physics step / 100, typical 1
+  bool useRevLimiter = true;                            // cut the gas above 1.05 x maxEngineRPM
+  float maxspeed = 220.0f;                              // no motor torque above this speed (km/h), typical 160-260
+  int totalGears = 6;                                   // forward gears, typical 6
+  float gearShiftingDelay = 0.35f;                      // seconds a gear change takes, typical 0.35
+  bool autoGenerateGearCurves = true;                   // build engineTorqueCurve (and gearSpeed) at creation
   bool autoGenerateTargetSpeedsForChangingGear = true;  // build gearSpeed with the curves
 
   // ---- steering ----
@@ -72,31 +72,31 @@ class Mox_CarControllerV3 : public engine::Component {
   bool applyCounterSteering = true;           // add the drift angle to the driver's steering
 
   // ---- chassis aids ----
-  float antiRollFrontHorizontal = 5000.0f;  // front anti-roll stiffness (N per unit travel), typical 5000
-  float antiRollRearHorizontal = 5000.0f;   // rear anti-roll stiffness (N per unit travel), typical 5000
-  float antiRollVertical = 0.0f;            // front-to-rear anti-pitch stiffness, typical 0
-  bool ABS = true;                          // anti-lock brakes
-  bool TCS = true;                          // traction control
-  bool ESP = true;                          // stability aid
-  bool steeringHelper = true;               // yaw torque and velocity carried toward the steering
-  bool tractionHelper = true;               // front grip loss while counter-steering under yaw
-  float ABSThreshold = 0.35f;               // forward slip where ABS releases a brake (ratio)
-  float TCSStrength = 1.0f;                 // how strongly TCS cuts torque, typical 1
-  float ESPThreshold = 0.25f;               // sideways slip counted as over/understeer (ratio)
-  float ESPStrength = 0.5f;                 // fraction of brakeTorque ESP may apply, typical 0.5
+  float antiRollFrontHorizontal = 5000.0f;     // front anti-roll stiffness (N per unit travel), typical 5000
+  float antiRollRearHorizontal = 5000.0f;      // rear anti-roll stiffness (N per unit travel), typical 5000
+  float antiRollVertical = 0.0f;               // front-to-rear anti-pitch stiffness, typical 0
+  bool ABS = true;                             // anti-lock brakes
+  bool TCS = true;                             // traction control
+  bool ESP = true;                             // stability aid
+  bool steeringHelper = true;                  // yaw torque and velocity carried toward the steering
+  bool tractionHelper = true;                  // front grip loss while counter-steering under yaw
+  float ABSThreshold = 0.35f;                  // forward slip where ABS releases a brake (ratio)
+  float TCSStrength = 1.0f;                    // how strongly TCS cuts torque, typical 1
+  float ESPThreshold = 0.25f;                  // sideways slip counted as over/understeer (ratio)
+  float ESPStrength = 0.5f;                    // fraction of brakeTorque ESP may apply, typical 0.5
   float steerHelperLinearVelStrength = 0.1f;   // share of a yaw change carried into the velocity, typical 0.1
   float steerHelperAngularVelStrength = 0.1f;  // yaw torque toward the steering direction, typical 0.1
   float tractionHelperStrength = 0.1f;         // front side-grip loss while counter-steering, typical 0.1
-  float frontCamber = 0.0f;                 // front wheel camber (deg), typical 0
-  float rearCamber = 0.0f;                  // rear wheel camber (deg), typical 0
+  float frontCamber = 0.0f;                    // front wheel camber (deg), typical 0
+  float rearCamber = 0.0f;                     // rear wheel camber (deg), typical 0
 
   // ---- nitro and turbo ----
-  float boostMax = 100.0f;              // nitro reserve capacity (units), typical 100
-  float boostUsageRate = 20.0f;         // reserve used per second of boosting, typical 20
-  float boostRechargeRate = 20.0f;      // reserve regained per second, typical 20
-  float boostRechargeCooldown = 1.0f;   // seconds after the last use before recharging, typical 1
-  bool useNOS = true;                   // nitro fitted
-  bool useTurbo = true;                 // turbo sound effects
+  float boostMax = 100.0f;             // nitro reserve capacity (units), typical 100
+  float boostUsageRate = 20.0f;        // reserve used per second of boosting, typical 20
+  float boostRechargeRate = 20.0f;     // reserve regained per second, typical 20
+  float boostRechargeCooldown = 1.0f;  // seconds after the last use before recharging, typical 1
+  bool useNOS = true;                  // nitro fitted
+  bool useTurbo = true;                // turbo sound effects
 
   // ---- model references ----
   EntityRef steeringWheel;                             // optional visible steering wheel
@@ -110,18 +110,18 @@ class Mox_CarControllerV3 : public engine::Component {
   EntityRef fireParticleSpawn;   // where a wreck burns
 
   // ---- sounds and body motion ----
-  Clip engineClipOn;    // engine under load loop
-  Clip engineClipOff;   // engine coasting loop
-  Clip engineClipIdle;  // engine idle loop
-  Clip engineStartClip; // one-shot engine start
-  float minEngineSoundPitch = 0.75f;  // engine pitch at 0 rpm, typical 0.75
-  float maxEngineSoundPitch = 1.75f;  // engine pitch at 7000 rpm, typical 1.75
-  EntityRef chassis;                  // optional object leaning with the car's motion
-  EntityRef body;                     // optional body object leaning with the car's motion
-  float chassisVerticalLean = 4.0f;   // chassis pitch per rad/s of pitch rate (deg), typical 4
-  float chassisHorizontalLean = 4.0f; // chassis roll per rad/s of yaw rate (deg), typical 4
-  float bodyVerticalLean = 4.0f;      // body pitch per rad/s (deg), typical 4
-  float bodyHorizontalLean = 4.0f;    // body roll per rad/s (deg), typical 4
+  Clip engineClipOn;                       // engine under load loop
+  Clip engineClipOff;                      // engine coasting loop
+  Clip engineClipIdle;                     // engine idle loop
+  Clip engineStartClip;                    // one-shot engine start
+  float minEngineSoundPitch = 0.75f;       // engine pitch at 0 rpm, typical 0.75
+  float maxEngineSoundPitch = 1.75f;       // engine pitch at 7000 rpm, typical 1.75
+  EntityRef chassis;                       // optional object leaning with the car's motion
+  EntityRef body;                          // optional body object leaning with the car's motion
+  float chassisVerticalLean = 4.0f;        // chassis pitch per rad/s of pitch rate (deg), typical 4
+  float chassisHorizontalLean = 4.0f;      // chassis roll per rad/s of yaw rate (deg), typical 4
+  float bodyVerticalLean = 4.0f;           // body pitch per rad/s (deg), typical 4
+  float bodyHorizontalLean = 4.0f;         // body roll per rad/s (deg), typical 4
   float chassisMaxRotationNoise = 0.001f;  // random chassis rotation (deg), typical 0.001
   float chassisMaxPositionNoise = 0.001f;  // engine vibration amplitude (m), typical 0.001
   float bodyMaxRotationNoise = 0.001f;     // random body rotation factor, typical 0.001
@@ -177,8 +177,8 @@ class Mox_CarControllerV3 : public engine::Component {
   float turboBoost = 0.0f;
 
   // Sound sources (created at first activation).
-  engine::Ref<engine::AudioSource> engineSoundOn, engineSoundOff, engineSoundIdle, reversingSound, brakeSound,
-      NOSSound, blowSound, turboSound, windSound, gearShiftingSound, wheelSound, skidSound, engineStartSound;
+  engine::Ref<engine::AudioSource> engineSoundOn, engineSoundOff, engineSoundIdle, reversingSound, brakeSound, NOSSound,
+      blowSound, turboSound, windSound, gearShiftingSound, wheelSound, skidSound, engineStartSound;
 
   // Told when a car is wrecked (the demolition manager listens): the car and whether it is
   // the player's.

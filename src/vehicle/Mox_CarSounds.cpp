@@ -35,25 +35,34 @@ void Mox_CarControllerV3::CreateSounds() {
   using Mox_CreateAudioSource::NewAudioSource;
   engine::Entity& car = entity();
   const float sv = SoundVolume();
-  engineSoundOn = NewAudioSource(car, "Engine Sound On AudioSource", 2, 50, 0, engineClipOn.shared(), true, true, false, true);
-  engineSoundOff = NewAudioSource(car, "Engine Sound Off AudioSource", 2, 50, 0, engineClipOff.shared(), true, true, false, true);
-  engineSoundIdle = NewAudioSource(car, "Engine Sound Idle AudioSource", 2, 50, 0, engineClipIdle.shared(), true, true, false, true);
-  reversingSound = NewAudioSource(car, "Reverse Sound AudioSource", 1, 10, 0, EffectClip(&CarEffects::reversingClip), true, false, false, false);
-  brakeSound = NewAudioSource(car, "Brake Sound AudioSource", 1, 10, 0, EffectClip(&CarEffects::brakeClip), true, true, false, true);
+  engineSoundOn =
+      NewAudioSource(car, "Engine Sound On AudioSource", 2, 50, 0, engineClipOn.shared(), true, true, false, true);
+  engineSoundOff =
+      NewAudioSource(car, "Engine Sound Off AudioSource", 2, 50, 0, engineClipOff.shared(), true, true, false, true);
+  engineSoundIdle =
+      NewAudioSource(car, "Engine Sound Idle AudioSource", 2, 50, 0, engineClipIdle.shared(), true, true, false, true);
+  reversingSound = NewAudioSource(car, "Reverse Sound AudioSource", 1, 10, 0, EffectClip(&CarEffects::reversingClip),
+                                  true, false, false, false);
+  brakeSound = NewAudioSource(car, "Brake Sound AudioSource", 1, 10, 0, EffectClip(&CarEffects::brakeClip), true, true,
+                              false, true);
   if (useNOS) {
-    NOSSound = NewAudioSource(car, "NOS Sound AudioSource", 7, 10, 1, EffectClip(&CarEffects::NOSClip), true, false, false, false);
+    NOSSound = NewAudioSource(car, "NOS Sound AudioSource", 7, 10, 1, EffectClip(&CarEffects::NOSClip), true, false,
+                              false, false);
   }
   if (useNOS || useTurbo) {
     blowSound = NewAudioSource(car, "NOS Blow", 1, 10, 1, nullptr, false, false, false, false);
   }
   if (useTurbo) {
-    turboSound = NewAudioSource(car, "Turbo Sound AudioSource", 0.1f, 0.5f, 0, EffectClip(&CarEffects::turboClip), true, true, false, true);
+    turboSound = NewAudioSource(car, "Turbo Sound AudioSource", 0.1f, 0.5f, 0, EffectClip(&CarEffects::turboClip), true,
+                                true, false, true);
     Mox_CreateAudioSource::NewHighPassFilter(*turboSound, 10000, 10);
   }
   if (isPlayer) {
-    windSound = NewAudioSource(car, "Wind Sound AudioSource", 1, 10, 0, EffectClip(&CarEffects::windClip), true, true, false, true);
+    windSound = NewAudioSource(car, "Wind Sound AudioSource", 1, 10, 0, EffectClip(&CarEffects::windClip), true, true,
+                               false, true);
   }
-  gearShiftingSound = NewAudioSource(car, "Gear Shifting AudioSource", 1, 2, 0.25f * sv, EffectPick(&CarEffects::gearShiftingClips), false, true, false, false);
+  gearShiftingSound = NewAudioSource(car, "Gear Shifting AudioSource", 1, 2, 0.25f * sv,
+                                     EffectPick(&CarEffects::gearShiftingClips), false, true, false, false);
   wheelSound = NewAudioSource(car, "Wheel Sound AudioSource", 5, 15, 0.2f, nullptr, true, true, false, true);
   skidSound = NewAudioSource(car, "Skid Sound AudioSource", 5, 15, 0, nullptr, true, true, false, true);
 }
@@ -184,7 +193,8 @@ void Mox_CarControllerV3::Turbo(float dt) {
   if (!useTurbo) return;
   const float gas = _gasInput();
   const float rpm = maxEngineRPM > 0.0f ? engineRPM / maxEngineRPM : 0.0f;
-  turboBoost = Lerp(turboBoost, Clamp(30.0f * std::pow(gas, 10.0f) + 30.0f * std::pow(rpm, 10.0f), 0.0f, 30.0f), dt * 10.0f);
+  turboBoost =
+      Lerp(turboBoost, Clamp(30.0f * std::pow(gas, 10.0f) + 30.0f * std::pow(rpm, 10.0f), 0.0f, 30.0f), dt * 10.0f);
   engine::AudioSource* turbo = turboSound.get();
   if (turbo == nullptr) return;
   engine::AudioSource* blow = blowSound.get();

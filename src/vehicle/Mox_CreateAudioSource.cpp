@@ -46,8 +46,8 @@ engine::AudioSource* NewAudioSource(engine::Entity& go, const std::string& audio
 }
 
 engine::AudioSource* NewAudioSource(core::Vec3 v, const std::string& audioName, float minDistance, float maxDistance,
-                                    float volume, std::shared_ptr<engine::AudioClip> audioClip, bool loop,
-                                    bool playNow, bool destroyAfterFinished) {
+                                    float volume, std::shared_ptr<engine::AudioClip> audioClip, bool loop, bool playNow,
+                                    bool destroyAfterFinished) {
   engine::Scene* scene = engine::Scene::Current();
   if (scene == nullptr) return nullptr;
   engine::Entity& e = scene->CreateEntity(audioName);

@@ -15,8 +15,8 @@ engine::AudioSource* NewAudioSource(engine::Entity& go, const std::string& audio
                                     float maxDistance, float volume, std::shared_ptr<engine::AudioClip> audioClip,
                                     bool loop, bool playNow, bool destroyAfterFinished, bool playOnAwake);
 engine::AudioSource* NewAudioSource(core::Vec3 v, const std::string& audioName, float minDistance, float maxDistance,
-                                    float volume, std::shared_ptr<engine::AudioClip> audioClip, bool loop,
-                                    bool playNow, bool destroyAfterFinished);
+                                    float volume, std::shared_ptr<engine::AudioClip> audioClip, bool loop, bool playNow,
+                                    bool destroyAfterFinished);
 void NewHighPassFilter(engine::AudioSource& source, float freq, int level);
 
 }  // namespace game::Mox_CreateAudioSource

@@ -6,11 +6,11 @@
 #include "core/Math.h"
 #include "damage/ParticleManager.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/data/Reflection.h"
 #include "engine/render/Color.h"
+#include "engine/render/Light.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
-#include "engine/render/Light.h"
-#include "engine/data/Reflection.h"
 
 namespace game {
 
@@ -18,12 +18,12 @@ class Mox_CarControllerV3;
 
 class Mox_Exhaust : public engine::Component {
  public:
-  engine::Ref<engine::Light> flameLight;                          // optional light flashing with the flames
-  engine::Color flameColor = engine::Color::Red();                // flame colour
-  engine::Color boostFlameColor = engine::Color::Blue();          // flame colour while boosting
+  engine::Ref<engine::Light> flameLight;                           // optional light flashing with the flames
+  engine::Color flameColor = engine::Color::Red();                 // flame colour
+  engine::Color boostFlameColor = engine::Color::Blue();           // flame colour while boosting
   std::vector<engine::Ref<engine::Entity>> exhaustParticleSpawns;  // emission points (forward = out of the pipe)
-  int pmIdExhaust = ParticleManager::IdExhaust;                   // particle kind of the smoke
-  int pmIdFlame = ParticleManager::IdFlame;                       // particle kind of the flame
+  int pmIdExhaust = ParticleManager::IdExhaust;                    // particle kind of the smoke
+  int pmIdFlame = ParticleManager::IdFlame;                        // particle kind of the flame
 
   template <class V>
   void Visit(V& v) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/scene/Entity.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 
 namespace game {
@@ -66,8 +66,8 @@ void Mox_Skidmarks::OnDestroy() {
   SearchedInVain() = nullptr;
 }
 
-int Mox_Skidmarks::AddSkidMark(core::Vec3 pos, core::Vec3 normal, float intensity, int lastIndex,
-                               const core::Vec2* uvC, int uvCount) {
+int Mox_Skidmarks::AddSkidMark(core::Vec3 pos, core::Vec3 normal, float intensity, int lastIndex, const core::Vec2* uvC,
+                               int uvCount) {
   intensity = std::min(intensity, 1.0f);
   if (intensity < 0.0f || skidmarks.empty()) return -1;
   const size_t slot = static_cast<size_t>(numMarks % maxMarks);

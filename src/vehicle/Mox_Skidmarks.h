@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/render/Color.h"
-#include "engine/scene/Component.h"
-#include "engine/render/Mesh.h"
 #include "engine/data/Reflection.h"
+#include "engine/render/Color.h"
+#include "engine/render/Mesh.h"
+#include "engine/scene/Component.h"
 
 namespace game {
 

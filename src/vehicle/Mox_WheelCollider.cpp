@@ -4,8 +4,8 @@
 
 #include "core/Log.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/Quality.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Quality.h"
 #include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_Skidmarks.h"
@@ -59,7 +59,8 @@ void Mox_WheelCollider::Setup() {
   carController = entity().GetComponentInParent<Mox_CarControllerV3>();
   engine::WheelCollider* wc = WC();
   if (carController == nullptr || wc == nullptr) {
-    core::Log::Error("Mox_WheelCollider '" + entity().name() + "' needs a wheel collider and a car controller above it");
+    core::Log::Error("Mox_WheelCollider '" + entity().name() +
+                     "' needs a wheel collider and a car controller above it");
     return;
   }
   rigid = carController->GetComponent<engine::Rigidbody>();
@@ -168,9 +169,9 @@ void Mox_WheelCollider::SkidMarks() {
     const core::Vec3 velocity = rigid != nullptr ? rigid->velocity() : core::Vec3(0.0f);
     skidPoint = wheelHit.point + 2.0f * velocity * clock().deltaTime;
     if (glm::length(velocity) > 1.0f && gT->skidmarks && gT->uvCoordinates.size() >= 4) {
-      lastSkidmark = marks->AddSkidMark(skidPoint, wheelHit.normal,
-                                        0.5f * wheelSlipAmountSideways + 0.5f * wheelSlipAmountForward, lastSkidmark,
-                                        gT->uvCoordinates.data(), static_cast<int>(gT->uvCoordinates.size()));
+      lastSkidmark =
+          marks->AddSkidMark(skidPoint, wheelHit.normal, 0.5f * wheelSlipAmountSideways + 0.5f * wheelSlipAmountForward,
+                             lastSkidmark, gT->uvCoordinates.data(), static_cast<int>(gT->uvCoordinates.size()));
     } else {
       lastSkidmark = -1;
     }

@@ -6,10 +6,10 @@
 #include "core/Math.h"
 #include "damage/ParticleManager.h"
 #include "data/GameSettings.h"
-#include "engine/scene/Component.h"
-#include "engine/scene/Entity.h"
 #include "engine/data/Reflection.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Entity.h"
 
 namespace game {
 
@@ -66,8 +66,7 @@ class Mox_WheelCollider : public engine::Component {
   void SkidMarks();
   // The same curve with four values replaced (stiffness kept).
   static engine::WheelFrictionCurve SetFrictionCurves(engine::WheelFrictionCurve curve, float extremumSlip,
-                                                      float extremumValue, float asymptoteSlip,
-                                                      float asymptoteValue);
+                                                      float extremumValue, float asymptoteSlip, float asymptoteValue);
   // Hands back the smoke emitter and removes the wheel-collider object.
   void Destroy();
 

@@ -1,7 +1,7 @@
 #include "vehicle/SteeringTilt.h"
 
-#include "engine/scene/Clock.h"
 #include "engine/input/Input.h"
+#include "engine/scene/Clock.h"
 
 namespace game {
 

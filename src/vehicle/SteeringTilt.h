@@ -1,8 +1,8 @@
 #pragma once
 // Tilt steering: the device's smoothed sideways acceleration as a steering value.
 #include "core/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 
 namespace game {
 

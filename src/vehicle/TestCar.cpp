@@ -3,18 +3,18 @@
 #include <cmath>
 #include <vector>
 
-#include "data/CarEffects.h"
 #include "damage/CarPart.h"
 #include "damage/ParticleManager.h"
+#include "data/CarEffects.h"
 #include "data/GameSettings.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/data/Resources.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/physics/WheelCollider.h"
 #include "vehicle/Mox_Exhaust.h"
 #include "vehicle/Mox_Skidmarks.h"
 #include "vehicle/Mox_WheelCollider.h"
@@ -148,10 +148,22 @@ Mox_CarControllerV3& BuildTestCar(engine::Scene& scene, const TestCarOptions& o)
     engine::Ref<engine::Entity> Mox_CarControllerV3::*model;
   };
   const WheelSpec wheels[] = {
-      {"FL", {-0.8f, 0.35f, 1.35f}, &Mox_CarControllerV3::FrontLeftWheelCollider, &Mox_CarControllerV3::FrontLeftWheelTransform},
-      {"FR", {0.8f, 0.35f, 1.35f}, &Mox_CarControllerV3::FrontRightWheelCollider, &Mox_CarControllerV3::FrontRightWheelTransform},
-      {"RL", {-0.8f, 0.35f, -1.3f}, &Mox_CarControllerV3::RearLeftWheelCollider, &Mox_CarControllerV3::RearLeftWheelTransform},
-      {"RR", {0.8f, 0.35f, -1.3f}, &Mox_CarControllerV3::RearRightWheelCollider, &Mox_CarControllerV3::RearRightWheelTransform},
+      {"FL",
+       {-0.8f, 0.35f, 1.35f},
+       &Mox_CarControllerV3::FrontLeftWheelCollider,
+       &Mox_CarControllerV3::FrontLeftWheelTransform},
+      {"FR",
+       {0.8f, 0.35f, 1.35f},
+       &Mox_CarControllerV3::FrontRightWheelCollider,
+       &Mox_CarControllerV3::FrontRightWheelTransform},
+      {"RL",
+       {-0.8f, 0.35f, -1.3f},
+       &Mox_CarControllerV3::RearLeftWheelCollider,
+       &Mox_CarControllerV3::RearLeftWheelTransform},
+      {"RR",
+       {0.8f, 0.35f, -1.3f},
+       &Mox_CarControllerV3::RearRightWheelCollider,
+       &Mox_CarControllerV3::RearRightWheelTransform},
   };
   for (const WheelSpec& w : wheels) {
     engine::Entity& wheelObj = scene.CreateEntity(std::string("WheelCollider_") + w.name, &car.transform());
@@ -163,9 +175,9 @@ Mox_CarControllerV3& BuildTestCar(engine::Scene& scene, const TestCarOptions& o)
     wc.forceAppPointDistance = 0.1f;
     auto& mwc = wheelObj.AddComponent<Mox_WheelCollider>();
     cc.*w.collider = &mwc;
-    engine::Entity& model = o.withVisuals ? Box(scene, std::string("Wheel_") + w.name, &car.transform(), w.at,
-                                                {0.25f, 0.68f, 0.68f}, dark)
-                                          : scene.CreateEntity(std::string("Wheel_") + w.name, &car.transform());
+    engine::Entity& model =
+        o.withVisuals ? Box(scene, std::string("Wheel_") + w.name, &car.transform(), w.at, {0.25f, 0.68f, 0.68f}, dark)
+                      : scene.CreateEntity(std::string("Wheel_") + w.name, &car.transform());
     cc.*w.model = &model;
   }
 

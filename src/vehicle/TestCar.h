@@ -15,15 +15,15 @@ struct TestCarOptions {
   std::string name = "TestCar";
   core::Vec3 position{0.0f, 0.6f, 0.0f};
   float yawDegrees = 0.0f;
-  float mass = 1500.0f;             // kg
-  float maxspeed = 220.0f;          // km/h
-  float engineTorque = 3000.0f;     // N*m
+  float mass = 1500.0f;          // kg
+  float maxspeed = 220.0f;       // km/h
+  float engineTorque = 3000.0f;  // N*m
   Mox_CarControllerV3::DriveType driveType = Mox_CarControllerV3::DriveType::AWD;
   bool canControl = true;
   bool runEngineAtAwake = true;
   bool useNOS = true;
-  bool withVisuals = true;          // body, cabin and wheel boxes with renderers
-  bool withParts = true;            // body and engine part boxes
+  bool withVisuals = true;  // body, cabin and wheel boxes with renderers
+  bool withParts = true;    // body and engine part boxes
 };
 
 // Builds the car in one construction batch, so every component is created with the

@@ -6,17 +6,17 @@
 #include "camera/PlayerCameraManager.h"
 #include "data/GameSettings.h"
 #include "engine/audio/AudioListener.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/render/Camera.h"
+#include "engine/data/Resources.h"
+#include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/data/Resources.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/data/SceneFile.h"
 #include "vehicle/CarLineup.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
@@ -78,8 +78,7 @@ void TestDriveChaseCamera::OnAfterFrame() {
   flatForward = glm::length(flatForward) > 0.01f ? glm::normalize(flatForward) : core::kVecForward;
   const core::Vec3 wanted = tt.position() - flatForward * distance + core::Vec3(0.0f, height, 0.0f);
   const float dt = std::max(clock().unscaledDeltaTime, 1e-4f);
-  const core::Vec3 at =
-      placed_ ? core::SmoothDamp(transform().position(), wanted, velocity_, smoothTime, dt) : wanted;
+  const core::Vec3 at = placed_ ? core::SmoothDamp(transform().position(), wanted, velocity_, smoothTime, dt) : wanted;
   placed_ = true;
   transform().SetPosition(at);
   transform().LookAt(tt.position() + core::Vec3(0.0f, 1.0f, 0.0f));
@@ -108,9 +107,10 @@ Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene, int carID) {
   Block(scene, "Wall E", {221.0f, 1.0f, 0.0f}, {2.0f, 3.0f, 600.0f}, nullptr, {0.6f, 0.6f, 0.6f});
   Block(scene, "Barrier", {6.0f, 0.5f, 80.0f}, {8.0f, 1.0f, 1.0f}, nullptr, {0.9f, 0.9f, 0.9f});
   for (int i = 0; i < 6; ++i) {
-    engine::Entity& crate = Block(scene, "Crate " + std::to_string(i),
-                                  {-6.0f + 2.5f * static_cast<float>(i), 0.5f, 40.0f + 3.0f * static_cast<float>(i % 2)},
-                                  {1.0f, 1.0f, 1.0f}, nullptr, {0.7f, 0.45f, 0.2f});
+    engine::Entity& crate =
+        Block(scene, "Crate " + std::to_string(i),
+              {-6.0f + 2.5f * static_cast<float>(i), 0.5f, 40.0f + 3.0f * static_cast<float>(i % 2)},
+              {1.0f, 1.0f, 1.0f}, nullptr, {0.7f, 0.45f, 0.2f});
     crate.AddComponent<engine::Rigidbody>().mass = 40.0f;
   }
 

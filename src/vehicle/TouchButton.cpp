@@ -1,10 +1,10 @@
 #include "vehicle/TouchButton.h"
 
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Entity.h"
-#include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
-#include "engine/render/Screen.h"
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"
@@ -15,7 +15,8 @@ void TouchButton::OnBegin() {
   const auto sw = static_cast<float>(engine::Screen::Width());
   const auto sh = static_cast<float>(engine::Screen::Height());
   const engine::Texture* tex = texture.get();
-  const float aspect = tex != nullptr && tex->width() > 0 ? static_cast<float>(tex->height()) / static_cast<float>(tex->width()) : 1.0f;
+  const float aspect =
+      tex != nullptr && tex->width() > 0 ? static_cast<float>(tex->height()) / static_cast<float>(tex->width()) : 1.0f;
   const float height = size * sw * aspect;
   drawRect = {position.x * sw, position.y * sh - height, size * sw, height};
   touchRect = {drawRect.x, sh - drawRect.y - height, drawRect.width, height};

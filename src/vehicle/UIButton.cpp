@@ -10,7 +10,8 @@ namespace game {
 // The picture darkens while held, so the player sees the press under the thumb.
 void UIButton::SetHeld(bool held) {
   buttonPressed = pressed = held;
-  if (auto* graphic = GetComponent<engine::UIGraphic>()) graphic->stateTint = held ? pressedTint : engine::Color::White();
+  if (auto* graphic = GetComponent<engine::UIGraphic>())
+    graphic->stateTint = held ? pressedTint : engine::Color::White();
 }
 
 void UIButton::OnFrame() {

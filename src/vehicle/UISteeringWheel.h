@@ -3,8 +3,8 @@
 // up to `maximumAngle` each way (more than one revolution, like a real wheel), springs
 // back to centre when let go, and gives -1 (full left) .. 1 (full right).
 #include "core/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/ui/UIRect.h"
 
@@ -22,10 +22,10 @@ class UISteeringWheel : public engine::Component {
   float steerInput = 0.0f;            // -1 left .. 1 right
   float wheelAngle = 0.0f;            // current turn, counter-clockwise positive (deg)
   bool wheelBeingHeld = false;
-  core::Rect wheelPosition;           // the wheel's screen rectangle, origin upper left (px)
-  core::Vec2 wheelCenter{0.0f};       // the wheel's centre, origin lower left (px)
-  float wheelTempAngle = 0.0f;        // finger angle from up at the last frame (deg)
-  core::Vec2 touchPos{0.0f};          // the holding finger (px, origin lower left)
+  core::Rect wheelPosition;      // the wheel's screen rectangle, origin upper left (px)
+  core::Vec2 wheelCenter{0.0f};  // the wheel's centre, origin lower left (px)
+  float wheelTempAngle = 0.0f;   // finger angle from up at the last frame (deg)
+  core::Vec2 touchPos{0.0f};     // the holding finger (px, origin lower left)
 
   template <class V>
   void Visit(V& v) {

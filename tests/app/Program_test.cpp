@@ -1,21 +1,19 @@
 // The program as a user runs it: options, exit codes and the report.
 #include <gtest/gtest.h>
-
-#include "engine/save/SavedSettings.h"
-#include "support/RunProgram.h"
-#include "support/TempStore.h"
-
 #include <signal.h>
 #include <string.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "engine/save/SavedSettings.h"
+#include "support/RunProgram.h"
+#include "support/TempStore.h"
 
 namespace {
 
@@ -84,7 +82,8 @@ TEST(Program, RunsEndWithTheirEventOrSayWhatDidNotHappen) {
       {"--headless --scene TracksRacing --track 0 --frames 1", 3, ""},
       // A picture asked for after the run's last frame is not quietly dropped.
       {"--headless --scene Empty --frames 10 --screenshot /tmp/varokett-never.png --at 5", 1,
-       "No screenshot was saved to /tmp/varokett-never.png: the run stopped at its frame limit at 0.20 s, before --at 5 s"},
+       "No screenshot was saved to /tmp/varokett-never.png: the run stopped at its frame limit at 0.20 s, before --at "
+       "5 s"},
       // A full disk, or a folder that is not there, loses the output: said, and not a success.
       {"--headless --scene Empty --frames 5 --report /dev/full", 1,
        "Cannot write the report file /dev/full: No space left on device"},
@@ -156,9 +155,10 @@ namespace {
 TEST(Program, AutopilotRaceEndsByItselfAndPaysTheReward) {
   const std::string dir = testing::TempDir() + "varokett-autopilot";
   std::filesystem::remove_all(dir);
-  const RunResult r =
-      Varokett("--headless --scene TracksRacing --track 0 --laps 1 --seed 2 --autopilot --time-limit 400 "
-               "--report - --data-dir " + dir);
+  const RunResult r = Varokett(
+      "--headless --scene TracksRacing --track 0 --laps 1 --seed 2 --autopilot --time-limit 400 "
+      "--report - --data-dir " +
+      dir);
   ASSERT_EQ(r.exitCode, 0) << r.out;
   int reward = -1, coins = -1, finishes = 0;
   bool ended = false;

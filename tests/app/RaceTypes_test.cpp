@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "support/RunProgram.h"
 
@@ -25,8 +24,10 @@ class RaceTypes : public ::testing::TestWithParam<RaceTypeCase> {};
 TEST_P(RaceTypes, ReportIsConsistent) {
   const RaceTypeCase c = GetParam();
   const std::string dir = testing::TempDir() + "varokett-racetype-" + std::to_string(c.raceType);
-  const testsupport::ProgramRun run = testsupport::RunVarokett("--headless --scene TracksRacing --track 0 --laps 1 --seed 4 --autopilot --time-limit 150 "
-                              "--race-type " + std::to_string(c.raceType) + " --report - --data-dir " + dir);
+  const testsupport::ProgramRun run = testsupport::RunVarokett(
+      "--headless --scene TracksRacing --track 0 --laps 1 --seed 4 --autopilot --time-limit 150 "
+      "--race-type " +
+      std::to_string(c.raceType) + " --report - --data-dir " + dir);
   const std::string& out = run.out;
   ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 3) << out;
   std::map<std::string, int> lastLap;

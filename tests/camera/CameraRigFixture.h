@@ -13,10 +13,10 @@
 #include "camera/PlayerCameraGameOver.h"
 #include "camera/PlayerCameraManager.h"
 #include "camera/PlayerCameraWheel.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/data/Resources.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/data/SceneFile.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
 #include "vehicle/CarPlayer.h"
 
@@ -24,9 +24,7 @@ namespace game::test {
 
 class CameraRig : public ::testing::Test {
  protected:
-  void SetUp() override {
-    world.scene().GetOrAddSystem<engine::PhysicsWorld>();
-  }
+  void SetUp() override { world.scene().GetOrAddSystem<engine::PhysicsWorld>(); }
 
   // Names the scene (the main menu keeps the cameras off), then adds the rig.
   void MakeRig(const std::string& sceneName = "TracksRacing") {

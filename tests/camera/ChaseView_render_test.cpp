@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "camera/PlayerCameraManager.h"
-#include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
 #include "engine/data/Resources.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/data/SceneFile.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderFixture.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // picture (roof above, dashboard below) and the road shows through the windscreen.
 #include <gtest/gtest.h>
 
+#include "engine/data/Resources.h"
+#include "engine/data/SceneFile.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderFixture.h"
-#include "engine/data/Resources.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/data/SceneFile.h"
 
 namespace {
 

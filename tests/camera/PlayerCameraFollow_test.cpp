@@ -13,12 +13,12 @@ using FollowCameras = CameraRig;
 
 TEST_F(FollowCameras, FieldOfViewSettlesWithSpeed) {
   struct Case {
-    int camera;        // 0 chase, 1 first person, 2 wheel
+    int camera;  // 0 chase, 1 first person, 2 wheel
     float kmh;
     float degrees;
   };
   const Case cases[] = {
-      {0, 0.0f, 60.0f}, {0, 75.0f, 67.5f}, {0, 150.0f, 75.0f}, {0, 200.0f, 75.0f},
+      {0, 0.0f, 60.0f}, {0, 75.0f, 67.5f},  {0, 150.0f, 75.0f}, {0, 200.0f, 75.0f},
       {1, 0.0f, 60.0f}, {1, 150.0f, 75.0f}, {2, 200.0f, 75.0f},
   };
   for (const Case& c : cases) {
@@ -49,7 +49,8 @@ TEST_F(FollowCameras, ChaseCameraSwingsInFrontOnlyWhenReversingFasterThan10Kmh) 
     float kmh;
     bool inFront;
   };
-  for (const Case& c : {Case{40.0f, false}, Case{0.0f, false}, Case{-10.0f, false}, Case{-20.0f, true}, Case{-40.0f, true}}) {
+  for (const Case& c :
+       {Case{40.0f, false}, Case{0.0f, false}, Case{-10.0f, false}, Case{-20.0f, true}, Case{-40.0f, true}}) {
     SCOPED_TRACE(testing::Message() << c.kmh << " km/h");
     RigOnCar();
     Drive(ExactlyKmh(c.kmh));
@@ -89,20 +90,17 @@ TEST_F(FollowCameras, ContactsShakeJoltAndWobbleByStrength) {
   // a speed, optionally with the normal along the rig's up axis instead.
   struct Case {
     const char* name;
-    float speed;       // m/s
+    float speed;  // m/s
     bool fromAbove;
     float shakeForce;
     bool jolt;
-    float zoomKick;    // degrees taken off the target field of view
+    float zoomKick;  // degrees taken off the target field of view
     float wobble;
   };
   const Case cases[] = {
-      {"gentle", 4.0f, false, 0.56f, false, 0.0f, 0.0f},
-      {"medium", 8.0f, false, 1.12f, true, 8.0f, 1.6f},
-      {"hard", 25.0f, false, 3.5f, true, 15.0f, 5.0f},
-      {"full", 50.0f, false, 7.0f, true, 15.0f, 10.0f},
-      {"huge", 120.0f, false, 7.0f, true, 15.0f, 10.0f},
-      {"landing", 60.0f, true, 7.0f, false, 0.0f, 0.0f},
+      {"gentle", 4.0f, false, 0.56f, false, 0.0f, 0.0f}, {"medium", 8.0f, false, 1.12f, true, 8.0f, 1.6f},
+      {"hard", 25.0f, false, 3.5f, true, 15.0f, 5.0f},   {"full", 50.0f, false, 7.0f, true, 15.0f, 10.0f},
+      {"huge", 120.0f, false, 7.0f, true, 15.0f, 10.0f}, {"landing", 60.0f, true, 7.0f, false, 0.0f, 0.0f},
   };
   for (int camera : {0, 1}) {
     for (const Case& c : cases) {
@@ -116,7 +114,8 @@ TEST_F(FollowCameras, ContactsShakeJoltAndWobbleByStrength) {
       std::vector<engine::ContactPoint> store;
       const float fovBefore = active->cam->fieldOfView;
       const float targetBefore = active->targetFieldOfView;
-      manager->Collision(MakeHit(normal, right * c.speed + (c.fromAbove ? rig->transform().up() * c.speed : core::kVecZero), store));
+      manager->Collision(
+          MakeHit(normal, right * c.speed + (c.fromAbove ? rig->transform().up() * c.speed : core::kVecZero), store));
 
       EXPECT_FLOAT_EQ(active->shakeTimer, 0.25f);
       EXPECT_NEAR(active->shakeForce, c.shakeForce, 1e-4f);

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "CameraRigFixture.h"
-#include "engine/physics/Contact.h"
 #include "engine/data/SceneFile.h"
+#include "engine/physics/Contact.h"
 
 namespace game::test {
 namespace {
@@ -41,8 +41,9 @@ TEST_F(Cameras, TheButtonVisitsEveryCameraInOrderAndWrapsToTheChaseCamera) {
     ASSERT_LT(manager->cameraIndex, 3);
     EXPECT_EQ(manager->cameras[static_cast<size_t>(manager->cameraIndex)].get(), order[press]);
     EXPECT_EQ(manager->CurrentCam(), order[press]->cam.get());
-    for (const PlayerCameraBase* camera : {static_cast<PlayerCameraBase*>(chase), static_cast<PlayerCameraBase*>(firstPerson),
-                                           static_cast<PlayerCameraBase*>(wheel)}) {
+    for (const PlayerCameraBase* camera :
+         {static_cast<PlayerCameraBase*>(chase), static_cast<PlayerCameraBase*>(firstPerson),
+          static_cast<PlayerCameraBase*>(wheel)}) {
       EXPECT_EQ(Live(*camera), camera == order[press]);
     }
     // On-car cameras hang the rig on their anchor at its origin; the chase camera frees it.
@@ -98,14 +99,16 @@ TEST_F(Cameras, PhotoModeBringsBackTheSameView) {
     world.Advance(5);
 
     manager->Disable();
-    for (const PlayerCameraBase* camera : {static_cast<PlayerCameraBase*>(chase), static_cast<PlayerCameraBase*>(firstPerson),
-                                           static_cast<PlayerCameraBase*>(wheel), static_cast<PlayerCameraBase*>(gameOver)}) {
+    for (const PlayerCameraBase* camera :
+         {static_cast<PlayerCameraBase*>(chase), static_cast<PlayerCameraBase*>(firstPerson),
+          static_cast<PlayerCameraBase*>(wheel), static_cast<PlayerCameraBase*>(gameOver)}) {
       EXPECT_FALSE(Live(*camera));
     }
     world.Advance(5);
     manager->Enable();
-    for (const PlayerCameraBase* camera : {static_cast<PlayerCameraBase*>(chase), static_cast<PlayerCameraBase*>(firstPerson),
-                                           static_cast<PlayerCameraBase*>(wheel), static_cast<PlayerCameraBase*>(gameOver)}) {
+    for (const PlayerCameraBase* camera :
+         {static_cast<PlayerCameraBase*>(chase), static_cast<PlayerCameraBase*>(firstPerson),
+          static_cast<PlayerCameraBase*>(wheel), static_cast<PlayerCameraBase*>(gameOver)}) {
       EXPECT_EQ(Live(*camera), camera == expected);
     }
     EXPECT_EQ(manager->cameraIndex, c.presses);
@@ -141,7 +144,8 @@ TEST_F(Cameras, ContactsDoNothingWhileTheActiveCameraIsOff) {
 TEST_F(Cameras, TheRigLoadsAsASceneObjectWithItsOwnCamerasWired) {
   world.scene().BeginLoad("TracksRacing");
   const auto roots = engine::BuildObjects(
-      world.scene(), engine::Json::parse(R"([{"name": "CameraRig", "template": "CameraRig", "position": [0, 10, -20]}])"),
+      world.scene(),
+      engine::Json::parse(R"([{"name": "CameraRig", "template": "CameraRig", "position": [0, 10, -20]}])"),
       "Scenes/TracksRacing.json");
   ASSERT_EQ(roots.size(), 1u);
   world.Advance(1);

@@ -15,10 +15,10 @@
 #include "engine/testing/TestWorld.h"
 #include "race/RaceManager.h"
 #include "race/WaypointArrow.h"
+#include "support/TempStore.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"
-#include "support/TempStore.h"
 
 namespace game::test {
 namespace {

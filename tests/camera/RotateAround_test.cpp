@@ -14,10 +14,10 @@ TEST(RotateAround, TurnsAboutItsCentreAndAxisInScaledTime) {
   struct Case {
     const char* name;
     bool withCentre;
-    core::Vec3 tilt;       // the object's own rotation (Euler degrees)
+    core::Vec3 tilt;  // the object's own rotation (Euler degrees)
     float timeScale;
-    core::Vec3 position;   // expected after one second
-    core::Vec3 forward;    // expected after one second
+    core::Vec3 position;  // expected after one second
+    core::Vec3 forward;   // expected after one second
   };
   const Case cases[] = {
       // A positive turn about up takes forward towards right, so +x goes to -z.

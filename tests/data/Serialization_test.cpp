@@ -329,15 +329,16 @@ TEST_F(SerializationTest, AdCountSaturatesInsteadOfWrapping) {
 // warning, and the next claim replaces it with a good one.
 TEST_F(SerializationTest, MalformedDailyRecordReadsAsAbsent) {
   const char* cases[] = {
-      "",           "1_2",          "a_b_c",         "1_2_3_4",      "14_1_3_",  "_14_1_3", "14__3",
-      "14_1",       "99999999999_1_3", "14_1_99999999999", "-1_0_0", "14_-1_0", "14_0_-3", "14_2_0",
-      "32_1_3",     " 14_1_3",      "14_1_3 ",       "+14_1_3",      "14.0_1_3", "0x0E_1_3", "14_1_3\n",
+      "",         "1_2",      "a_b_c",           "1_2_3_4",          "14_1_3_", "_14_1_3",
+      "14__3",    "14_1",     "99999999999_1_3", "14_1_99999999999", "-1_0_0",  "14_-1_0",
+      "14_0_-3",  "14_2_0",   "32_1_3",          " 14_1_3",          "14_1_3 ", "+14_1_3",
+      "14.0_1_3", "0x0E_1_3", "14_1_3\n",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(std::string("\"") + text + "\"");
     ASSERT_TRUE(store_->SetString("FreeMoney", text));
-    const std::string warning = std::string("Saved \"FreeMoney\" value \"") + text +
-                                "\" is not a daily reward record; treating it as absent";
+    const std::string warning =
+        std::string("Saved \"FreeMoney\" value \"") + text + "\" is not a daily reward record; treating it as absent";
     core::LogCapture log;
     EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
     EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);

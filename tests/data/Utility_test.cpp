@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/CarCustomization.h"
 #include "data/CarEffects.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
@@ -9,7 +10,6 @@
 #include "engine/testing/TestWorld.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
-#include "data/CarCustomization.h"
 
 namespace game {
 namespace {
@@ -51,7 +51,7 @@ TEST_F(UtilityTest, MadeOnFirstUseSurvivesLoadsAndLoadsTheDataAssets) {
   EXPECT_EQ(shell->store, Utility::Store::GooglePlay);
   ASSERT_TRUE(shell->loadingScreen);
   EXPECT_FALSE(shell->loadingScreen->activeSelf());  // hidden once made
-  world.Advance(1);  // first activation loads the data assets
+  world.Advance(1);                                  // first activation loads the data assets
   ASSERT_NE(Cars::I(), nullptr);
   ASSERT_NE(GameSettings::I(), nullptr);
   EXPECT_EQ(GameSettings::I()->lapsMax, 8);

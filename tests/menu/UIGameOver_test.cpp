@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/testing/TestWorld.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/testing/TestWorld.h"
 #include "support/SceneShell.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"

@@ -35,8 +35,8 @@ struct Counter {
 TEST(UITextCounter, TheSpeedIsBoundSoACountTakesBetweenItsLimits) {
   struct Case {
     float speed;
-    float bound;    // units per second
-    double takes;   // seconds
+    float bound;   // units per second
+    double takes;  // seconds
   };
   // A distance of 250: 250 / 0.5 = 500 and 250 / 2 = 125.
   for (const Case& c : {Case{250.0f, 500.0f, 0.5}, Case{600.0f, 125.0f, 2.0}}) {

@@ -24,7 +24,8 @@ TEST(UtilityUI, ButtonsSetTheModeLoadScenesByNameOnlyAndComeBackFromAFailedLoad)
   buttons->LoadLevel(1);
   buttons->LoadNextLevel();
   int said = 0;
-  for (const core::LogLine& line : world.log().Lines()) said += line.message == "Replace LoadLevel(int) with LoadLevel(string)";
+  for (const core::LogLine& line : world.log().Lines())
+    said += line.message == "Replace LoadLevel(int) with LoadLevel(string)";
   EXPECT_EQ(said, 2);
   EXPECT_FALSE(buttons->util->async) << "nothing loads";
 

@@ -1,11 +1,12 @@
 // The mode controllers' shared base: the scene's controller, and handing the recorded cars to the replay.
+#include "mode/GameManagerBase.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
-#include "mode/GameManagerBase.h"
 #include "race/RaceManager.h"
 #include "replay/ReplayBase.h"
 

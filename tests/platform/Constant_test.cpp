@@ -44,8 +44,10 @@ TEST(Constant, HearsOfTrackLoadsPausesAndTheGameOverScreen) {
     const char* scene;
     bool told;  // changeState(2) before the load
   };
-  const Case cases[] = {{false, true, "TracksRacing", true},   {false, true, "TracksDemolition", true},
-                        {false, true, "MainMenu", false},      {false, false, "TracksRacing", false},
+  const Case cases[] = {{false, true, "TracksRacing", true},
+                        {false, true, "TracksDemolition", true},
+                        {false, true, "MainMenu", false},
+                        {false, false, "TracksRacing", false},
                         {true, true, "TracksRacing", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + (c.isTest ? " test" : "") + (c.reward ? " reward" : ""));

@@ -41,10 +41,11 @@ std::map<std::string, bool> SoundSet::loops_;
 
 TEST_F(SoundSet, HasEverySoundTheGameUses) {
   for (const char* name :
-       {"EngineIdle", "EngineOn_900", "EngineOn_3500", "EngineOn_6500", "EngineOff_2000", "EngineOff_5000",
-        "EngineStart", "GearShift1", "GearShift2", "GearShift3", "Skid", "Wind", "BrakeSqueal", "Nitro",
-        "TurboWhistle", "BlowOff1", "Reversing", "RollTarmac", "RollGravel", "Backfire1", "CrashLight", "CrashMedium",
-        "CrashHeavy", "Glass", "UIClick", "Coin", "CountdownBeep", "CountdownStart", "MusicRace", "MusicMenu"}) {
+       {"EngineIdle",  "EngineOn_900", "EngineOn_3500", "EngineOn_6500",  "EngineOff_2000", "EngineOff_5000",
+        "EngineStart", "GearShift1",   "GearShift2",    "GearShift3",     "Skid",           "Wind",
+        "BrakeSqueal", "Nitro",        "TurboWhistle",  "BlowOff1",       "Reversing",      "RollTarmac",
+        "RollGravel",  "Backfire1",    "CrashLight",    "CrashMedium",    "CrashHeavy",     "Glass",
+        "UIClick",     "Coin",         "CountdownBeep", "CountdownStart", "MusicRace",      "MusicMenu"}) {
     EXPECT_TRUE(sounds_.count(name)) << name;
   }
 }
@@ -115,7 +116,8 @@ TEST_F(SoundSet, EachSoundHasTheSpectrumOfWhatItIs) {
   EXPECT_GT(audiotest::SpectralCentroid(Get("Nitro"), kRate), 3000.0);
   EXPECT_LT(audiotest::SpectralCentroid(Get("Wind"), kRate), 1000.0);
   EXPECT_LT(audiotest::SpectralCentroid(Get("Backfire1"), kRate), 600.0);
-  EXPECT_GT(audiotest::SpectralCentroid(Get("RollGravel"), kRate), audiotest::SpectralCentroid(Get("RollTarmac"), kRate));
+  EXPECT_GT(audiotest::SpectralCentroid(Get("RollGravel"), kRate),
+            audiotest::SpectralCentroid(Get("RollTarmac"), kRate));
   EXPECT_LT(Get("UIClick").size(), size_t(0.1 * kRate));
   // Crashes: harder hits last longer and peak higher.
   EXPECT_LT(Get("CrashLight").size(), Get("CrashMedium").size());

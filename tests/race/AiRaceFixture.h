@@ -9,9 +9,9 @@
 #include <string>
 
 #include "data/GameSettings.h"
+#include "engine/data/ProjectSettings.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/data/ProjectSettings.h"
 #include "engine/testing/TestWorld.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
@@ -38,7 +38,8 @@ inline game::TrackDescription Stadium(float radius, float straight, int pointsPe
   for (int end = 0; end < 2; ++end) {
     const float cx = end == 0 ? straight * 0.5f : -straight * 0.5f;
     for (int i = 0; i <= pointsPerEnd; ++i) {
-      const float a = 3.14159265f * (static_cast<float>(i) / static_cast<float>(pointsPerEnd) + (end == 0 ? -0.5f : 0.5f));
+      const float a =
+          3.14159265f * (static_cast<float>(i) / static_cast<float>(pointsPerEnd) + (end == 0 ? -0.5f : 0.5f));
       d.points.push_back({{cx + radius * std::cos(a), 0.0f, radius * std::sin(a)}, 0.0f, 0.0f});
     }
   }

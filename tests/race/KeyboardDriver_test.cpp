@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "AiRaceFixture.h"
-#include "engine/input/Input.h"
 #include "engine/data/Resources.h"
+#include "engine/input/Input.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
 

@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "AiRaceFixture.h"
 #include "core/Noise.h"
@@ -12,13 +11,13 @@
 #include "core/RunReport.h"
 #include "data/Cars.h"
 #include "data/UtilityData.h"
-#include "race/TrackLoader.h"
-#include "support/TempStore.h"
-#include "engine/physics/BoxCollider.h"
 #include "engine/data/ProjectSettings.h"
 #include "engine/data/Resources.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "race/Autopilot.h"
+#include "race/TrackLoader.h"
+#include "support/TempStore.h"
 
 namespace aitest {
 namespace {
@@ -295,7 +294,7 @@ class Sensors : public ::testing::Test {
  protected:
   Sensors() : r(TestTrack()) {
     car = &r.AddCar("Car", -1, false, 30.0f);  // on the finishing straight, on the centre line
-    r.w.Advance(40);                            // settled on its wheels
+    r.w.Advance(40);                           // settled on its wheels
     r.Start();
     driver = &AiRace::Driver(car->entity());
     driver->maxWanderDistance = 0.0f;
@@ -328,12 +327,12 @@ TEST_F(Sensors, SideRaysSteerAwayByHowFarTheHitIs) {
   struct Row {
     float angle, distance, steer;
   } rows[] = {
-      {30.0f, 4.0f, -0.05f},   // right wide ray half way: Lerp(0, -0.1, 0.5), steer left
-      {-30.0f, 4.0f, 0.05f},   // left wide ray: steer right
-      {15.0f, 9.0f, -0.05f},   // a 10 m ray measured against 8 m: full half correction
-      {7.0f, 4.0f, -0.025f},   // Lerp(0, -0.05, 0.5)
-      {-90.0f, 2.0f, 0.05f},   // side ray: Lerp(0, 0.1, 0.5)
-      {30.0f, 9.0f, 0.0f},     // beyond the wide ray's 8 m
+      {30.0f, 4.0f, -0.05f},  // right wide ray half way: Lerp(0, -0.1, 0.5), steer left
+      {-30.0f, 4.0f, 0.05f},  // left wide ray: steer right
+      {15.0f, 9.0f, -0.05f},  // a 10 m ray measured against 8 m: full half correction
+      {7.0f, 4.0f, -0.025f},  // Lerp(0, -0.05, 0.5)
+      {-90.0f, 2.0f, 0.05f},  // side ray: Lerp(0, 0.1, 0.5)
+      {30.0f, 9.0f, 0.0f},    // beyond the wide ray's 8 m
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "angle " << row.angle << " distance " << row.distance);
@@ -547,7 +546,12 @@ TEST(OpponentDriver, BrakesForAWallAcrossTheRoadAndIsPutBackWhenStuck) {
   EXPECT_LT(driver.stuckTimer, 0.1f);
   // Through the pass-through time and after it the car is back on the road, not under it.
   float lowest = t.position().y;
-  r.RunUntil([&] { lowest = std::min(lowest, t.position().y); return false; }, 4.0);
+  r.RunUntil(
+      [&] {
+        lowest = std::min(lowest, t.position().y);
+        return false;
+      },
+      4.0);
   EXPECT_GT(lowest, node.y - 2.0f) << "fell through the track";
   EXPECT_LT(r.OffRoute(t.position()), r.Corridor());
 }

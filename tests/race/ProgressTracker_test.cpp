@@ -69,8 +69,10 @@ TEST(GhostVehicle, RecordsCachesAndPlaysBackPosesAndWheels) {
 
   // Ten steps of a car moving forward with turning wheels and a leaning chassis.
   auto pose = [&](int k) {
-    car.transform().SetPositionAndRotation(Vec3(0.0f, 0.0f, static_cast<float>(k)), core::Euler(Vec3(0.0f, 3.0f * k, 0.0f)));
-    for (int i = 0; i < 4; ++i) wheels[static_cast<size_t>(i)]->transform().SetLocalEulerAngles(Vec3(10.0f * k + i, 0.0f, 0.0f));
+    car.transform().SetPositionAndRotation(Vec3(0.0f, 0.0f, static_cast<float>(k)),
+                                           core::Euler(Vec3(0.0f, 3.0f * k, 0.0f)));
+    for (int i = 0; i < 4; ++i)
+      wheels[static_cast<size_t>(i)]->transform().SetLocalEulerAngles(Vec3(10.0f * k + i, 0.0f, 0.0f));
     chassis.transform().SetLocalEulerAngles(Vec3(0.0f, 0.0f, 0.5f * k));
   };
   for (int k = 0; k < 10; ++k) {
@@ -98,8 +100,9 @@ TEST(GhostVehicle, RecordsCachesAndPlaysBackPosesAndWheels) {
     w.Advance(1);
     EXPECT_LT(glm::length(car.transform().position() - Vec3(0.0f, 0.0f, static_cast<float>(k))), 1e-4f);
     EXPECT_NEAR(car.transform().eulerAngles().y, 3.0f * k, 1e-2f);
-    EXPECT_LT(core::AngleBetween(wheels[2]->transform().localRotation(), core::Euler(Vec3(10.0f * k + 2.0f, 0.0f, 0.0f))),
-              1e-2f);
+    EXPECT_LT(
+        core::AngleBetween(wheels[2]->transform().localRotation(), core::Euler(Vec3(10.0f * k + 2.0f, 0.0f, 0.0f))),
+        1e-2f);
     EXPECT_NEAR(chassis.transform().localEulerAngles().z, 0.5f * k, 1e-2f);
   }
   EXPECT_TRUE(alive);

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/RunReport.h"
+#include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
-#include "engine/data/Resources.h"
 #include "race/Checkpoint.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"
@@ -52,9 +52,9 @@ struct RouteDriver : engine::Component {
   float speed = 0.0f;     // m/s along the route; negative drives backwards
   float lateral = 0.0f;   // offset to the right of the route (m)
   bool faceBackwards = false;
-  float roll = 0.0f;      // degrees about the car's forward axis
-  float height = 0.0f;    // above the route (m)
-  float stopAt = 1e9f;    // parks the car once it reaches this distance (m)
+  float roll = 0.0f;    // degrees about the car's forward axis
+  float height = 0.0f;  // above the route (m)
+  float stopAt = 1e9f;  // parks the car once it reaches this distance (m)
   bool driving = true;
   bool respawned = false;
   Vec3 placed{0.0f};

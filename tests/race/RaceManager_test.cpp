@@ -1,4 +1,6 @@
 // The race controller: set-up per race type, the grid, the countdown, times and rewards.
+#include "race/RaceManager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "engine/data/SceneFile.h"
 #include "engine/testing/TestWorld.h"
 #include "race/OpponentControl.h"
-#include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Spawnpoints.h"
 #include "race/Statistics.h"
@@ -31,9 +32,9 @@ using game::RaceManager;
 using RaceType = RaceManager::RaceType;
 
 TEST(RaceManager, FormatTime) {
-  const std::pair<float, const char*> cases[] = {
-      {0.0f, "00:00:00"}, {600.0f, "10:00:00"}, {59.999f, "00:59:99"}, {75.5f, "01:15:50"}, {5.25f, "00:05:25"},
-      {3599.0f, "59:59:00"}, {6000.0f, "100:00:00"}};
+  const std::pair<float, const char*> cases[] = {{0.0f, "00:00:00"},    {600.0f, "10:00:00"}, {59.999f, "00:59:99"},
+                                                 {75.5f, "01:15:50"},   {5.25f, "00:05:25"},  {3599.0f, "59:59:00"},
+                                                 {6000.0f, "100:00:00"}};
   for (const auto& [t, text] : cases) EXPECT_EQ(RaceManager::FormatTime(t), text) << t;
 }
 
@@ -119,7 +120,8 @@ TEST_F(RaceScene, GridShrinksToItsSlotsAndThePlayerNeverStartsLast) {
     for (engine::Entity* opponent : world.scene().FindAllWithTag("Opponent")) {
       // Each computer driver goes at its catalogue row's speed.
       const auto& rows = game::Cars::I()->aiRacers;
-      const auto row = std::find_if(rows.begin(), rows.end(), [&](const game::AIRacer& r) { return r.name == opponent->name(); });
+      const auto row =
+          std::find_if(rows.begin(), rows.end(), [&](const game::AIRacer& r) { return r.name == opponent->name(); });
       ASSERT_NE(row, rows.end()) << opponent->name();
       ASSERT_NE(opponent->GetComponent<game::OpponentControl>(), nullptr);
       EXPECT_FLOAT_EQ(opponent->GetComponent<game::OpponentControl>()->speedFactor, row->racingMaxSpeed);

@@ -31,7 +31,10 @@ TEST(RankManager, ComparesFinishedTimesProgressAndTrapSpeeds) {
       {"unfinished below finished", RaceType::Circuit, {false, 0, 99, 0}, {true, 99.0f, 100, 0}, -1},
       {"further along first", RaceType::Circuit, {false, 0, 51.5f, 0}, {false, 0, 51.49f, 0}, 1},
       {"equal progress ties", RaceType::Circuit, {false, 0, 20, 0}, {false, 0, 20, 0}, 0},
-      {"higher trap sum first, whatever the progress", RaceType::SpeedTrap, {false, 0, 10, 410}, {true, 50, 100, 395},
+      {"higher trap sum first, whatever the progress",
+       RaceType::SpeedTrap,
+       {false, 0, 10, 410},
+       {true, 50, 100, 395},
        1},
       {"lower trap sum second", RaceType::SpeedTrap, {false, 0, 90, 395}, {false, 0, 10, 410}, -1},
       {"equal trap sums tie", RaceType::SpeedTrap, {false, 0, 90, 300}, {false, 0, 10, 300}, 0},
@@ -93,19 +96,21 @@ TEST(RankManager, PlacesFollowOvertakesEveryHalfSecond) {
   double sortedAhead = -1.0, placedAhead = -1.0;
   std::vector<double> changes;
   int lastRank = Race::Stats(fast).rank;
-  r.RunUntil([&] {
-    if (sortedAhead < 0 && r.ranks->racerRanks[0].stats.get() == &Race::Stats(fast)) sortedAhead = r.Now();
-    if (Race::Stats(fast).rank != lastRank) {
-      lastRank = Race::Stats(fast).rank;
-      changes.push_back(r.Now());
-    }
-    if (placedAhead < 0 && Race::Stats(fast).rank == 1) placedAhead = r.Now();
-    // Places are 1..N, each used once.
-    std::vector<int> places = {Race::Stats(fast).rank, Race::Stats(slow).rank};
-    std::sort(places.begin(), places.end());
-    EXPECT_EQ(places, (std::vector<int>{1, 2}));
-    return placedAhead >= 0;
-  }, 20.0);
+  r.RunUntil(
+      [&] {
+        if (sortedAhead < 0 && r.ranks->racerRanks[0].stats.get() == &Race::Stats(fast)) sortedAhead = r.Now();
+        if (Race::Stats(fast).rank != lastRank) {
+          lastRank = Race::Stats(fast).rank;
+          changes.push_back(r.Now());
+        }
+        if (placedAhead < 0 && Race::Stats(fast).rank == 1) placedAhead = r.Now();
+        // Places are 1..N, each used once.
+        std::vector<int> places = {Race::Stats(fast).rank, Race::Stats(slow).rank};
+        std::sort(places.begin(), places.end());
+        EXPECT_EQ(places, (std::vector<int>{1, 2}));
+        return placedAhead >= 0;
+      },
+      20.0);
   ASSERT_GE(sortedAhead, 0.0);
   ASSERT_GE(placedAhead, 0.0);
   EXPECT_GE(placedAhead - sortedAhead, 0.0);
@@ -262,7 +267,8 @@ TEST(RankManager, RespawnedCarPassesThroughOthersForAWhile) {
   r.race->RespawnRacer(a, node, 3.0f);
   // Another car parked right where the respawned one lands.
   Race::Driver(b).driving = false;
-  b.transform().SetPositionAndRotation(node.transform().position() + Vec3(0.0f, 2.0f, 0.0f), node.transform().rotation());
+  b.transform().SetPositionAndRotation(node.transform().position() + Vec3(0.0f, 2.0f, 0.0f),
+                                       node.transform().rotation());
   r.Run(2.8);
   EXPECT_TRUE(Race::Driver(a).respawned);
   EXPECT_EQ(touches.contacts.size(), 0u) << "passes through for the given time";

@@ -13,7 +13,7 @@ using namespace racetest;
 TEST(Statistics, CountsLapsOnlyAfterEveryWaypoint) {
   struct Case {
     const char* name;
-    bool shortcut;      // jump from mid-lap to just before the line on the first lap
+    bool shortcut;  // jump from mid-lap to just before the line on the first lap
     int lapsAfter;
   };
   const Case cases[] = {{"full laps", false, 3}, {"shortcut lap", true, 1}};
@@ -76,9 +76,9 @@ TEST(Statistics, CountsLapsOnlyAfterEveryWaypoint) {
 TEST(Statistics, CheckpointClockRefillsOnceAndRunsOut) {
   struct Case {
     const char* name;
-    float stopAt;        // where the car parks, as a fraction of the lap past the line
-    bool backAndForth;   // reverse through the checkpoint and pass it again
-    double knockoutAt;   // seconds after the start
+    float stopAt;       // where the car parks, as a fraction of the lap past the line
+    bool backAndForth;  // reverse through the checkpoint and pass it again
+    double knockoutAt;  // seconds after the start
     int checkpoints;
   };
   const Case cases[] = {
@@ -105,7 +105,7 @@ TEST(Statistics, CheckpointClockRefillsOnceAndRunsOut) {
       r.RunUntil([&] { return d.speed == 0.0f; }, 10.0);
       d.speed = -15.0f;  // back through the checkpoint...
       r.Run(1.5);
-      d.speed = 15.0f;   // ...and through it again
+      d.speed = 15.0f;  // ...and through it again
       r.Run(1.5);
     }
     ASSERT_TRUE(r.RunUntil([&] { return s.knockedOut; }, 30.0));
@@ -189,10 +189,12 @@ TEST(Statistics, WrongWayIsDetectedAndRespawned) {
     r.Run(0.9);
     EXPECT_FALSE(s.goingWrongway) << "under a second is no warning";
     bool warned = false;
-    r.RunUntil([&] {
-      warned = warned || s.goingWrongway;
-      return d.respawned;
-    }, 8.0);
+    r.RunUntil(
+        [&] {
+          warned = warned || s.goingWrongway;
+          return d.respawned;
+        },
+        8.0);
     EXPECT_EQ(warned, c.warned);
     EXPECT_EQ(d.respawned, c.respawned);
     if (c.respawned) {

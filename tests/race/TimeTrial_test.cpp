@@ -15,7 +15,8 @@ using namespace racetest;
 int EnabledColliders(Entity& root) {
   std::vector<engine::Collider*> found;
   root.GetComponents<engine::Collider>(found);
-  for (engine::Transform* t : game::DescendantsInOrder(root.transform())) t->entity().GetComponents<engine::Collider>(found);
+  for (engine::Transform* t : game::DescendantsInOrder(root.transform()))
+    t->entity().GetComponents<engine::Collider>(found);
   int n = 0;
   for (auto* c : found) n += c->isActiveAndEnabled() ? 1 : 0;
   return n;
@@ -51,7 +52,7 @@ TEST(TimeTrial, BestLapGhostIsKeptAndNeverTouchesThePlayer) {
   EXPECT_TRUE(r.ui->txtCountdown.empty());
 
   struct Lap {
-    float speed;   // m/s
+    float speed;  // m/s
     bool newBest;
   };
   const Lap laps[] = {{30.0f, true}, {40.0f, true}, {25.0f, false}};
@@ -89,7 +90,8 @@ TEST(TimeTrial, BestLapGhostIsKeptAndNeverTouchesThePlayer) {
     EXPECT_EQ(EnabledColliders(*ghost), 0);
     EXPECT_FALSE(ghost->GetComponent<game::Statistics>()->enabled());
     ASSERT_GT(playback->progress, 0);
-    EXPECT_LT(glm::length(ghost->transform().position() - playback->vehiclePosition[static_cast<size_t>(playback->progress - 1)].pos),
+    EXPECT_LT(glm::length(ghost->transform().position() -
+                          playback->vehiclePosition[static_cast<size_t>(playback->progress - 1)].pos),
               0.5f);
     EXPECT_EQ(r.ranks->totalRacers, 1) << "the ghost is no racer";
   }

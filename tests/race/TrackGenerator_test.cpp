@@ -1,16 +1,17 @@
 // Generated tracks: the centre line, and the objects a race needs.
+#include "race/TrackGenerator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <utility>
 
+#include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/data/Resources.h"
 #include "engine/testing/TestWorld.h"
 #include "race/Spawnpoints.h"
-#include "race/TrackGenerator.h"
 #include "race/WaypointCircuit.h"
 #include "support/TempAssets.h"
 
@@ -129,23 +130,32 @@ TEST(TrackDescriptionFile, CountsAndSizesOutsideTheirRangeLeaveTheTrackOutOfTheL
     const char* error;
   };
   const Case cases[] = {
-      {"20 000 000 trees", [](engine::Json& d) { d["trees"] = 20000000; }, "Tracks/Bad.json: trees: 2e+07 is outside 0..2000"},
+      {"20 000 000 trees", [](engine::Json& d) { d["trees"] = 20000000; },
+       "Tracks/Bad.json: trees: 2e+07 is outside 0..2000"},
       {"100 000 000 checkpoints", [](engine::Json& d) { d["checkpoints"] = 100000000; },
        "Tracks/Bad.json: checkpoints: 1e+08 is outside 1..100"},
       {"no grid", [](engine::Json& d) { d["gridSlots"] = 0; }, "Tracks/Bad.json: gridSlots: 0 is outside 1..40"},
       {"width 0", [](engine::Json& d) { d["width"] = 0; }, "Tracks/Bad.json: width: 0 is outside 4..60"},
       {"width -16", [](engine::Json& d) { d["width"] = -16; }, "Tracks/Bad.json: width: -16 is outside 4..60"},
-      {"width 1e308", [](engine::Json& d) { d["width"] = 1e308; },
-       "Tracks/Bad.json: width: 1e+308 is outside 4..60"},
+      {"width 1e308", [](engine::Json& d) { d["width"] = 1e308; }, "Tracks/Bad.json: width: 1e+308 is outside 4..60"},
       {"a point's width 1", [](engine::Json& d) { d["points"][2]["width"] = 1; },
        "Tracks/Bad.json: points[2]/width: 1 is too narrow a road (0 for the track's width, else 4..60)"},
-      {"a point at 1e308", [](engine::Json& d) { d["points"][1]["position"] = {1e308, 0, 0}; },
+      {"a point at 1e308",
+       [](engine::Json& d) {
+         d["points"][1]["position"] = {1e308, 0, 0};
+       },
        "Tracks/Bad.json: points[1]/position: 1e+308 is outside -20000..20000"},
-      {"a point 50 km away", [](engine::Json& d) { d["points"][1]["position"] = {50000, 0, 0}; },
+      {"a point 50 km away",
+       [](engine::Json& d) {
+         d["points"][1]["position"] = {50000, 0, 0};
+       },
        "Tracks/Bad.json: points[1]/position: 50000 is outside -20000..20000"},
       {"banking 90", [](engine::Json& d) { d["points"][0]["banking"] = 90; },
        "Tracks/Bad.json: points[0]/banking: 90 is outside -45..45"},
-      {"two points", [](engine::Json& d) { d["points"] = {d["points"][0], d["points"][1]}; },
+      {"two points",
+       [](engine::Json& d) {
+         d["points"] = {d["points"][0], d["points"][1]};
+       },
        "Tracks/Bad.json: points: 2 items, where 3..1000 are allowed"},
       {"every point in one place",
        [](engine::Json& d) {

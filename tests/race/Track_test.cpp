@@ -153,8 +153,7 @@ TEST(Spawnpoints, ShuffleIsAPermutationAndGroupsKeepOrder) {
   Entity& g0 = w.Create("g0", &group.transform());
   Entity& g1 = w.Create("g1", &g0.transform());
   Entity& g2 = w.Create("g2", &group.transform());
-  EXPECT_EQ(group.GetWaypoints(),
-            (std::vector<engine::Transform*>{&g0.transform(), &g1.transform(), &g2.transform()}));
+  EXPECT_EQ(group.GetWaypoints(), (std::vector<engine::Transform*>{&g0.transform(), &g1.transform(), &g2.transform()}));
 }
 
 TEST(Node, CurvedAndStraightConnections) {
@@ -172,10 +171,10 @@ TEST(Node, CurvedAndStraightConnections) {
   auto& n0 = e0.AddComponent<Node>();
   auto& n1 = e1.AddComponent<Node>();
   auto& n2 = e2.AddComponent<Node>();
-  n0.next = {NodeConnection{NodeConnection::Type::Linear, {}, engine::Ref<Node>(n1), 0.0f},
-             NodeConnection{NodeConnection::Type::Spline, engine::Ref<Entity>(ctrl), engine::Ref<Node>(n2), 0.0f},
-             NodeConnection{NodeConnection::Type::Spline, engine::Ref<Entity>(straightCtrl), engine::Ref<Node>(n2),
-                            0.0f}};
+  n0.next = {
+      NodeConnection{NodeConnection::Type::Linear, {}, engine::Ref<Node>(n1), 0.0f},
+      NodeConnection{NodeConnection::Type::Spline, engine::Ref<Entity>(ctrl), engine::Ref<Node>(n2), 0.0f},
+      NodeConnection{NodeConnection::Type::Spline, engine::Ref<Entity>(straightCtrl), engine::Ref<Node>(n2), 0.0f}};
   n1.next = {NodeConnection{NodeConnection::Type::Linear, {}, engine::Ref<Node>(n2), 0.0f}};
   w.scene().EndConstruction();
 

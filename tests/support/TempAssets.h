@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "core/Log.h"
-
 #include "engine/data/Resources.h"
 #include "support/TempStore.h"
 

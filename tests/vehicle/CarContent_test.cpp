@@ -7,23 +7,23 @@
 #include <set>
 
 #include "CarFixture.h"
-#include "data/CarEffects.h"
 #include "damage/CarPart.h"
-#include "vehicle/Mox_Exhaust.h"
+#include "data/CarCustomization.h"
+#include "data/CarEffects.h"
 #include "data/Cars.h"
+#include "engine/data/SceneFile.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
-#include "engine/data/SceneFile.h"
-#include "data/CarCustomization.h"
 #include "vehicle/CarInfo.h"
+#include "vehicle/Mox_Exhaust.h"
 
 namespace game::test {
 namespace {
 
 constexpr int kCars = 12;
-constexpr int kMinBodyVertices = 3000;  // what the denting needs for smooth dents
-constexpr float kLane = 8.0f;           // m between the cars' lanes
-constexpr float kLaneHalfWidth = 1.75f; // m a car may drift off its lane's centre line
+constexpr int kMinBodyVertices = 3000;   // what the denting needs for smooth dents
+constexpr float kLane = 8.0f;            // m between the cars' lanes
+constexpr float kLaneHalfWidth = 1.75f;  // m a car may drift off its lane's centre line
 
 class CarContent : public CarWorld {
  protected:
@@ -64,9 +64,9 @@ TEST_F(CarContent, EveryCarSpawnsSettlesAndDrivesStraight200m) {
     EXPECT_NE(car->GetComponent<engine::Rigidbody>(), nullptr);
     EXPECT_NE(car->GetComponentInChildren<engine::BoxCollider>(), nullptr);
     for (const char* part : {"Statistics", "ProgressTracker"}) {
-      EXPECT_TRUE(std::any_of(car->components().begin(), car->components().end(),
-                              [&](const auto& c) { return c->type().name == part; }))
-          << part;
+      EXPECT_TRUE(std::any_of(car->components().begin(), car->components().end(), [&](const auto& c) {
+        return c->type().name == part;
+      })) << part;
     }
     for (auto* w : {cc->FrontLeftWheelCollider.get(), cc->FrontRightWheelCollider.get(),
                     cc->RearLeftWheelCollider.get(), cc->RearRightWheelCollider.get()}) {
@@ -94,8 +94,8 @@ TEST_F(CarContent, EveryCarSpawnsSettlesAndDrivesStraight200m) {
   for (size_t i = 0; i < spawned.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "car " << i);
     Mox_CarControllerV3& cc = *spawned[i];
-    for (auto* w : {cc.FrontLeftWheelCollider.get(), cc.FrontRightWheelCollider.get(),
-                    cc.RearLeftWheelCollider.get(), cc.RearRightWheelCollider.get()}) {
+    for (auto* w : {cc.FrontLeftWheelCollider.get(), cc.FrontRightWheelCollider.get(), cc.RearLeftWheelCollider.get(),
+                    cc.RearRightWheelCollider.get()}) {
       EXPECT_TRUE(w->isGrounded);
     }
     EXPECT_NEAR(cc.transform().up().y, 1.0f, 0.01f);
@@ -124,7 +124,12 @@ TEST_F(CarContent, EveryCarSpawnsSettlesAndDrivesStraight200m) {
     EXPECT_TRUE(arrived[i]) << "reached only z = " << spawned[i]->transform().position().z << " running "
                             << spawned[i]->engineRunning << " speed " << spawned[i]->speed << " gear "
                             << spawned[i]->currentGear << " rpm " << spawned[i]->engineRPM << " grounded "
-                            << spawned[i]->RearLeftWheelCollider->isGrounded << " y " << spawned[i]->transform().position().y << " wrpm " << spawned[i]->RearLeftWheelCollider->WC()->rpm() << " mt " << spawned[i]->RearLeftWheelCollider->WC()->motorTorque << " bt " << spawned[i]->RearLeftWheelCollider->WC()->brakeTorque << " vel " << spawned[i]->rigid->velocity().z << " kin " << spawned[i]->rigid->isKinematic;
+                            << spawned[i]->RearLeftWheelCollider->isGrounded << " y "
+                            << spawned[i]->transform().position().y << " wrpm "
+                            << spawned[i]->RearLeftWheelCollider->WC()->rpm() << " mt "
+                            << spawned[i]->RearLeftWheelCollider->WC()->motorTorque << " bt "
+                            << spawned[i]->RearLeftWheelCollider->WC()->brakeTorque << " vel "
+                            << spawned[i]->rigid->velocity().z << " kin " << spawned[i]->rigid->isKinematic;
     EXPECT_LT(worstDrift[i], kLaneHalfWidth);
     EXPECT_NEAR(spawned[i]->transform().up().y, 1.0f, 0.05f);
   }
@@ -177,8 +182,8 @@ TEST_F(CarContent, PricesRiseWithPerformanceAndTheFreeCarsCostNothing) {
   EXPECT_EQ(fx->crashAudio.size(), 3u);
   EXPECT_EQ(fx->glassMaterials.size(), 2u);
   ASSERT_EQ(fx->crashParticles.size(), 3u);
-  for (const CarEffects::Template* t : {&fx->crashParticles[0], &fx->crashParticles[1], &fx->crashParticles[2],
-                                        &fx->glassShatterPrefab}) {
+  for (const CarEffects::Template* t :
+       {&fx->crashParticles[0], &fx->crashParticles[1], &fx->crashParticles[2], &fx->glassShatterPrefab}) {
     ASSERT_TRUE(*t) << t->path();
     EXPECT_NE((*t)->GetComponent<engine::ParticleEmitter>(), nullptr) << t->path();
   }

@@ -35,12 +35,12 @@ TEST_F(Controller, TractionControlCutsTorqueBySlip) {
     float rpm, slip, torque, expected;
     bool tcsAct;
   } rows[] = {
-      {200, 0.5f, 3000, 1500, true},   // cut by half the slip
-      {200, 0.9f, 1500, 750, true},    // never below a quarter of the engine torque
-      {50, 0.9f, 1500, 1500, false},   // a slow wheel is left alone
-      {200, 0.2f, 1500, 1500, false},  // light wheelspin keeps the torque
-      {200, -0.2f, 1500, 1200, false}, // a wheel turning slower than the road gets less
-      {-300, 0.0f, 5000, 3000, false}, // never more than the engine torque
+      {200, 0.5f, 3000, 1500, true},    // cut by half the slip
+      {200, 0.9f, 1500, 750, true},     // never below a quarter of the engine torque
+      {50, 0.9f, 1500, 1500, false},    // a slow wheel is left alone
+      {200, 0.2f, 1500, 1500, false},   // light wheelspin keeps the torque
+      {200, -0.2f, 1500, 1200, false},  // a wheel turning slower than the road gets less
+      {-300, 0.0f, 5000, 3000, false},  // never more than the engine torque
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "rpm " << r.rpm << " slip " << r.slip << " torque " << r.torque);
@@ -69,11 +69,11 @@ TEST_F(Controller, AntiLockReleasesALockingWheel) {
     bool abs;
     float slip, torque, handbrake, expected;
   } rows[] = {
-      {true, -0.35f, 2500, 0.0f, 0},       // locking: released for this step
-      {true, -0.34f, 2500, 0.0f, 2500},    // just below the threshold
-      {true, 0.6f, 2500, 0.0f, 0},         // either direction of slip
-      {true, -0.5f, 2500, 0.5f, 2500},     // the handbrake is never released
-      {true, -0.5f, 0.5f, 0.0f, 0.5f},     // a light touch scales the test: 0.25 < 0.35
+      {true, -0.35f, 2500, 0.0f, 0},     // locking: released for this step
+      {true, -0.34f, 2500, 0.0f, 2500},  // just below the threshold
+      {true, 0.6f, 2500, 0.0f, 0},       // either direction of slip
+      {true, -0.5f, 2500, 0.5f, 2500},   // the handbrake is never released
+      {true, -0.5f, 0.5f, 0.0f, 0.5f},   // a light touch scales the test: 0.25 < 0.35
       {false, -1.0f, 2500, 0.0f, 2500},
   };
   for (const Row& r : rows) {
@@ -133,7 +133,7 @@ TEST_F(Controller, CounterSteeringAddsTheDriftAngleOutsideFirstGear) {
       {true, 1, 0.5f, -0.4f, 40 * (0.5f - 0.3f)},
       {true, 0, 0.5f, -0.4f, 40 * 0.5f},  // first gear steers as the driver says
       {false, 2, 0.5f, -0.4f, 40 * 0.5f},
-      {true, 3, 1.0f, 0.8f, 40},          // clamped to the current maximum
+      {true, 3, 1.0f, 0.8f, 40},  // clamped to the current maximum
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "gear " << r.gear << " slip " << r.rearRightSlip);
@@ -160,8 +160,8 @@ TEST_F(Controller, CounterSteeringAddsTheDriftAngleOutsideFirstGear) {
 TEST_F(Controller, MaximumWheelAngleFallsWithSpeed) {
   Mox_CarControllerV3& car = Car();
   Settle();
-  for (auto [kmh, expected] : {std::pair{0.0f, 40.0f}, std::pair{50.0f, 27.5f}, std::pair{100.0f, 15.0f},
-                               std::pair{180.0f, 15.0f}}) {
+  for (auto [kmh, expected] :
+       {std::pair{0.0f, 40.0f}, std::pair{50.0f, 27.5f}, std::pair{100.0f, 15.0f}, std::pair{180.0f, 15.0f}}) {
     car.speed = kmh;
     car.Engine();
     EXPECT_NEAR(car.steerAngle, expected, 1e-4f) << kmh << " km/h";
@@ -183,8 +183,8 @@ TEST_F(Controller, GearCurvesFollowTheTopSpeed) {
   car.defMaxSpeed = 0.0f;
   car.totalGears = 0;
   car.TorqueCurve();
-  EXPECT_TRUE(world.log().Contains(core::LogLevel::Error,
-                                   "You are trying to set your vehicle gear to 0 or below! Why you trying to do this???"));
+  EXPECT_TRUE(world.log().Contains(
+      core::LogLevel::Error, "You are trying to set your vehicle gear to 0 or below! Why you trying to do this???"));
   EXPECT_EQ(car.totalGears, 1);
 }
 
@@ -198,8 +198,8 @@ TEST_F(Controller, GearboxShiftsAtItsThresholdsAfterTheDelay) {
     float frontLeftRpm;
     int expectedGear;
   } rows[] = {
-      {25.7f, 0, 100, 1}, {25.6f, 0, 100, 0}, {25.7f, 0, 0, 0},  // up at 0.7 of the gear's speed, wheels turning
-      {18.3f, 1, 100, 0}, {18.4f, 1, 100, 1},                     // down below half the lower gear's speed
+      {25.7f, 0, 100, 1},  {25.6f, 0, 100, 0}, {25.7f, 0, 0, 0},  // up at 0.7 of the gear's speed, wheels turning
+      {18.3f, 1, 100, 0},  {18.4f, 1, 100, 1},                    // down below half the lower gear's speed
       {250.0f, 5, 900, 5},                                        // no gear above the top one
   };
   for (const Row& r : rows) {
@@ -238,8 +238,8 @@ TEST_F(Controller, RevLimiterCutsAboveTheRedLineAndHolds) {
     float rpm;
     bool before, after;
   } rows[] = {
-      {true, 7350, false, true},  {true, 7349, false, false}, {true, 7100, true, true},
-      {true, 6999, true, false},  {false, 8000, false, false},
+      {true, 7350, false, true}, {true, 7349, false, false},  {true, 7100, true, true},
+      {true, 6999, true, false}, {false, 8000, false, false},
   };
   for (const Row& r : rows) {
     car.useRevLimiter = r.limiter;

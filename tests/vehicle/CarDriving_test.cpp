@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "CarFixture.h"
+#include "data/CarCustomization.h"
 #include "data/Cars.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "data/CarCustomization.h"
 #include "vehicle/CarLineup.h"
 #include "vehicle/Mox_Skidmarks.h"
 
@@ -116,8 +116,10 @@ TEST_F(CarWorld, GrassIsSlowerAndSlidesMoreThanAsphalt) {
   float slipA = 0.0f, slipG = 0.0f;
   for (int i = 0; i < 50; ++i) {
     world.Advance(1);
-    slipA += onAsphalt.RearLeftWheelCollider->wheelSlipAmountSideways + onAsphalt.FrontLeftWheelCollider->wheelSlipAmountSideways;
-    slipG += onGrass.RearLeftWheelCollider->wheelSlipAmountSideways + onGrass.FrontLeftWheelCollider->wheelSlipAmountSideways;
+    slipA += onAsphalt.RearLeftWheelCollider->wheelSlipAmountSideways +
+             onAsphalt.FrontLeftWheelCollider->wheelSlipAmountSideways;
+    slipG += onGrass.RearLeftWheelCollider->wheelSlipAmountSideways +
+             onGrass.FrontLeftWheelCollider->wheelSlipAmountSideways;
   }
   EXPECT_GT(slipG, slipA * 1.1f);
 }
@@ -227,7 +229,7 @@ TEST_F(CarWorld, EveryCarHeldByItsHandbrakeStaysPutOnASlope) {
       const core::Quat facing = tilt * core::Euler({0.0f, downhill ? 180.0f : 0.0f, 0.0f});
       Mox_CarControllerV3* car = SpawnCustomizedCar(world.scene(), id, at, facing);
       ASSERT_NE(car, nullptr) << id;
-      car->canControl = false;  // no driver: the handbrake is on
+      car->canControl = false;              // no driver: the handbrake is on
       car->rigid->SetSleepThreshold(0.0f);  // the wheels alone must hold it
       cars.push_back({car, downhill});
     }
@@ -292,8 +294,10 @@ TEST_F(CarWorld, FastCarBodyStopsAtTheFaceOfABarrier) {
     const float lane = 20.0f * static_cast<float>(runs.size());  // each car its own stretch of wall
     engine::Entity& wall = world.Create("Wall");
     if (c.mesh) {
-      const std::vector<core::Vec3> corners = {
-          {lane - 5.0f, -0.3f, kFace}, {lane + 5.0f, -0.3f, kFace}, {lane + 5.0f, 1.5f, kFace}, {lane - 5.0f, 1.5f, kFace}};
+      const std::vector<core::Vec3> corners = {{lane - 5.0f, -0.3f, kFace},
+                                               {lane + 5.0f, -0.3f, kFace},
+                                               {lane + 5.0f, 1.5f, kFace},
+                                               {lane - 5.0f, 1.5f, kFace}};
       wall.AddComponent<engine::MeshCollider>().SetMesh(corners, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});
     } else {
       wall.transform().SetPosition({lane, 1.0f, kFace + 0.25f});

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
+#include "data/CarCustomization.h"
 #include "data/Cars.h"
 #include "support/TempStore.h"
-#include "data/CarCustomization.h"
 
 namespace game::test {
 namespace {
@@ -59,7 +59,8 @@ TEST_F(CarInfoTest, AFreshCarShowsTheFirstOptionsEverywhere) {
   EXPECT_EQ(body->GetColor("_Color0"), ColorOf(0));
   EXPECT_EQ(body->GetColor("_DecalColor1"), ColorOf(0));
   const engine::Color glass = car.WindowMaterial()->color();
-  EXPECT_EQ(engine::Color(glass.r, glass.g, glass.b, 1.0f), engine::Color(ColorOf(0).r, ColorOf(0).g, ColorOf(0).b, 1.0f));
+  EXPECT_EQ(engine::Color(glass.r, glass.g, glass.b, 1.0f),
+            engine::Color(ColorOf(0).r, ColorOf(0).g, ColorOf(0).b, 1.0f));
   EXPECT_EQ(WheelMesh(car, car.wheelFL.get()), "Meshes/Wheels/Wheel0");
   EXPECT_EQ(ChassisMesh(car), "Meshes/Chassis/Level0");
   EXPECT_EQ(car.GetCurrentUpgradeLevel(), 0);
@@ -105,8 +106,8 @@ TEST_F(CarInfoTest, SavedChoicesRoundTripThroughTheStoreOntoASpawnedCar) {
   engine::Material* body = car.BodyMaterial();
   const engine::Color c = ColorOf(4);
   EXPECT_EQ(body->GetColor("_Color0"), c);
-  EXPECT_EQ(body->GetColor("_Color1"), engine::Color(core::Lerp(c.r, 1.0f, 0.1f), core::Lerp(c.g, 1.0f, 0.1f),
-                                                     core::Lerp(c.b, 1.0f, 0.1f), 1.0f));
+  EXPECT_EQ(body->GetColor("_Color1"),
+            engine::Color(core::Lerp(c.r, 1.0f, 0.1f), core::Lerp(c.g, 1.0f, 0.1f), core::Lerp(c.b, 1.0f, 0.1f), 1.0f));
   EXPECT_EQ(body->GetColor("_Color2"), engine::Color(c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, 1.0f));
   EXPECT_EQ(body->GetColor("_DecalColor1"), ColorOf(5));
   // The tint changes, the glass keeps its see-through alpha.
@@ -264,7 +265,8 @@ TEST(CarCustomizationNumbers, DigitsLandUprightAndTurnedRound) {
   for (int d = 0; d < 10; ++d) {
     auto tex = std::make_shared<engine::Texture>(4, 6);
     for (int j = 0; j < 4; ++j) {
-      for (int k = 0; k < 6; ++k) tex->SetPixel(j, k, engine::Color::FromBytes(uint8_t(d), uint8_t(j), uint8_t(k), 255));
+      for (int k = 0; k < 6; ++k)
+        tex->SetPixel(j, k, engine::Color::FromBytes(uint8_t(d), uint8_t(j), uint8_t(k), 255));
     }
     o.digits.emplace_back("", tex);
   }

@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/CarCustomization.h"
+#include "data/Cars.h"
+#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
-#include "engine/input/Input.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Quality.h"
 #include "engine/render/Screenshot.h"
 #include "engine/testing/TestWorld.h"
-#include "data/Cars.h"
 #include "support/TempStore.h"
-#include "data/CarCustomization.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/TestDriveScene.h"

@@ -27,11 +27,11 @@ TEST_F(Sounds, SourcesAreMadeOnceUnderTheCarsAudioGroup) {
     float minDistance, maxDistance;
     bool loop;
   } rows[] = {
-      {car.engineSoundOn.get(), 2, 50, true},     {car.engineSoundIdle.get(), 2, 50, true},
-      {car.reversingSound.get(), 1, 10, true},    {car.brakeSound.get(), 1, 10, true},
-      {car.NOSSound.get(), 7, 10, true},          {car.blowSound.get(), 1, 10, false},
-      {car.turboSound.get(), 0.1f, 0.5f, true},   {car.gearShiftingSound.get(), 1, 2, false},
-      {car.wheelSound.get(), 5, 15, true},        {car.skidSound.get(), 5, 15, true},
+      {car.engineSoundOn.get(), 2, 50, true},   {car.engineSoundIdle.get(), 2, 50, true},
+      {car.reversingSound.get(), 1, 10, true},  {car.brakeSound.get(), 1, 10, true},
+      {car.NOSSound.get(), 7, 10, true},        {car.blowSound.get(), 1, 10, false},
+      {car.turboSound.get(), 0.1f, 0.5f, true}, {car.gearShiftingSound.get(), 1, 2, false},
+      {car.wheelSound.get(), 5, 15, true},      {car.skidSound.get(), 5, 15, true},
   };
   for (const Row& r : rows) {
     ASSERT_NE(r.source, nullptr);

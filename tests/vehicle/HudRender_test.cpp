@@ -23,7 +23,8 @@ TEST_F(OffscreenTest, DrivingHudShowsOverTheTestDrive) {
   auto centre = [&](const std::string& path) {
     engine::Transform* t = hud->transform().Find(path);
     EXPECT_NE(t, nullptr) << path;
-    const core::Vec2 c = t != nullptr ? t->entity().GetComponent<engine::UIRect>()->screenRect().center() : core::Vec2(0);
+    const core::Vec2 c =
+        t != nullptr ? t->entity().GetComponent<engine::UIRect>()->screenRect().center() : core::Vec2(0);
     return Pixel(static_cast<int>(c.x), static_cast<int>(c.y));
   };
   const Rgb gas = centre("Accelerate_UI");

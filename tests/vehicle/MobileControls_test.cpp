@@ -11,12 +11,12 @@
 #include "damage/CarPart.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
-#include "engine/input/Input.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/UIFadeGroup.h"
 #include "engine/ui/UIImage.h"
-#include "engine/render/Screen.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UIText.h"
@@ -66,11 +66,17 @@ class Hud : public test::CarWorld {
     }
     return t->entity();
   }
-  core::Vec2 Centre(const std::string& name) { return Named(name).GetComponent<engine::UIRect>()->screenRect().center(); }
+  core::Vec2 Centre(const std::string& name) {
+    return Named(name).GetComponent<engine::UIRect>()->screenRect().center();
+  }
   engine::Input& input() { return engine::Input::Current(); }
 
-  void Touch(int finger, const std::string& button) { input().InjectTouch(finger, engine::TouchPhase::Began, Centre(button)); }
-  void Lift(int finger, const std::string& button) { input().InjectTouch(finger, engine::TouchPhase::Ended, Centre(button)); }
+  void Touch(int finger, const std::string& button) {
+    input().InjectTouch(finger, engine::TouchPhase::Began, Centre(button));
+  }
+  void Lift(int finger, const std::string& button) {
+    input().InjectTouch(finger, engine::TouchPhase::Ended, Centre(button));
+  }
 
   testsupport::TempStore store;
   Mox_CarControllerV3* car = nullptr;
@@ -316,7 +322,8 @@ TEST_F(Hud, SteeringKeyTapAtSpeedIsASmallCorrection) {
     input().InjectKey(c.key, false);
     world.AdvanceSeconds(2.0);
     const core::Vec3 now = car->transform().forward();
-    const float turned = c.sign * glm::degrees(std::atan2(heading.z * now.x - heading.x * now.z, glm::dot(heading, now)));
+    const float turned =
+        c.sign * glm::degrees(std::atan2(heading.z * now.x - heading.x * now.z, glm::dot(heading, now)));
     const float aside = c.sign * (car->transform().position().x - from.x);
     EXPECT_GT(turned, 0.5f);
     EXPECT_LT(turned, 4.0f);

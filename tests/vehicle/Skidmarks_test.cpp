@@ -1,8 +1,7 @@
-#include "vehicle/Mox_Skidmarks.h"
-
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
+#include "vehicle/Mox_Skidmarks.h"
 
 namespace game::test {
 namespace {
@@ -84,8 +83,9 @@ TEST_F(SkidWorld, MarksOnlyWhereTheGroundTakesThemAndOnlyWhileSliding) {
   const long long before = marks().numMarks;
   onKerb.RearLeftWheelCollider->lastSkidmark = 77;  // any strip in progress ends on the kerb
   Slide(onKerb);
-  EXPECT_GT(onKerb.RearLeftWheelCollider->wheelSlipAmountSideways + onKerb.RearLeftWheelCollider->wheelSlipAmountForward,
-            0.0f);
+  EXPECT_GT(
+      onKerb.RearLeftWheelCollider->wheelSlipAmountSideways + onKerb.RearLeftWheelCollider->wheelSlipAmountForward,
+      0.0f);
   EXPECT_EQ(marks().numMarks, before);
   EXPECT_EQ(onKerb.RearLeftWheelCollider->lastSkidmark, -1);
 }

@@ -1,10 +1,9 @@
-#include "vehicle/TestDriveScene.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
 #include "engine/testing/TestWorld.h"
 #include "vehicle/Mox_CarControllerV3.h"
+#include "vehicle/TestDriveScene.h"
 
 namespace game {
 namespace {

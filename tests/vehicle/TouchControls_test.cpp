@@ -9,8 +9,8 @@
 
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
-#include "engine/testing/TestWorld.h"
 #include "engine/render/Texture.h"
+#include "engine/testing/TestWorld.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UISystem.h"
@@ -25,7 +25,8 @@ namespace {
 struct SteeringInbox : engine::Component {
   std::vector<float> values;
   void OnCreate() override {
-    ListenMessage("SetSteeringInput", [this](std::string_view argument) { values.push_back(std::stof(std::string(argument))); });
+    ListenMessage("SetSteeringInput",
+                  [this](std::string_view argument) { values.push_back(std::stof(std::string(argument))); });
   }
 };
 

@@ -1,9 +1,8 @@
 // The wheel over the physics wheel: surface lookup, friction rewrites, slips, smoke.
-#include "vehicle/Mox_WheelCollider.h"
-
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
+#include "vehicle/Mox_WheelCollider.h"
 
 namespace game::test {
 namespace {

@@ -75,7 +75,8 @@ std::string ReadFormat(std::span<const std::uint8_t> chunk, WavFormat& format) {
   const std::uint32_t rate = ReadU32(chunk, 4);
   format.blockAlign = ReadU16(chunk, 12);
   format.bits = ReadU16(chunk, 14);
-  if (format.channels != 1 && format.channels != 2) return fmt::format("{} channels (only mono and stereo)", format.channels);
+  if (format.channels != 1 && format.channels != 2)
+    return fmt::format("{} channels (only mono and stereo)", format.channels);
   if (format.bits != 8 && format.bits != 16) return fmt::format("{}-bit samples (only 8 and 16)", format.bits);
   if (rate == 0 || rate > kMaxSampleRate) return fmt::format("sample rate {} Hz is out of range", rate);
   format.sampleRate = static_cast<int>(rate);
@@ -103,7 +104,11 @@ std::vector<std::int16_t> DecodeSamples(std::span<const std::uint8_t> data, cons
 }  // namespace
 
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<std::int16_t> samples)
-    : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), samples_(std::move(samples)), id_(NextClipId()) {
+    : name_(std::move(name)),
+      sampleRate_(sampleRate),
+      channels_(channels),
+      samples_(std::move(samples)),
+      id_(NextClipId()) {
   assert(sampleRate > 0 && (channels == 1 || channels == 2) && "AudioClip needs a positive rate and 1 or 2 channels");
   if (sampleRate_ <= 0) sampleRate_ = 44100;
   if (channels_ != 1 && channels_ != 2) channels_ = 1;
@@ -144,8 +149,8 @@ WavParseResult ParseWav(std::span<const std::uint8_t> bytes, std::string name) {
     const std::uint64_t size = ReadU32(body, at + 4);
     const size_t start = at + 8;
     if (size > body.size() - start) {
-      return fail(fmt::format("chunk '{}' at byte {} claims {} bytes but only {} remain", tag, at, size,
-                              body.size() - start));
+      return fail(
+          fmt::format("chunk '{}' at byte {} claims {} bytes but only {} remain", tag, at, size, body.size() - start));
     }
     const auto chunk = body.subspan(start, static_cast<size_t>(size));
     if (tag == "fmt ") {
@@ -164,15 +169,17 @@ WavParseResult ParseWav(std::span<const std::uint8_t> bytes, std::string name) {
   if (!haveFormat) return fail("no fmt chunk");
   if (!haveData) return fail("no data chunk");
   if (data.size() % static_cast<size_t>(format.blockAlign) != 0) {
-    return fail(fmt::format("data chunk of {} bytes is not a whole number of {}-byte frames", data.size(),
-                            format.blockAlign));
+    return fail(
+        fmt::format("data chunk of {} bytes is not a whole number of {}-byte frames", data.size(), format.blockAlign));
   }
   if (data.empty()) return fail("data chunk holds no samples");
-  auto clip = std::make_shared<AudioClip>(std::move(name), format.sampleRate, format.channels, DecodeSamples(data, format));
+  auto clip =
+      std::make_shared<AudioClip>(std::move(name), format.sampleRate, format.channels, DecodeSamples(data, format));
   return WavParseResult{std::move(clip), {}};
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWav(std::span<const std::uint8_t> bytes, std::string name, std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::LoadWav(std::span<const std::uint8_t> bytes, std::string name,
+                                              std::string* error) {
   const std::string shownName = name;
   WavParseResult result = ParseWav(bytes, std::move(name));
   if (!result.clip) core::Log::Warning(fmt::format("Audio: cannot read WAV \"{}\": {}", shownName, result.error));
@@ -226,7 +233,7 @@ bool AudioClip::SaveWavFile(const std::string& path) const {
 }
 
 std::shared_ptr<AudioClip> AssetLoader<AudioClip>::Load(const std::filesystem::path& file,
-                                                         const std::string& displayName, std::string* whyNot) {
+                                                        const std::string& displayName, std::string* whyNot) {
   // Parsed here rather than through the clip's own loader, so the fault is told once, as the resource's.
   std::ifstream in(file, std::ios::binary);
   if (!in) {

@@ -27,7 +27,7 @@ namespace engine {
 namespace {
 constexpr float kFullyThreeD = 0.999f;   // spatial blends at or above this are point sources
 constexpr float kKeepVoiceBias = 1.25f;  // how much louder a virtual source must be to take a voice
-}
+}  // namespace
 
 // ---- the OpenAL side ------------------------------------------------------------
 
@@ -125,9 +125,9 @@ struct AudioDevice::Output {
     std::vector<ALCint> attributes = {ALC_MONO_SOURCES, maxVoices, ALC_STEREO_SOURCES, maxVoices};
     if (isLoopback) {
       // Plain stereo floats with no head model and no limiter, so tests read the mix as is.
-      attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                           ALC_FLOAT_SOFT, ALC_FREQUENCY, rate, ALC_HRTF_SOFT, ALC_FALSE,
-                                           ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+      attributes.insert(attributes.end(),
+                        {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY,
+                         rate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
     }
     attributes.push_back(0);
     context = alcCreateContext(device, attributes.data());
@@ -229,7 +229,7 @@ struct AudioDevice::Output {
 };
 
 std::unique_ptr<AudioDevice::Output> AudioDevice::Output::Open(AudioBackend backend, const AudioDeviceOptions& options,
-                                                              std::string& problem) {
+                                                               std::string& problem) {
   ALCdevice* device = nullptr;
   const bool loopback = backend == AudioBackend::Loopback;
   LPALCRENDERSAMPLESSOFT render = nullptr;
@@ -523,7 +523,8 @@ void AudioDevice::Render() {
     if (start) {
       alSourceStop(v.source);
       const float frames = s.time_ * static_cast<float>(s.clip_->sampleRate());
-      alSourcei(v.source, AL_SAMPLE_OFFSET, std::clamp(static_cast<ALint>(frames), 0, std::max(s.clip_->frames() - 1, 0)));
+      alSourcei(v.source, AL_SAMPLE_OFFSET,
+                std::clamp(static_cast<ALint>(frames), 0, std::max(s.clip_->frames() - 1, 0)));
       alSourcePlay(v.source);
       v.serial = s.serial_;
     }

@@ -33,8 +33,8 @@ enum class AudioBackend {
 
 struct AudioDeviceOptions {
   AudioBackend backend = AudioBackend::Null;
-  int maxVoices = 32;        // output voices mixed at once; typical 32 (12 cars × 3 loud sounds fit)
-  int sampleRate = 48000;    // loopback output rate (Hz); the hardware picks its own
+  int maxVoices = 32;      // output voices mixed at once; typical 32 (12 cars × 3 loud sounds fit)
+  int sampleRate = 48000;  // loopback output rate (Hz); the hardware picks its own
 };
 
 class AudioDevice : public SceneSystem {

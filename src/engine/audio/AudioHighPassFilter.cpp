@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/scene/Entity.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Entity.h"
 
 VAROKETT_COMPONENT(engine::AudioHighPassFilter);
 

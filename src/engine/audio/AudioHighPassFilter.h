@@ -11,8 +11,8 @@ namespace engine {
 
 class AudioHighPassFilter : public Component {
  public:
-  float cutoffFrequency = 5000.0f;   // frequency (Hz) below which sound is cut; typical 500..10000
-  float highpassResonanceQ = 1.0f;   // resonance at the cutoff (Q); typical 1..10 (not rendered)
+  float cutoffFrequency = 5000.0f;  // frequency (Hz) below which sound is cut; typical 500..10000
+  float highpassResonanceQ = 1.0f;  // resonance at the cutoff (Q); typical 1..10 (not rendered)
 
   template <class V>
   void Visit(V& v) {

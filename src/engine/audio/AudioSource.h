@@ -10,8 +10,8 @@
 // rolloff, centred); 1 is fully 3D (rolloff and panning from the listener's point of view).
 #include <memory>
 
-#include "engine/data/AssetRef.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/data/AssetRef.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

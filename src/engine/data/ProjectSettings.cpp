@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string>
 
-#include "engine/scene/CollisionMatrix.h"
 #include "engine/data/Resources.h"
+#include "engine/scene/CollisionMatrix.h"
 
 namespace engine {
 

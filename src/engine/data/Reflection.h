@@ -24,8 +24,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/scene/Entity.h"
 #include "engine/data/Within.h"
+#include "engine/scene/Entity.h"
 
 namespace engine {
 
@@ -55,7 +55,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::entries; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+  EnumNames<E>::entries;
+};
 
 // The value's name, or empty when it has none.
 template <class E>
@@ -211,10 +213,14 @@ struct GlmQuat<glm::qua<U, Q>> : std::true_type {};
 }  // namespace detail
 
 template <class T>
-concept Record = requires(T& t, detail::AnyVisitor& v) { t.Visit(v); };
+concept Record = requires(T& t, detail::AnyVisitor& v) {
+  t.Visit(v);
+};
 
 template <class T>
-concept AssetLoadable = Record<T> || !requires { AssetLoader<T>::kDataAsset; };
+concept AssetLoadable = Record<T> || !requires {
+  AssetLoader<T>::kDataAsset;
+};
 
 template <class T>
 concept SelfReading = requires(T& t, const T& ct, const Json& j, ReadContext& rc, WriteContext& wc) {
@@ -223,7 +229,7 @@ concept SelfReading = requires(T& t, const T& ct, const Json& j, ReadContext& rc
 };
 
 template <class T>
-concept ColorLike = !Record<T> && requires(T& t) {
+concept ColorLike = !Record<T> && requires(T & t) {
   t.r;
   t.g;
   t.b;
@@ -236,7 +242,7 @@ concept RefType = !std::is_void_v<typename detail::RefTarget<T>::type>;
 // Values that can hold no references: copying never needs to walk them.
 template <class T>
 concept PlainValue = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
-                     detail::GlmVec<T>::value || detail::GlmQuat<T>::value || ColorLike<T>;
+    detail::GlmVec<T>::value || detail::GlmQuat<T>::value || ColorLike<T>;
 
 // ---- reading ---------------------------------------------------------------------
 
@@ -781,11 +787,12 @@ Json DumpComponent(const Component& component, WriteContext* ctx = nullptr);
 
 #define VAROKETT_CONCAT_INNER(a, b) a##b
 #define VAROKETT_CONCAT(a, b) VAROKETT_CONCAT_INNER(a, b)
-#define VAROKETT_COMPONENT(T) \
-  [[maybe_unused]] static const bool VAROKETT_CONCAT(varokett_registered_, __LINE__) = ::engine::RegisterComponentType<T>()
+#define VAROKETT_COMPONENT(T)                                                          \
+  [[maybe_unused]] static const bool VAROKETT_CONCAT(varokett_registered_, __LINE__) = \
+      ::engine::RegisterComponentType<T>()
 // Names an enum's values for files and dumps. Use at global scope.
-#define VAROKETT_ENUM_NAMES(E, ...)                                \
-  template <>                                                      \
-  struct engine::EnumNames<E> {                                    \
+#define VAROKETT_ENUM_NAMES(E, ...)                                    \
+  template <>                                                          \
+  struct engine::EnumNames<E> {                                        \
     static constexpr ::engine::EnumEntry<E> entries[] = {__VA_ARGS__}; \
   }

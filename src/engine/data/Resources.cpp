@@ -6,7 +6,6 @@
 #include <iterator>
 #include <sstream>
 
-
 namespace engine {
 namespace fs = std::filesystem;
 
@@ -117,7 +116,9 @@ bool Resources::IsSafePath(std::string_view path) {
 std::optional<fs::path> Resources::Find(std::string_view folder, std::string_view path,
                                         std::span<const std::string_view> extensions, std::string* whyNot) {
   if (!IsSafePath(path)) {
-    if (whyNot) *whyNot = "Resource path '" + std::string(path) + "' is refused: it must be a relative path inside the assets folder";
+    if (whyNot)
+      *whyNot =
+          "Resource path '" + std::string(path) + "' is refused: it must be a relative path inside the assets folder";
     return std::nullopt;
   }
   const fs::path root = Root();

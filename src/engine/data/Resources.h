@@ -61,7 +61,7 @@ struct AssetLoader {
     ReadContext ctx(displayName);
     if constexpr (requires { T::kWholeOrNothing; }) ctx.RefuseWholeFile();
     ReadFields(*asset, *doc, ctx);
-    if constexpr (requires(T& t) { t.Check(ctx); }) {
+    if constexpr (requires(T & t) { t.Check(ctx); }) {
       if (ctx.refusalCount() == 0) asset->Check(ctx);
     }
     ctx.ResolveReferences(nullptr);
@@ -166,7 +166,8 @@ class Resources {
   };
   static std::vector<Failure>& Failures();
   // The reason an unchanged file failed before, or null.
-  static const std::string* KnownFailure(std::type_index type, std::string_view path, const std::filesystem::path& file);
+  static const std::string* KnownFailure(std::type_index type, std::string_view path,
+                                         const std::filesystem::path& file);
   static void RememberFailure(std::type_index type, std::string_view path, const std::filesystem::path& file,
                               const std::string& reason);
   // Guards against an asset that (through its references) needs itself while loading.

@@ -32,8 +32,7 @@ EntityTemplate::~EntityTemplate() {
 }
 
 std::shared_ptr<EntityTemplate> AssetLoader<EntityTemplate>::Load(const std::filesystem::path& file,
-                                                                   const std::string& displayName,
-                                                                   std::string* whyNot) {
+                                                                  const std::string& displayName, std::string* whyNot) {
   std::optional<Json> doc = ReadJsonFile(file, displayName);
   if (!doc) return nullptr;
   if (!doc->is_object()) {
@@ -62,8 +61,9 @@ std::shared_ptr<EntityTemplate> AssetLoader<EntityTemplate>::Load(const std::fil
 // ---- building -----------------------------------------------------------------------
 
 namespace {
-constexpr std::string_view kNodeKeys[] = {"name",     "template", "id",       "tag",   "layer",      "active",  "keepOnLoad",
-                                          "position", "euler",    "rotation", "scale", "components", "children"};
+constexpr std::string_view kNodeKeys[] = {"name",   "template",   "id",       "tag",   "layer",
+                                          "active", "keepOnLoad", "position", "euler", "rotation",
+                                          "scale",  "components", "children"};
 
 bool IsNodeKey(std::string_view key) {
   return std::find(std::begin(kNodeKeys), std::end(kNodeKeys), key) != std::end(kNodeKeys);

@@ -64,7 +64,7 @@ struct AssetLoader<EntityTemplate> {
   static constexpr std::string_view kFolder = "Templates";
   static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
   static std::shared_ptr<EntityTemplate> Load(const std::filesystem::path& file, const std::string& displayName,
-                                               std::string* whyNot);
+                                              std::string* whyNot);
 };
 
 // Builds object trees from JSON into a scene, a number of objects at a time. It does not

@@ -91,7 +91,7 @@ bool SceneLoader::LoadScene(Scene& scene, std::string_view name) {
 }
 
 std::shared_ptr<SceneLoadOperation> SceneLoader::LoadSceneAsync(Scene& scene, std::string_view name,
-                                                                 bool allowActivation, int objectsPerFrame) {
+                                                                bool allowActivation, int objectsPerFrame) {
   auto op = std::make_shared<SceneLoadOperation>(std::string(name));
   op->allowActivation = allowActivation;
   op->objectsPerFrame_ = std::max(1, objectsPerFrame);
@@ -131,7 +131,8 @@ void SceneLoader::Advance(Scene& scene, SceneLoadOperation& op) {
   TreeBuilder& builder = *op.staging_->builder;
   if (!builder.done()) {
     builder.Step(op.objectsPerFrame_);
-    const float built = builder.total() > 0 ? static_cast<float>(builder.built()) / static_cast<float>(builder.total()) : 1.0f;
+    const float built =
+        builder.total() > 0 ? static_cast<float>(builder.built()) / static_cast<float>(builder.total()) : 1.0f;
     op.progress_ = std::max(op.progress_, 0.9f * std::min(built, 1.0f));
     if (builder.done()) op.progress_ = 0.9f;
     return;

@@ -61,8 +61,8 @@ class SceneLoader {
   static bool LoadScene(Scene& scene, std::string_view name);
   // Starts a load that `scene`'s frames carry forward. A new request replaces a pending one.
   static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(Scene& scene, std::string_view name,
-                                                             bool allowActivation = true,
-                                                             int objectsPerFrame = kDefaultObjectsPerFrame);
+                                                            bool allowActivation = true,
+                                                            int objectsPerFrame = kDefaultObjectsPerFrame);
   // The load `scene` is carrying forward, or null.
   static std::shared_ptr<SceneLoadOperation> Pending(const Scene& scene);
   // Raised after every finished load (the new scene's name is scene.name()).

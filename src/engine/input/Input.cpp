@@ -7,17 +7,20 @@
 
 #include "core/Log.h"
 #include "engine/render/GraphicsDevice.h"
-#include "engine/scene/Scene.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
 
 namespace {
 
 Key FromScancode(SDL_Scancode s) {
-  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return static_cast<Key>(static_cast<int>(Key::A) + (s - SDL_SCANCODE_A));
-  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return static_cast<Key>(static_cast<int>(Key::Alpha1) + (s - SDL_SCANCODE_1));
-  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (s - SDL_SCANCODE_F1));
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
+    return static_cast<Key>(static_cast<int>(Key::A) + (s - SDL_SCANCODE_A));
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
+    return static_cast<Key>(static_cast<int>(Key::Alpha1) + (s - SDL_SCANCODE_1));
+  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
+    return static_cast<Key>(static_cast<int>(Key::F1) + (s - SDL_SCANCODE_F1));
   switch (s) {
     case SDL_SCANCODE_0: return Key::Alpha0;
     case SDL_SCANCODE_SPACE: return Key::Space;
@@ -107,8 +110,12 @@ Input::~Input() {
 
 Input& Input::Current() { return Scene::Current()->GetOrAddSystem<Input>(); }
 
-bool Input::anyKey() const { return std::any_of(held_.begin() + 1, held_.end(), [](bool b) { return b; }); }
-bool Input::anyKeyDown() const { return std::any_of(down_.begin() + 1, down_.end(), [](bool b) { return b; }); }
+bool Input::anyKey() const {
+  return std::any_of(held_.begin() + 1, held_.end(), [](bool b) { return b; });
+}
+bool Input::anyKeyDown() const {
+  return std::any_of(down_.begin() + 1, down_.end(), [](bool b) { return b; });
+}
 
 void Input::EnableDevices() {
   if (devicesEnabled_) return;
@@ -139,7 +146,8 @@ void Input::BeginFrame() {
   backPressed_ = false;
   for (Pad& p : pads_) p.down.fill(false);
   // Finished touches go; the rest stand still until they move.
-  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(touches_,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (Touch& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = core::Vec2(0.0f);
@@ -198,7 +206,10 @@ void Input::PumpPlatform() {
         if (k != Key::None) SetKey(k, down);
         break;
       }
-      case SDL_TEXTINPUT: text_ += ev.text.text; composition_.clear(); break;
+      case SDL_TEXTINPUT:
+        text_ += ev.text.text;
+        composition_.clear();
+        break;
       case SDL_TEXTEDITING: composition_ = ev.edit.text; break;
       case SDL_MOUSEMOTION:
         if (ev.motion.which != SDL_TOUCH_MOUSEID) {
@@ -209,7 +220,10 @@ void Input::PumpPlatform() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as finger events
-        const int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        const int b = ev.button.button == SDL_BUTTON_LEFT     ? 0
+                      : ev.button.button == SDL_BUTTON_RIGHT  ? 1
+                      : ev.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                              : -1;
         mouse_ = WindowToScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
         mousePresent_ = true;
         if (b >= 0) Apply({EventKind::MouseButton, b, 0, ev.type == SDL_MOUSEBUTTONDOWN, {}, {}, 0});
@@ -219,8 +233,11 @@ void Input::PumpPlatform() {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        const core::Vec2 p(ev.tfinger.x * static_cast<float>(Screen::Width()), (1.0f - ev.tfinger.y) * static_cast<float>(Screen::Height()));
-        const TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began : ev.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+        const core::Vec2 p(ev.tfinger.x * static_cast<float>(Screen::Width()),
+                           (1.0f - ev.tfinger.y) * static_cast<float>(Screen::Height()));
+        const TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                 : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                           : TouchPhase::Moved;
         SetTouch(static_cast<int>(ev.tfinger.fingerId & 0x7FFFFFFF), phase, p);
         realTouches_ = true;
         break;
@@ -235,7 +252,8 @@ void Input::PumpPlatform() {
             p.connected = true;
             p.instanceId = id;
             p.controller = c;
-            core::Log::Info(std::string("Controller connected: ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+            core::Log::Info(std::string("Controller connected: ") +
+                            (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
             c = nullptr;
             break;
           }
@@ -255,7 +273,8 @@ void Input::PumpPlatform() {
         if (Pad* p = PadByInstance(ev.cbutton.which)) {
           const GamepadButton b = FromSdlButton(ev.cbutton.button);
           if (b != GamepadButton::Count) {
-            SetPadButton(static_cast<int>(p - pads_.data()), static_cast<size_t>(b), ev.type == SDL_CONTROLLERBUTTONDOWN);
+            SetPadButton(static_cast<int>(p - pads_.data()), static_cast<size_t>(b),
+                         ev.type == SDL_CONTROLLERBUTTONDOWN);
           }
         }
         break;
@@ -345,12 +364,14 @@ void Input::SetTouch(int finger, TouchPhase phase, core::Vec2 position) {
       return;
     }
   }
-  if (phase == TouchPhase::Began || phase == TouchPhase::Moved) touches_.push_back({finger, position, core::Vec2(0.0f), TouchPhase::Began});
+  if (phase == TouchPhase::Began || phase == TouchPhase::Moved)
+    touches_.push_back({finger, position, core::Vec2(0.0f), TouchPhase::Began});
 }
 
 void Input::EmulateMouseTouch(bool pressed, bool released) {
   if (!mouseActsAsTouch) return;
-  const bool anyReal = std::any_of(touches_.begin(), touches_.end(), [](const Touch& t) { return t.fingerId != kMouseFinger; });
+  const bool anyReal =
+      std::any_of(touches_.begin(), touches_.end(), [](const Touch& t) { return t.fingerId != kMouseFinger; });
   if (anyReal) return;
   if (pressed) SetTouch(kMouseFinger, TouchPhase::Began, mouse_);
   if (mouseHeld_[0] || released) {
@@ -378,7 +399,10 @@ void Input::Apply(const Event& e) {
       SetTouch(e.a, static_cast<TouchPhase>(e.b), core::Vec2(e.v));
       realTouches_ = true;
       break;
-    case EventKind::Text: text_ += e.text; composition_.clear(); break;
+    case EventKind::Text:
+      text_ += e.text;
+      composition_.clear();
+      break;
     case EventKind::Composition: composition_ = e.text; break;
     case EventKind::PadConnect:
       if (e.a >= 0 && e.a < kMaxGamepads) {
@@ -468,7 +492,8 @@ void Input::StartTextInput(core::Vec4 rect) {
   textInput_ = true;
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
   const float ppp = Screen::PixelsPerPoint();
-  SDL_Rect r{static_cast<int>(rect.x / ppp), static_cast<int>((static_cast<float>(Screen::Height()) - rect.y - rect.w) / ppp),
+  SDL_Rect r{static_cast<int>(rect.x / ppp),
+             static_cast<int>((static_cast<float>(Screen::Height()) - rect.y - rect.w) / ppp),
              static_cast<int>(rect.z / ppp), static_cast<int>(rect.w / ppp)};
   SDL_SetTextInputRect(&r);  // the IME candidate list opens beside the field
   SDL_StartTextInput();
@@ -480,25 +505,39 @@ void Input::StopTextInput() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_StopTextInput();
 }
 
-void Input::InjectKey(Key key, bool down, int frames) { queue_.push_back({EventKind::Key, static_cast<int>(key), 0, down, {}, {}, frames}); }
-void Input::InjectMouseMove(core::Vec2 p, int frames) { queue_.push_back({EventKind::MouseMove, 0, 0, false, {p, 0}, {}, frames}); }
-void Input::InjectMouseButton(int button, bool down, int frames) { queue_.push_back({EventKind::MouseButton, button, 0, down, {}, {}, frames}); }
-void Input::InjectScroll(core::Vec2 d, int frames) { queue_.push_back({EventKind::Scroll, 0, 0, false, {d, 0}, {}, frames}); }
+void Input::InjectKey(Key key, bool down, int frames) {
+  queue_.push_back({EventKind::Key, static_cast<int>(key), 0, down, {}, {}, frames});
+}
+void Input::InjectMouseMove(core::Vec2 p, int frames) {
+  queue_.push_back({EventKind::MouseMove, 0, 0, false, {p, 0}, {}, frames});
+}
+void Input::InjectMouseButton(int button, bool down, int frames) {
+  queue_.push_back({EventKind::MouseButton, button, 0, down, {}, {}, frames});
+}
+void Input::InjectScroll(core::Vec2 d, int frames) {
+  queue_.push_back({EventKind::Scroll, 0, 0, false, {d, 0}, {}, frames});
+}
 void Input::InjectTouch(int finger, TouchPhase phase, core::Vec2 p, int frames) {
   queue_.push_back({EventKind::Touch, finger, static_cast<int>(phase), false, {p, 0}, {}, frames});
 }
-void Input::InjectText(std::string text, int frames) { queue_.push_back({EventKind::Text, 0, 0, false, {}, std::move(text), frames}); }
+void Input::InjectText(std::string text, int frames) {
+  queue_.push_back({EventKind::Text, 0, 0, false, {}, std::move(text), frames});
+}
 void Input::InjectComposition(std::string text, int frames) {
   queue_.push_back({EventKind::Composition, 0, 0, false, {}, std::move(text), frames});
 }
-void Input::InjectGamepad(int pad, bool connected, int frames) { queue_.push_back({EventKind::PadConnect, pad, 0, connected, {}, {}, frames}); }
+void Input::InjectGamepad(int pad, bool connected, int frames) {
+  queue_.push_back({EventKind::PadConnect, pad, 0, connected, {}, {}, frames});
+}
 void Input::InjectGamepadButton(int pad, GamepadButton b, bool down, int frames) {
   queue_.push_back({EventKind::PadButton, pad, static_cast<int>(b), down, {}, {}, frames});
 }
 void Input::InjectGamepadAxis(int pad, GamepadAxis a, float value, int frames) {
   queue_.push_back({EventKind::PadAxis, pad, static_cast<int>(a), false, {value, 0, 0}, {}, frames});
 }
-void Input::InjectAcceleration(core::Vec3 g, int frames) { queue_.push_back({EventKind::Accel, 0, 0, false, g, {}, frames}); }
+void Input::InjectAcceleration(core::Vec3 g, int frames) {
+  queue_.push_back({EventKind::Accel, 0, 0, false, g, {}, frames});
+}
 void Input::InjectClick(core::Vec2 position) {
   InjectMouseMove(position);
   InjectMouseButton(0, true);

@@ -23,12 +23,75 @@ class Scene;
 
 enum class Key : int {
   None = 0,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  Space, Return, Escape, Backspace, Tab, Delete, Insert, Home, End, PageUp, PageDown,
-  LeftArrow, RightArrow, UpArrow, DownArrow,
-  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  Space,
+  Return,
+  Escape,
+  Backspace,
+  Tab,
+  Delete,
+  Insert,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  LeftArrow,
+  RightArrow,
+  UpArrow,
+  DownArrow,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Back,  // the device back key
   Count
 };
@@ -42,8 +105,24 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class GamepadButton { A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-                           DpadUp, DpadDown, DpadLeft, DpadRight, Count };
+enum class GamepadButton {
+  A,
+  B,
+  X,
+  Y,
+  Back,
+  Guide,
+  Start,
+  LeftStick,
+  RightStick,
+  LeftShoulder,
+  RightShoulder,
+  DpadUp,
+  DpadDown,
+  DpadLeft,
+  DpadRight,
+  Count
+};
 // Sticks run -1..1 (up and right positive); triggers 0..1.
 enum class GamepadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
 
@@ -131,7 +210,20 @@ class Input final : public SceneSystem {
   void EnableDevices();
 
  private:
-  enum class EventKind { Key, MouseMove, MouseButton, Scroll, Touch, Text, Composition, PadConnect, PadButton, PadAxis, Accel, Quit };
+  enum class EventKind {
+    Key,
+    MouseMove,
+    MouseButton,
+    Scroll,
+    Touch,
+    Text,
+    Composition,
+    PadConnect,
+    PadButton,
+    PadAxis,
+    Accel,
+    Quit
+  };
   struct Event {
     EventKind kind;
     int a = 0;  // key, button, finger, pad

@@ -7,7 +7,8 @@ class BoxCollider : public Collider {
  public:
   core::Vec3 size{1.0f};  // full edge lengths in the entity's frame (m)
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     Collider::Visit(v);
     v("size", size);
   }

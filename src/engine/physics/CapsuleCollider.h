@@ -9,7 +9,8 @@ class CapsuleCollider : public Collider {
   float height = 2.0f;  // end to end, caps included (m)
   int direction = 1;    // axis of the capsule in the entity's frame: 0 = x, 1 = y, 2 = z
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     Collider::Visit(v);
     v("radius", radius);
     v("height", height);

@@ -9,14 +9,14 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "engine/data/Reflection.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "engine/scene/Entity.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/physics/detail/PhysicsDetail.h"
-#include "engine/data/Reflection.h"
-#include "engine/scene/Scene.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/physics/detail/PhysicsDetail.h"
+#include "engine/scene/Entity.h"
+#include "engine/scene/Scene.h"
 
 VAROKETT_COMPONENT(engine::BoxCollider);
 VAROKETT_COMPONENT(engine::SphereCollider);

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/physics/PhysicMaterial.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 
@@ -19,15 +19,15 @@ class PhysicsWorld;
 namespace physics {
 struct ColliderImpl;
 class WorldImpl;
-}
+}  // namespace physics
 
 class Collider : public Component {
  public:
   Collider();
   ~Collider() override;
 
-  bool isTrigger = false;      // reports overlaps instead of colliding
-  core::Vec3 center{0.0f};     // shape centre in the entity's local frame (m)
+  bool isTrigger = false;   // reports overlaps instead of colliding
+  core::Vec3 center{0.0f};  // shape centre in the entity's local frame (m)
 
   // Surface material; none means the world's default surface.
   const std::shared_ptr<PhysicMaterial>& material() const { return material_; }
@@ -46,7 +46,8 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("isTrigger", isTrigger);
     v("center", center);
   }

@@ -1,7 +1,7 @@
 #include "engine/physics/Joint.h"
 
-#include "engine/physics/detail/PhysicsDetail.h"
 #include "engine/data/Reflection.h"
+#include "engine/physics/detail/PhysicsDetail.h"
 #include "engine/scene/Scene.h"
 
 VAROKETT_COMPONENT(engine::HingeJoint);
@@ -24,9 +24,7 @@ void Joint::OnDisable() {
   if (world_ != nullptr) world_->impl().RemoveJoint(*this);
 }
 
-float Joint::appliedForce() const {
-  return impl_->lastForce;
-}
+float Joint::appliedForce() const { return impl_->lastForce; }
 
 float HingeJoint::angle() const {
   auto& c = impl_->constraint;

@@ -16,17 +16,17 @@ class PhysicsWorld;
 namespace physics {
 struct JointImpl;
 class WorldImpl;
-}
+}  // namespace physics
 
 class Joint : public Component {
  public:
   Joint();
   ~Joint() override;
 
-  Ref<Rigidbody> connectedBody;   // none = fixed to the world
-  core::Vec3 anchor{0.0f};        // pivot in this entity's frame (m)
+  Ref<Rigidbody> connectedBody;                               // none = fixed to the world
+  core::Vec3 anchor{0.0f};                                    // pivot in this entity's frame (m)
   float breakForce = std::numeric_limits<float>::infinity();  // N; infinity never breaks
-  core::Event onBreak;            // invoked once when it breaks
+  core::Event onBreak;                                        // invoked once when it breaks
 
   bool broken() const { return broken_; }
   // Force the joint applied during the last step (N).
@@ -35,7 +35,8 @@ class Joint : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("connectedBody", connectedBody);
     v("anchor", anchor);
     v("breakForce", breakForce);
@@ -54,7 +55,8 @@ class Joint : public Component {
 struct JointLimits {
   float min = -45.0f;  // degrees
   float max = 45.0f;   // degrees
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("min", min);
     v("max", max);
   }
@@ -64,7 +66,8 @@ struct JointSpring {
   float spring = 0.0f;          // N*m per radian (hinge) or N/m (suspension)
   float damper = 0.0f;          // N*m*s per radian (hinge) or N*s/m (suspension)
   float targetPosition = 0.0f;  // degrees (hinge) or fraction of travel (suspension)
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("spring", spring);
     v("damper", damper);
     v("targetPosition", targetPosition);
@@ -83,7 +86,8 @@ class HingeJoint : public Joint {
   // Current angle about the axis since the joint was made (degrees).
   float angle() const;
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     Joint::Visit(v);
     v("axis", axis);
     v("useLimits", useLimits);

@@ -16,7 +16,8 @@ class MeshCollider : public Collider {
   const std::vector<core::Vec3>& vertices() const { return vertices_; }
   const std::vector<int>& indices() const { return indices_; }
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     Collider::Visit(v);
     v("convex", convex);
   }

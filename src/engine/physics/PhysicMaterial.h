@@ -12,7 +12,8 @@ struct PhysicMaterial {
   float staticFriction = 0.6f;   // friction at rest (ratio, typically 0.3-1)
   float bounciness = 0.0f;       // restitution (0 = no bounce, 1 = elastic)
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("name", name);
     v("dynamicFriction", dynamicFriction);
     v("staticFriction", staticFriction);

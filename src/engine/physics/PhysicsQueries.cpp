@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/scene/Entity.h"
 #include "engine/physics/detail/PhysicsDetail.h"
+#include "engine/scene/Entity.h"
 
 namespace engine {
 
@@ -109,7 +109,8 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     const btVector3 normal =
         normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     RaycastHit hit;
-    Fill(hit, r.m_collisionObject, r.m_localShapeInfo, from.lerp(to, r.m_hitFraction), normal, r.m_hitFraction * length);
+    Fill(hit, r.m_collisionObject, r.m_localShapeInfo, from.lerp(to, r.m_hitFraction), normal,
+         r.m_hitFraction * length);
     out.push_back(hit);
     m_collisionObject = r.m_collisionObject;
     return m_closestHitFraction;  // keep looking along the whole ray
@@ -178,8 +179,8 @@ bool FillClosest(const ClosestRay& cb, float length, RaycastHit& hit) {
   return hit.collider != nullptr;
 }
 
-bool ClosestHit(WorldImpl& impl, const Transform* ignoredRoot, core::Vec3 origin, core::Vec3 direction,
-                RaycastHit& hit, float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
+bool ClosestHit(WorldImpl& impl, const Transform* ignoredRoot, core::Vec3 origin, core::Vec3 direction, RaycastHit& hit,
+                float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
   hit = RaycastHit{};
   btVector3 dir;
   float length = 0.0f;
@@ -221,7 +222,8 @@ unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 orig
   std::vector<physics::RayCandidate>& candidates = impl_->rayCandidates;
   const btVector3 fanLo = ToBt(origin - core::Vec3(reach)), fanHi = ToBt(origin + core::Vec3(reach));
   physics::GatherRayCandidates(impl_->broadphase, fanLo, fanHi, candidates, [&](const btBroadphaseProxy& p) {
-    return Accepts(&p, layerMask, hitTriggers) && RootOf(static_cast<const btCollisionObject*>(p.m_clientObject)) != ignoredRoot;
+    return Accepts(&p, layerMask, hitTriggers) &&
+           RootOf(static_cast<const btCollisionObject*>(p.m_clientObject)) != ignoredRoot;
   });
 
   unsigned mask = 0;
@@ -341,18 +343,16 @@ bool ClosestSurfaceHit(btCollisionWorld::ClosestRayResultCallback& cb, const btC
       cb.addSingleResult(r, true);
       return true;
     }
-    case TriangleGrid::RayResult::Miss:
-      return true;
-    case TriangleGrid::RayResult::TooLong:
-      break;
+    case TriangleGrid::RayResult::Miss: return true;
+    case TriangleGrid::RayResult::TooLong: break;
   }
   return false;
 }
 
 }  // namespace physics
 
-int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,
-                             float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
+int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance,
+                             LayerMask layerMask, QueryTriggers triggers) {
   hits.clear();
   btVector3 dir;
   float length = 0.0f;
@@ -363,12 +363,13 @@ int PhysicsWorld::RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vecto
   impl_->world.rayTest(from, to, cb);
   hits.erase(std::remove_if(hits.begin(), hits.end(), [](const RaycastHit& h) { return h.collider == nullptr; }),
              hits.end());
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   return static_cast<int>(hits.size());
 }
 
-bool PhysicsWorld::SphereCast(core::Vec3 origin, float radius, core::Vec3 direction, RaycastHit& hit,
-                              float maxDistance, LayerMask layerMask, QueryTriggers triggers) {
+bool PhysicsWorld::SphereCast(core::Vec3 origin, float radius, core::Vec3 direction, RaycastHit& hit, float maxDistance,
+                              LayerMask layerMask, QueryTriggers triggers) {
   hit = RaycastHit{};
   btVector3 dir;
   float length = 0.0f;
@@ -380,7 +381,8 @@ bool PhysicsWorld::SphereCast(core::Vec3 origin, float radius, core::Vec3 direct
   impl_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                                btTransform(btQuaternion::getIdentity(), to), cb);
   if (!cb.hasHit()) return false;
-  Fill(hit, cb.m_hitCollisionObject, &cb.info, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * length);
+  Fill(hit, cb.m_hitCollisionObject, &cb.info, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+       cb.m_closestHitFraction * length);
   return hit.collider != nullptr;
 }
 

@@ -15,13 +15,13 @@ class Rigidbody;
 enum class QueryTriggers { UseWorldSetting, Ignore, Collide };
 
 struct RaycastHit {
-  core::Vec3 point{0.0f};      // world point hit
-  core::Vec3 normal{0.0f};     // surface normal there
-  float distance = 0.0f;       // from the ray origin (m)
+  core::Vec3 point{0.0f};   // world point hit
+  core::Vec3 normal{0.0f};  // surface normal there
+  float distance = 0.0f;    // from the ray origin (m)
   Collider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  // the body the collider belongs to, if any
-  int triangleIndex = -1;      // for triangle meshes, else -1
-  Entity* entity() const;      // the collider's entity
+  int triangleIndex = -1;          // for triangle meshes, else -1
+  Entity* entity() const;          // the collider's entity
 };
 
 inline constexpr float kInfiniteDistance = std::numeric_limits<float>::infinity();

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "core/Log.h"
-#include "engine/scene/Entity.h"
 #include "engine/physics/detail/PhysicsDetail.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -85,8 +85,8 @@ struct ScenerySweep : btCollisionWorld::ClosestConvexResultCallback {
     return grid == nullptr || !grid->BoxClear(swept_, o->getCollisionShape()->getMargin());
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-    const btVector3 n =
-        normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (n.dot(motion_) >= 0.0f) return m_closestHitFraction;
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
   }
@@ -475,7 +475,8 @@ void WorldImpl::RebuildBody(Rigidbody& b) {
 void WorldImpl::ReaddBody(Rigidbody& b) {
   BodyImpl& bi = b.impl();
   if (bi.inWorld) world.removeRigidBody(bi.rb.get());
-  int flags = bi.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags =
+      bi.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   bi.rb->setCollisionFlags(flags);
   bi.rb->setMassProps(b.isKinematic ? 0.0f : b.mass, b.isKinematic ? btVector3(0, 0, 0) : bi.inertia);
@@ -510,8 +511,10 @@ void WorldImpl::ApplyBodySettings(Rigidbody& b) {
     rb.setGravity(btVector3(0, 0, 0));
   }
   const unsigned f = b.constraints;
-  rb.setLinearFactor(btVector3((f & kFreezePositionX) ? 0 : 1, (f & kFreezePositionY) ? 0 : 1, (f & kFreezePositionZ) ? 0 : 1));
-  rb.setAngularFactor(btVector3((f & kFreezeRotationX) ? 0 : 1, (f & kFreezeRotationY) ? 0 : 1, (f & kFreezeRotationZ) ? 0 : 1));
+  rb.setLinearFactor(
+      btVector3((f & kFreezePositionX) ? 0 : 1, (f & kFreezePositionY) ? 0 : 1, (f & kFreezePositionZ) ? 0 : 1));
+  rb.setAngularFactor(
+      btVector3((f & kFreezeRotationX) ? 0 : 1, (f & kFreezeRotationY) ? 0 : 1, (f & kFreezeRotationZ) ? 0 : 1));
   if (b.isKinematic || b.sleepThreshold <= 0.0f) {
     rb.forceActivationState(DISABLE_DEACTIVATION);
   } else {
@@ -873,9 +876,12 @@ void WorldImpl::CollectContacts() {
   size_t i = 0, k = 0;
   while (i < pairs_.size() || k < current_.size()) {
     int cmp;
-    if (i == pairs_.size()) cmp = 1;
-    else if (k == current_.size()) cmp = -1;
-    else cmp = CompareIds(pairs_[i].idA, pairs_[i].idB, current_[k].idA, current_[k].idB);
+    if (i == pairs_.size())
+      cmp = 1;
+    else if (k == current_.size())
+      cmp = -1;
+    else
+      cmp = CompareIds(pairs_[i].idA, pairs_[i].idB, current_[k].idA, current_[k].idB);
     if (cmp < 0) {
       events_.push_back({pairs_[i], false});
       ++i;
@@ -908,7 +914,9 @@ void WorldImpl::DeliverContacts() {
     c.entity = &b->entity();
     c.rigidbody = b->impl().rec.body;
     c.relativeVelocity = ev.pair.relVel;
-    if (ev.begin) c.points = std::span<const ContactPoint>(points_.data() + ev.pair.pointStart, static_cast<size_t>(ev.pair.pointCount));
+    if (ev.begin)
+      c.points =
+          std::span<const ContactPoint>(points_.data() + ev.pair.pointStart, static_cast<size_t>(ev.pair.pointCount));
     Deliver(*a, c, !ev.begin);
     if (!usable(a) || !usable(b)) continue;
     flipped_.assign(c.points.begin(), c.points.end());
@@ -944,16 +952,20 @@ void ForReceivers(Collider& c, F&& call) {
 
 void WorldImpl::Deliver(Collider& receiver, const Contact& contact, bool ended) {
   ForReceivers(receiver, [&](Component& comp) {
-    if (ended) comp.OnContactEnded(contact);
-    else comp.OnContact(contact);
+    if (ended)
+      comp.OnContactEnded(contact);
+    else
+      comp.OnContact(contact);
   });
 }
 
 void WorldImpl::DeliverTrigger(Collider& receiver, Collider& other, bool entered) {
   ForReceivers(receiver, [&](Component& comp) {
     if (!other.alive()) return;
-    if (entered) comp.OnTriggerEntered(other);
-    else comp.OnTriggerLeft(other);
+    if (entered)
+      comp.OnTriggerEntered(other);
+    else
+      comp.OnTriggerLeft(other);
   });
 }
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/scene/CollisionMatrix.h"
 #include "engine/physics/PhysicMaterial.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "engine/scene/CollisionMatrix.h"
 #include "engine/scene/SceneSystem.h"
 
 namespace engine {
@@ -64,8 +64,8 @@ class PhysicsWorld : public SceneSystem {
     core::Vec3 direction{0.0f, 0.0f, 1.0f};
     float length = 0.0f;  // m
   };
-  unsigned RaycastFanIgnoring(const Entity& ignored, core::Vec3 origin, const FanRay* rays, int count,
-                              RaycastHit* hits, LayerMask layerMask = kAllLayers,
+  unsigned RaycastFanIgnoring(const Entity& ignored, core::Vec3 origin, const FanRay* rays, int count, RaycastHit* hits,
+                              LayerMask layerMask = kAllLayers,
                               QueryTriggers triggers = QueryTriggers::UseWorldSetting);
   // Every hit along the ray, nearest first; returns the count. Clears `hits` first.
   int RaycastAll(core::Vec3 origin, core::Vec3 direction, std::vector<RaycastHit>& hits,

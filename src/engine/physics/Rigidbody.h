@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Within.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 
@@ -17,7 +17,7 @@ class PhysicsWorld;
 namespace physics {
 struct BodyImpl;
 class WorldImpl;
-}
+}  // namespace physics
 
 enum class ForceMode {
   Force,           // N, spread over the step, scaled by 1/mass
@@ -51,10 +51,10 @@ class Rigidbody : public Component {
   float angularDrag = 0.05f;        // angular damping factor (1/s), typical 0.05
   float maxAngularVelocity = 7.0f;  // rad/s; faster spins are clamped after each step
   bool useGravity = true;
-  bool isKinematic = false;         // moved by game code only, pushes others
+  bool isKinematic = false;            // moved by game code only, pushes others
   unsigned constraints = kFreezeNone;  // RigidbodyConstraints
-  float sleepThreshold = 0.05f;     // m/s and rad/s below which the body may sleep after 2 s; 0 never sleeps
-  bool continuousCollision = false;  // fast steps are swept, so the body never ends one inside scenery
+  float sleepThreshold = 0.05f;        // m/s and rad/s below which the body may sleep after 2 s; 0 never sleeps
+  bool continuousCollision = false;    // fast steps are swept, so the body never ends one inside scenery
 
   void SetMass(float kg);
   void SetDrag(float factor);
@@ -73,12 +73,12 @@ class Rigidbody : public Component {
   core::Vec3 worldCenterOfMass() const;
 
   // ---- state ----
-  core::Vec3 velocity() const;         // m/s
+  core::Vec3 velocity() const;  // m/s
   void SetVelocity(core::Vec3 v);
   core::Vec3 angularVelocity() const;  // rad/s, world axes
   void SetAngularVelocity(core::Vec3 w);
   core::Vec3 GetPointVelocity(core::Vec3 worldPoint) const;
-  core::Vec3 position() const;         // the entity's world position as simulated
+  core::Vec3 position() const;  // the entity's world position as simulated
   core::Quat rotation() const;
 
   // Pose for drawing between physics steps: blends the last two steps by the time the
@@ -108,7 +108,8 @@ class Rigidbody : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     // No mass or a negative one breaks the solver, and a huge one makes every push nothing.
     v("mass", mass, Within{0.01, 1e6});
     v("drag", drag);

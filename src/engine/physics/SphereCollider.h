@@ -7,7 +7,8 @@ class SphereCollider : public Collider {
  public:
   float radius = 0.5f;  // m, scaled by the largest axis of the entity's scale
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     Collider::Visit(v);
     v("radius", radius);
   }

@@ -8,9 +8,9 @@ namespace engine {
 
 namespace {
 
-constexpr float kPad = 0.01f;          // m, so rounding never culls a touch
-constexpr int kMaxCells = 1 << 22;     // a coarser grid beyond this many cells
-constexpr int kMaxRayCells = 9;        // longer rays walk the mesh's own tree
+constexpr float kPad = 0.01f;       // m, so rounding never culls a touch
+constexpr int kMaxCells = 1 << 22;  // a coarser grid beyond this many cells
+constexpr int kMaxRayCells = 9;     // longer rays walk the mesh's own tree
 
 }  // namespace
 

@@ -18,7 +18,7 @@ namespace engine {
 class TriangleGrid {
  public:
   struct Hit {
-    float fraction = 1.0f;  // along from..to
+    float fraction = 1.0f;                // along from..to
     core::Vec3 normal{0.0f, 1.0f, 0.0f};  // unit, facing the segment's start
     int part = -1, triangle = -1;         // as the mesh numbers them
   };
@@ -72,8 +72,8 @@ class TriangleGrid {
   float cell_ = 1.0f, invCell_ = 1.0f;
   core::Vec2 min_{0.0f};  // world x, z of cell (0, 0)
   int nx_ = 0, nz_ = 0;
-  std::vector<float> lo_, hi_;        // per cell, x fastest; empty cells have lo > hi
-  std::vector<std::int32_t> start_;   // triangles of cell k: list_[start_[k] .. start_[k + 1])
+  std::vector<float> lo_, hi_;       // per cell, x fastest; empty cells have lo > hi
+  std::vector<std::int32_t> start_;  // triangles of cell k: list_[start_[k] .. start_[k + 1])
   std::vector<Entry> list_;
   std::vector<Triangle> tris_;
 };

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/Entity.h"
-#include "engine/physics/detail/PhysicsDetail.h"
 #include "engine/data/Reflection.h"
+#include "engine/physics/detail/PhysicsDetail.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 
 VAROKETT_COMPONENT(engine::WheelCollider);

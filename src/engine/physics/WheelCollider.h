@@ -18,9 +18,9 @@
 // Spin: inertia 0.5 * mass * radius^2, driven by motor torque, tyre force and
 // damping; brake torque slows it to a stop but never reverses it.
 #include "core/Math.h"
-#include "engine/scene/Component.h"
-#include "engine/physics/Joint.h"
 #include "engine/data/Within.h"
+#include "engine/physics/Joint.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 
@@ -31,17 +31,18 @@ class PhysicsWorld;
 // Rises from (0, 0) to (extremumSlip, extremumValue) where its slope is 0, then runs to
 // (asymptoteSlip, asymptoteValue) with zero slope at both ends and stays flat.
 struct WheelFrictionCurve {
-  float extremumSlip = 0.4f;     // slip of peak grip (ratio), typical 0.2-0.4
-  float extremumValue = 1.0f;    // peak grip (force per unit load), typical 1
-  float asymptoteSlip = 0.8f;    // slip from which grip stays flat (ratio), typical 0.5-0.8
-  float asymptoteValue = 0.5f;   // sliding grip (force per unit load), typical 0.5-0.75
-  float stiffness = 1.0f;        // multiplier of the whole curve (ground type), typical 1
+  float extremumSlip = 0.4f;    // slip of peak grip (ratio), typical 0.2-0.4
+  float extremumValue = 1.0f;   // peak grip (force per unit load), typical 1
+  float asymptoteSlip = 0.8f;   // slip from which grip stays flat (ratio), typical 0.5-0.8
+  float asymptoteValue = 0.5f;  // sliding grip (force per unit load), typical 0.5-0.75
+  float stiffness = 1.0f;       // multiplier of the whole curve (ground type), typical 1
 
   float Evaluate(float slip) const;
   // The most a still tyre holds, per unit load: the curve's highest value times stiffness.
   float StaticGrip() const;
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("extremumSlip", extremumSlip);
     v("extremumValue", extremumValue);
     v("asymptoteSlip", asymptoteSlip);
@@ -88,7 +89,7 @@ class WheelCollider : public Component {
   static constexpr float kSlipSpeedFloor = 1.0f;
 
   // ---- readouts ----
-  float rpm() const;                   // revolutions per minute, positive forward
+  float rpm() const;                               // revolutions per minute, positive forward
   float angularVelocity() const { return spin_; }  // rad/s
   bool isGrounded() const { return grounded_; }
   // False (and hit cleared) while airborne.
@@ -100,7 +101,8 @@ class WheelCollider : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("mass", mass, Within{0.01, 10000.0});
     v("radius", radius, Within{0.01, 10.0});
     v("wheelDampingRate", wheelDampingRate);
@@ -123,11 +125,11 @@ class WheelCollider : public Component {
   Rigidbody* body_ = nullptr;
   PhysicsWorld* world_ = nullptr;
   // Hot state, touched every step.
-  float spin_ = 0.0f;         // rad/s
-  float spinAngle_ = 0.0f;    // degrees, wrapped to [0, 360)
-  float travel_ = 0.0f;       // wheel centre below the attachment (m)
+  float spin_ = 0.0f;       // rad/s
+  float spinAngle_ = 0.0f;  // degrees, wrapped to [0, 360)
+  float travel_ = 0.0f;     // wheel centre below the attachment (m)
   bool grounded_ = false;
-  core::Vec3 attachLocal_{0.0f};   // attachment point in the body's frame (entity origin)
+  core::Vec3 attachLocal_{0.0f};                 // attachment point in the body's frame (entity origin)
   core::Quat rotLocal_{1.0f, 0.0f, 0.0f, 0.0f};  // wheel rotation in the body's frame
   core::Vec3 rayFrom_{0.0f}, rayTo_{0.0f};       // this step's ray, world space
   WheelHit hit_;

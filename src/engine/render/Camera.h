@@ -4,9 +4,9 @@
 // Screen points are pixels with the origin at the lower left; z is the distance in
 // metres in front of the camera.
 #include "core/Math.h"
+#include "engine/data/Reflection.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
-#include "engine/data/Reflection.h"
 
 namespace engine {
 
@@ -20,16 +20,16 @@ enum class CameraClear { Sky, SolidColor, DepthOnly, Nothing };
 
 class Camera : public Component {
  public:
-  float fieldOfView = 60.0f;      // vertical view angle (degrees); typical 60
-  float nearClip = 0.3f;          // nearest drawn distance (m); typical 0.3
-  float farClip = 1000.0f;        // farthest drawn distance (m); typical 1000
+  float fieldOfView = 60.0f;  // vertical view angle (degrees); typical 60
+  float nearClip = 0.3f;      // nearest drawn distance (m); typical 0.3
+  float farClip = 1000.0f;    // farthest drawn distance (m); typical 1000
   bool orthographic = false;
   float orthographicSize = 5.0f;  // half the view height when orthographic (m)
   float depth = 0.0f;             // drawing order among cameras; higher draws later, on top
   core::Vec4 rect{0, 0, 1, 1};    // viewport: normalised x, y, width, height
   CameraClear clearFlags = CameraClear::Sky;
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};  // clear colour for SolidColor
-  unsigned cullingMask = 0xFFFFFFFFu;  // layers this camera draws
+  unsigned cullingMask = 0xFFFFFFFFu;               // layers this camera draws
 
   template <class V>
   void Visit(V& v) {
@@ -68,5 +68,6 @@ class Camera : public Component {
 
 }  // namespace engine
 
-VAROKETT_ENUM_NAMES(engine::CameraClear, {engine::CameraClear::Sky, "Sky"}, {engine::CameraClear::SolidColor, "SolidColor"},
-                    {engine::CameraClear::DepthOnly, "DepthOnly"}, {engine::CameraClear::Nothing, "Nothing"});
+VAROKETT_ENUM_NAMES(engine::CameraClear, {engine::CameraClear::Sky, "Sky"},
+                    {engine::CameraClear::SolidColor, "SolidColor"}, {engine::CameraClear::DepthOnly, "DepthOnly"},
+                    {engine::CameraClear::Nothing, "Nothing"});

@@ -8,16 +8,15 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
-#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
-
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/Log.h"
 #include "engine/render/FramePacer.h"
@@ -64,8 +63,9 @@ class EglContext final : public GLContext {
       error = "EGL cannot bind desktop OpenGL";
       return nullptr;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
       error = "eglCreateContext for OpenGL 3.3 core failed";
@@ -422,7 +422,7 @@ enum ShaderFeature : unsigned {
   kDamage = 1u << 5,
 };
 constexpr std::pair<ShaderFeature, const char*> kFeatureDefines[] = {
-    {kShadows, "SHADOWS"}, {kFog, "FOG"}, {kPointLights, "POINT_LIGHTS"},
+    {kShadows, "SHADOWS"}, {kFog, "FOG"},     {kPointLights, "POINT_LIGHTS"},
     {kPaint, "PAINT"},     {kDecal, "DECAL"}, {kDamage, "DAMAGE"},
 };
 
@@ -444,7 +444,8 @@ unsigned GLDevice::FeaturesFor(const Material& m) const {
 
 Program& GLDevice::ProgramFor(ShaderKind kind, bool skinned, bool depthOnly, unsigned features) {
   if (depthOnly) features = 0;
-  const unsigned key = (features << 5) | (static_cast<unsigned>(kind) << 2) | (skinned ? 2u : 0u) | (depthOnly ? 1u : 0u);
+  const unsigned key =
+      (features << 5) | (static_cast<unsigned>(kind) << 2) | (skinned ? 2u : 0u) | (depthOnly ? 1u : 0u);
   Program& p = programs_[key];
   if (p.id == 0) {
     std::string defines;
@@ -526,8 +527,8 @@ GLMesh& GLDevice::Upload(const Mesh& constMesh) {
         glDisableVertexAttribArray(static_cast<GLuint>(s));
         continue;
       }
-      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m.offsets[s]), static_cast<GLsizeiptr>(streams[s].stride * n),
-                      streams[s].data);
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m.offsets[s]),
+                      static_cast<GLsizeiptr>(streams[s].stride * n), streams[s].data);
       const auto* at = reinterpret_cast<const void*>(m.offsets[s]);
       switch (s) {
         case 0: glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, at); break;
@@ -559,7 +560,8 @@ GLMesh& GLDevice::Upload(const Mesh& constMesh) {
       if (!(mesh.dirtyStreams() & (1u << s)) || !streams[s].present || m.offsets[s] == kAbsent) continue;
       const size_t bytes = streams[s].stride * count;
       glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m.offsets[s] + streams[s].stride * first),
-                      static_cast<GLsizeiptr>(bytes), static_cast<const uint8_t*>(streams[s].data) + streams[s].stride * first);
+                      static_cast<GLsizeiptr>(bytes),
+                      static_cast<const uint8_t*>(streams[s].data) + streams[s].stride * first);
       uploaded += bytes;
     }
   }
@@ -610,8 +612,9 @@ GLuint GLDevice::TextureId(const Texture* constTexture, GLuint fallback) {
       stats_.uploadedBytes += tex.pixels().size();
     } else if (tex.dirtyW > 0) {
       glPixelStorei(GL_UNPACK_ROW_LENGTH, tex.width());
-      const size_t at = (static_cast<size_t>(tex.dirtyY) * static_cast<size_t>(tex.width()) + static_cast<size_t>(tex.dirtyX)) *
-                        static_cast<size_t>(tex.channels());
+      const size_t at =
+          (static_cast<size_t>(tex.dirtyY) * static_cast<size_t>(tex.width()) + static_cast<size_t>(tex.dirtyX)) *
+          static_cast<size_t>(tex.channels());
       glTexSubImage2D(GL_TEXTURE_2D, 0, tex.dirtyX, tex.dirtyY, tex.dirtyW, tex.dirtyH, format, GL_UNSIGNED_BYTE,
                       tex.pixels().data() + at);
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -716,9 +719,11 @@ void GLDevice::SetPassUniforms(Program& p, const FrameData& frame, const core::M
       dirColor[dirs * 3] = l.color.r, dirColor[dirs * 3 + 1] = l.color.g, dirColor[dirs * 3 + 2] = l.color.b;
       ++dirs;
     } else if (!l.directional && points < 8) {
-      pointPos[points * 4] = l.position.x, pointPos[points * 4 + 1] = l.position.y, pointPos[points * 4 + 2] = l.position.z;
+      pointPos[points * 4] = l.position.x, pointPos[points * 4 + 1] = l.position.y,
+                        pointPos[points * 4 + 2] = l.position.z;
       pointPos[points * 4 + 3] = std::max(l.range, 0.001f);
-      pointColor[points * 3] = l.color.r, pointColor[points * 3 + 1] = l.color.g, pointColor[points * 3 + 2] = l.color.b;
+      pointColor[points * 3] = l.color.r, pointColor[points * 3 + 1] = l.color.g,
+                          pointColor[points * 3 + 2] = l.color.b;
       ++points;
     }
   }
@@ -862,7 +867,8 @@ void GLDevice::DrawPass(const FrameData& frame, const CameraPass& pass) {
   sorted_.clear();
   for (const DrawItem& item : pass.opaque) sorted_.push_back(&item);
   std::sort(sorted_.begin(), sorted_.end(), [](const DrawItem* a, const DrawItem* b) {
-    if (a->material->renderQueue != b->material->renderQueue) return a->material->renderQueue < b->material->renderQueue;
+    if (a->material->renderQueue != b->material->renderQueue)
+      return a->material->renderQueue < b->material->renderQueue;
     if (a->material->shader() != b->material->shader()) return a->material->shader() < b->material->shader();
     return a->material < b->material;
   });
@@ -876,7 +882,8 @@ void GLDevice::DrawPass(const FrameData& frame, const CameraPass& pass) {
   // Items sit in one array, so their addresses keep the given order among equals (no
   // stable_sort: it allocates every frame).
   std::sort(sorted_.begin(), sorted_.end(), [](const DrawItem* a, const DrawItem* b) {
-    if (a->material->renderQueue != b->material->renderQueue) return a->material->renderQueue < b->material->renderQueue;
+    if (a->material->renderQueue != b->material->renderQueue)
+      return a->material->renderQueue < b->material->renderQueue;
     if (a->depth != b->depth) return a->depth > b->depth;
     return a < b;
   });
@@ -901,7 +908,8 @@ void GLDevice::DrawUi(const FrameData& frame) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  const core::Mat4 proj = glm::orthoLH_NO(0.0f, static_cast<float>(frame.width), 0.0f, static_cast<float>(frame.height), -1.0f, 1.0f);
+  const core::Mat4 proj =
+      glm::orthoLH_NO(0.0f, static_cast<float>(frame.width), 0.0f, static_cast<float>(frame.height), -1.0f, 1.0f);
   const core::Mat4 view(1.0f);
   for (const DrawItem& item : frame.ui) {
     const int before = stats_.drawCalls;
@@ -983,8 +991,9 @@ void GLDevice::Present() {
 }
 
 void LogContext(GraphicsBackend kind) {
-  core::Log::Info(std::string("Graphics: ") + BackendName(kind) + ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
-                  ", " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  core::Log::Info(std::string("Graphics: ") + BackendName(kind) + ", " +
+                  reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
+                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
 bool CoreProfileOk(std::string& error) {
@@ -1014,7 +1023,8 @@ std::unique_ptr<GraphicsDevice> CreateWindowGL(const GraphicsSettings& settings,
   if (!context) return nullptr;
   if (!CoreProfileOk(error)) return nullptr;
   LogContext(GraphicsBackend::Window);
-  auto device = std::make_unique<GLDevice>(GraphicsBackend::Window, std::move(context), settings.width, settings.height);
+  auto device =
+      std::make_unique<GLDevice>(GraphicsBackend::Window, std::move(context), settings.width, settings.height);
   device->OnWindowResized();
   if (settings.fullscreen) device->SetFullscreen(true);
   return device;

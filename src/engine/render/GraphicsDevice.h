@@ -21,7 +21,7 @@ enum class GraphicsBackend { Null, Offscreen, Window };
 const char* BackendName(GraphicsBackend kind);
 
 struct GraphicsSettings {
-  int width = 1280;   // window or image size (pixels); typical 1280×720
+  int width = 1280;  // window or image size (pixels); typical 1280×720
   int height = 720;
   std::string title = "Varokett";
   bool fullscreen = false;
@@ -44,8 +44,8 @@ struct LightData {
 struct FogData {
   bool enabled = false;
   Color color = Color::Gray();
-  float start = 0.0f;   // distance where fog begins (m)
-  float end = 300.0f;   // distance where fog is total (m)
+  float start = 0.0f;  // distance where fog begins (m)
+  float end = 300.0f;  // distance where fog is total (m)
 };
 
 struct DrawItem {
@@ -72,7 +72,7 @@ struct CameraPass {
 };
 
 struct FrameData {
-  int width = 0;   // final image size (pixels)
+  int width = 0;  // final image size (pixels)
   int height = 0;
   QualityLevel quality;
   Color ambient{0.25f, 0.25f, 0.28f, 1.0f};

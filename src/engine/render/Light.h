@@ -1,9 +1,9 @@
 #pragma once
 // A light. Directional lights shine along their entity's forward axis from infinitely
 // far; point lights shine from the entity's position out to `range`.
+#include "engine/data/Reflection.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
-#include "engine/data/Reflection.h"
 
 namespace engine {
 
@@ -36,6 +36,8 @@ class Light : public Component {
 
 }  // namespace engine
 
-VAROKETT_ENUM_NAMES(engine::LightType, {engine::LightType::Directional, "Directional"}, {engine::LightType::Point, "Point"});
-VAROKETT_ENUM_NAMES(engine::LightRenderMode, {engine::LightRenderMode::Auto, "Auto"}, {engine::LightRenderMode::Important, "Important"},
+VAROKETT_ENUM_NAMES(engine::LightType, {engine::LightType::Directional, "Directional"},
+                    {engine::LightType::Point, "Point"});
+VAROKETT_ENUM_NAMES(engine::LightRenderMode, {engine::LightRenderMode::Auto, "Auto"},
+                    {engine::LightRenderMode::Important, "Important"},
                     {engine::LightRenderMode::NotImportant, "NotImportant"});

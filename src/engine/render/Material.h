@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/data/Resources.h"
 #include "engine/render/Color.h"
 #include "engine/render/Texture.h"
-#include "engine/data/Resources.h"
 
 namespace engine {
 
@@ -31,7 +31,9 @@ class Material {
   // Unknown names log a warning and use "Standard".
   void SetShader(std::string_view shaderName);
   ShaderKind shader() const { return shader_; }
-  bool transparent() const { return shader_ == ShaderKind::TransparentDiffuse || shader_ == ShaderKind::Particles || shader_ == ShaderKind::UI; }
+  bool transparent() const {
+    return shader_ == ShaderKind::TransparentDiffuse || shader_ == ShaderKind::Particles || shader_ == ShaderKind::UI;
+  }
 
   void SetColor(std::string_view property, Color value);
   // The property's value, or `fallback` when the material has none.

@@ -190,7 +190,8 @@ void Mesh::RecalculateTangents() {
     const core::Vec3 n = normals_[i];
     core::Vec3 t = tan[i] - n * glm::dot(n, tan[i]);
     const float len = glm::length(t);
-    t = len > 1e-12f ? t / len : (std::abs(n.x) < 0.9f ? glm::normalize(glm::cross(n, core::kVecRight)) : core::kVecForward);
+    t = len > 1e-12f ? t / len
+                     : (std::abs(n.x) < 0.9f ? glm::normalize(glm::cross(n, core::kVecRight)) : core::kVecForward);
     const float w = glm::dot(glm::cross(n, t), bit[i]) < 0.0f ? -1.0f : 1.0f;
     out[i] = core::Vec4(t, w);
   }

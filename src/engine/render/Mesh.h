@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "engine/data/Resources.h"
 #include "engine/render/Color.h"
 #include "engine/render/GpuHandle.h"
-#include "engine/data/Resources.h"
 
 namespace engine {
 
@@ -126,7 +126,8 @@ class Mesh {
 
  private:
   void MarkLayoutChanged();
-  template <class T> void AssignStream(std::vector<T>& stream, std::span<const T> values, unsigned bit);
+  template <class T>
+  void AssignStream(std::vector<T>& stream, std::span<const T> values, unsigned bit);
 
   std::string name_;
   std::vector<core::Vec3> positions_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/Entity.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

@@ -9,11 +9,11 @@
 
 #include "core/Math.h"
 #include "engine/data/AssetRef.h"
+#include "engine/data/Reflection.h"
 #include "engine/render/Color.h"
-#include "engine/scene/Component.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 
@@ -43,11 +43,11 @@ class ParticleEmitter : public Component {
  public:
   static constexpr int kHookOrder = 100;  // after the game's movers have placed the emitter
 
-  int maxParticles = 256;             // pool size; typical 64–1000
-  float duration = 5.0f;              // length of one cycle (s)
+  int maxParticles = 256;  // pool size; typical 64–1000
+  float duration = 5.0f;   // length of one cycle (s)
   bool loop = true;
   bool playOnStart = true;
-  float emissionRate = 10.0f;         // particles per second while playing
+  float emissionRate = 10.0f;  // particles per second while playing
   std::vector<ParticleBurst> bursts;
   core::Vec2 lifetime{1.0f, 1.0f};    // start lifetime range (s); typical 1–3
   core::Vec2 startSpeed{1.0f, 2.0f};  // start speed range (m/s)
@@ -137,4 +137,5 @@ class ParticleEmitter : public Component {
 
 }  // namespace engine
 
-VAROKETT_ENUM_NAMES(engine::ParticleSpace, {engine::ParticleSpace::Local, "Local"}, {engine::ParticleSpace::World, "World"});
+VAROKETT_ENUM_NAMES(engine::ParticleSpace, {engine::ParticleSpace::Local, "Local"},
+                    {engine::ParticleSpace::World, "World"});

@@ -9,10 +9,10 @@ namespace engine {
 
 struct QualityLevel {
   std::string name;
-  bool shadows = false;         // a shadow map from the main directional light
-  int shadowMapSize = 1024;     // shadow map edge (texels); typical 1024–2048
-  float resolutionScale = 1.0f; // 3D scene size relative to the screen; typical 0.75–1
-  int msaa = 1;                 // samples per pixel; 1 = off, typical 4
+  bool shadows = false;          // a shadow map from the main directional light
+  int shadowMapSize = 1024;      // shadow map edge (texels); typical 1024–2048
+  float resolutionScale = 1.0f;  // 3D scene size relative to the screen; typical 0.75–1
+  int msaa = 1;                  // samples per pixel; 1 = off, typical 4
 };
 
 namespace Quality {

@@ -81,7 +81,8 @@ std::shared_ptr<Mesh> AssetLoader<Mesh>::Load(const std::filesystem::path& file,
   return mesh;
 }
 
-std::shared_ptr<Material> AssetLoader<Material>::Load(const std::filesystem::path& file, const std::string& displayName) {
+std::shared_ptr<Material> AssetLoader<Material>::Load(const std::filesystem::path& file,
+                                                      const std::string& displayName) {
   std::optional<Json> doc = ReadJsonFile(file, displayName);
   if (!doc || !doc->is_object()) return nullptr;
   auto m = std::make_shared<Material>(doc->value("shader", std::string("Standard")));
@@ -107,7 +108,8 @@ std::shared_ptr<Material> AssetLoader<Material>::Load(const std::filesystem::pat
     if (!value.is_string()) continue;
     if (auto tex = Resources::Load<Texture>(value.get<std::string>())) m->SetTexture(key, tex);
   }
-  if (doc->contains("renderQueue") && (*doc)["renderQueue"].is_number_integer()) m->renderQueue = (*doc)["renderQueue"].get<int>();
+  if (doc->contains("renderQueue") && (*doc)["renderQueue"].is_number_integer())
+    m->renderQueue = (*doc)["renderQueue"].get<int>();
   return m;
 }
 

@@ -11,10 +11,10 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
-#include "engine/scene/Scene.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
 
@@ -56,8 +56,8 @@ struct Sphere {
 
 Sphere WorldSphere(const Bounds& b, const core::Mat4& model) {
   const core::Vec3 c = core::Vec3(model * core::Vec4(b.center, 1.0f));
-  const float scale = std::max({glm::length(core::Vec3(model[0])), glm::length(core::Vec3(model[1])),
-                                glm::length(core::Vec3(model[2]))});
+  const float scale = std::max(
+      {glm::length(core::Vec3(model[0])), glm::length(core::Vec3(model[1])), glm::length(core::Vec3(model[2]))});
   return {c, glm::length(b.extents) * scale};
 }
 
@@ -109,7 +109,8 @@ void AddItem(Digest& d, const DrawItem& item) {
   if (item.material != nullptr) AddMaterial(d, *item.material);
   d.Add(item.model);
   d.Add(item.boneCount);
-  if (item.bones != nullptr && item.boneCount > 0) d.Bytes(item.bones, sizeof(core::Mat4) * static_cast<size_t>(item.boneCount));
+  if (item.bones != nullptr && item.boneCount > 0)
+    d.Bytes(item.bones, sizeof(core::Mat4) * static_cast<size_t>(item.boneCount));
   d.Add(item.receiveShadows);
   d.Add(item.depth);
 }
@@ -208,7 +209,8 @@ void Renderer::BuildFrame(int width, int height) {
   // Cameras draw in depth order; ties keep their enabling order.
   // Insertion sort: stable, allocation-free, and the list is short and nearly sorted.
   for (size_t i = 1; i < cameras_.size(); ++i) {
-    for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j) std::swap(cameras_[j], cameras_[j - 1]);
+    for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j)
+      std::swap(cameras_[j], cameras_[j - 1]);
   }
   frame_.passes.resize(cameras_.size());
   for (size_t i = 0; i < cameras_.size(); ++i) {
@@ -235,8 +237,8 @@ void Renderer::BuildShadows(const Camera& camera) {
   const float texel = 2.0f * radius / static_cast<float>(std::max(q.shadowMapSize, 1));
   lc.x = std::floor(lc.x / texel) * texel;
   lc.y = std::floor(lc.y / texel) * texel;
-  const core::Mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, lc.z - radius * 4.0f,
-                                          lc.z + radius * 2.0f);
+  const core::Mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                          lc.z - radius * 4.0f, lc.z + radius * 2.0f);
   frame_.shadowViewProjection = proj * lightView;
   frame_.shadows = true;
   const Frustum frustum(frame_.shadowViewProjection);
@@ -265,7 +267,8 @@ void Renderer::BuildShadows(const Camera& camera) {
 }
 
 void Renderer::BuildPass(const Camera& camera, CameraPass& p, int width, int height) {
-  const float aspect = (camera.rect.z * static_cast<float>(width)) / std::max(camera.rect.w * static_cast<float>(height), 1.0f);
+  const float aspect =
+      (camera.rect.z * static_cast<float>(width)) / std::max(camera.rect.w * static_cast<float>(height), 1.0f);
   p.view = camera.ViewMatrix();
   p.projection = camera.ProjectionMatrix(aspect);
   p.eye = camera.transform().position();
@@ -362,7 +365,8 @@ core::Mat4 Camera::ProjectionMatrix() const { return ProjectionMatrix(aspect());
 
 core::Mat4 Camera::ProjectionMatrix(float a) const {
   if (orthographic) {
-    return glm::orthoLH_NO(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, nearClip, farClip);
+    return glm::orthoLH_NO(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, nearClip,
+                           farClip);
   }
   return glm::perspectiveLH_NO(glm::radians(fieldOfView), a, nearClip, farClip);
 }
@@ -431,7 +435,8 @@ void MeshRenderer::SetMaterials(const std::vector<std::shared_ptr<Material>>& li
 }
 
 Material* MeshRenderer::InstanceMaterial(int slot) {
-  if (slot < 0 || static_cast<size_t>(slot) >= materials.size() || !materials[static_cast<size_t>(slot)]) return nullptr;
+  if (slot < 0 || static_cast<size_t>(slot) >= materials.size() || !materials[static_cast<size_t>(slot)])
+    return nullptr;
   instanced_.resize(materials.size(), false);
   if (!instanced_[static_cast<size_t>(slot)]) {
     auto& ref = materials[static_cast<size_t>(slot)];

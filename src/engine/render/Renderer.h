@@ -29,8 +29,8 @@ class OverlaySource {
 struct RenderSettings {
   bool fog = false;
   Color fogColor{0.6f, 0.65f, 0.7f, 1.0f};
-  float fogStart = 50.0f;   // distance where fog begins (m); typical 30–100
-  float fogEnd = 400.0f;    // distance of full fog (m); typical 300–1000
+  float fogStart = 50.0f;                     // distance where fog begins (m); typical 30–100
+  float fogEnd = 400.0f;                      // distance of full fog (m); typical 300–1000
   Color skyColor{0.45f, 0.62f, 0.85f, 1.0f};  // what cameras clearing to the sky show
   Color ambientLight{0.3f, 0.3f, 0.33f, 1.0f};
   float shadowDistance = 60.0f;  // shadows are drawn this far from the camera (m)

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/data/AssetRef.h"
-#include "engine/scene/Component.h"
+#include "engine/data/Reflection.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 

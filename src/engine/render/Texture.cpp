@@ -46,7 +46,8 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string*
   };
   int w = 0, h = 0, n = 0;
   // The header first, so a picture claiming a huge size is never allocated.
-  if (stbi_info(path.c_str(), &w, &h, &n) == 0) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
+  if (stbi_info(path.c_str(), &w, &h, &n) == 0)
+    return fail(std::string("not a readable picture: ") + stbi_failure_reason());
   if (w > kMaxSide || h > kMaxSide) {
     return fail("the picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
                 std::to_string(kMaxSide) + " on a side");
@@ -93,8 +94,8 @@ int Texture::Wrap(int value, int size) const {
 Color Texture::GetPixel(int x, int y) const {
   x = Wrap(x, width_);
   y = Wrap(y, height_);
-  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
-                    static_cast<size_t>(channels());
+  const size_t at =
+      (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * static_cast<size_t>(channels());
   if (format_ == TextureFormat::R8) {
     const float v = pixels_[at] / 255.0f;
     return {v, v, v, v};
@@ -104,8 +105,8 @@ Color Texture::GetPixel(int x, int y) const {
 
 void Texture::SetPixel(int x, int y, Color color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;  // writes outside are dropped
-  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
-                    static_cast<size_t>(channels());
+  const size_t at =
+      (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * static_cast<size_t>(channels());
   if (format_ == TextureFormat::R8) {
     pixels_[at] = color.Byte(3);
     return;

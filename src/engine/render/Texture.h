@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/data/Resources.h"
 #include "engine/render/Color.h"
 #include "engine/render/GpuHandle.h"
-#include "engine/data/Resources.h"
 
 namespace engine {
 
@@ -80,7 +80,6 @@ class Texture {
   unsigned version_ = 1;
   mutable GpuHandle gpu_;
 };
-
 
 template <>
 struct AssetLoader<Texture> {

@@ -166,8 +166,8 @@ struct SavedSettings::Impl {
     if (int rc = PragmaText("PRAGMA journal_mode = WAL", mode); rc != SQLITE_OK) return Fail(rc);
     const char* sync = "PRAGMA synchronous = FULL";
     if (mode != "wal") {
-      core::Log::Warning(fmt::format("Saved settings: {} cannot use a write-ahead log; using the rollback journal",
-                                     Quoted(file)));
+      core::Log::Warning(
+          fmt::format("Saved settings: {} cannot use a write-ahead log; using the rollback journal", Quoted(file)));
       if (int rc = PragmaText("PRAGMA journal_mode = DELETE", mode); rc != SQLITE_OK) return Fail(rc);
       sync = "PRAGMA synchronous = EXTRA";
     }
@@ -276,8 +276,8 @@ fs::path SetAside(const fs::path& file) {
   }
   fs::rename(file, aside, ec);
   if (ec) {
-    core::Log::Error(fmt::format("Saved settings: could not move {} aside to {}: {}", Quoted(file), Quoted(aside),
-                                 ec.message()));
+    core::Log::Error(
+        fmt::format("Saved settings: could not move {} aside to {}: {}", Quoted(file), Quoted(aside), ec.message()));
     return {};
   }
   // A stale log beside a new file would be replayed into it; keep it with its database.
@@ -319,8 +319,8 @@ std::unique_ptr<SavedSettings> SavedSettings::Open(const fs::path& file, const S
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   if (ec) {
-    core::Log::Error(fmt::format("Saved settings: cannot create the folder {}: {}", Quoted(file.parent_path()),
-                                 ec.message()));
+    core::Log::Error(
+        fmt::format("Saved settings: cannot create the folder {}: {}", Quoted(file.parent_path()), ec.message()));
     outStatus = SaveStatus::ReadOnly;
     return nullptr;
   }
@@ -362,9 +362,10 @@ std::unique_ptr<SavedSettings> SavedSettings::Open(const fs::path& file, const S
         outStatus = SaveStatus::IoError;
         return nullptr;
       }
-      core::Log::Warning(fmt::format("Saved settings: {} is not a valid settings store ({}); moved it to {} and "
-                                     "started a fresh store",
-                                     Quoted(file), result.reason, Quoted(aside)));
+      core::Log::Warning(
+          fmt::format("Saved settings: {} is not a valid settings store ({}); moved it to {} and "
+                      "started a fresh store",
+                      Quoted(file), result.reason, Quoted(aside)));
       continue;
     }
     outStatus = result.check == Check::NotAStore ? SaveStatus::Corrupt : StatusFrom(impl->db, result.rc);
@@ -380,7 +381,8 @@ std::unique_ptr<SavedSettings> SavedSettings::Open(const fs::path& file, const S
 SavedSettings* SavedSettings::Current() { return g_current; }
 void SavedSettings::SetCurrent(SavedSettings* store) { g_current = store; }
 
-SavedSettings::SavedSettings(std::unique_ptr<Impl> impl, fs::path file) : impl_(std::move(impl)), file_(std::move(file)) {}
+SavedSettings::SavedSettings(std::unique_ptr<Impl> impl, fs::path file)
+    : impl_(std::move(impl)), file_(std::move(file)) {}
 
 SavedSettings::~SavedSettings() {
   if (g_current == this) g_current = nullptr;
@@ -561,8 +563,8 @@ bool StepWrite(sqlite3* db, sqlite3_stmt* stmt, const std::string_view* key, con
   if (status == SaveStatus::Ok) status = SaveStatus::IoError;
   const std::string what = key ? fmt::format("\"{}\" was not {}", *key, action) : "the settings were not cleared";
   const char* preposition = std::string_view(action) == "saved" ? "to" : "from";
-  core::Log::Error(fmt::format("Saved settings: {} {} {}: {}", what, preposition, Quoted(file),
-                               Describe(db, rc, status, busyMs)));
+  core::Log::Error(
+      fmt::format("Saved settings: {} {} {}: {}", what, preposition, Quoted(file), Describe(db, rc, status, busyMs)));
   return false;
 }
 
@@ -575,8 +577,7 @@ bool SavedSettings::SetInt(std::string_view key, std::int32_t value) {
   sqlite3_bind_int64(use.stmt, 3, value);
   sqlite3_bind_null(use.stmt, 4);
   sqlite3_bind_null(use.stmt, 5);
-  return StepWrite(impl_->db, use.stmt, &key, "saved", file_, impl_->busyTimeoutMs,
-                   lastStatus_);
+  return StepWrite(impl_->db, use.stmt, &key, "saved", file_, impl_->busyTimeoutMs, lastStatus_);
 }
 
 bool SavedSettings::SetFloat(std::string_view key, float value) {
@@ -586,8 +587,7 @@ bool SavedSettings::SetFloat(std::string_view key, float value) {
   sqlite3_bind_null(use.stmt, 3);
   sqlite3_bind_double(use.stmt, 4, static_cast<double>(value));  // every float is exact as a double
   sqlite3_bind_null(use.stmt, 5);
-  return StepWrite(impl_->db, use.stmt, &key, "saved", file_, impl_->busyTimeoutMs,
-                   lastStatus_);
+  return StepWrite(impl_->db, use.stmt, &key, "saved", file_, impl_->busyTimeoutMs, lastStatus_);
 }
 
 bool SavedSettings::SetString(std::string_view key, std::string_view value) {
@@ -597,15 +597,13 @@ bool SavedSettings::SetString(std::string_view key, std::string_view value) {
   sqlite3_bind_null(use.stmt, 3);
   sqlite3_bind_null(use.stmt, 4);
   BindText(use.stmt, 5, value);
-  return StepWrite(impl_->db, use.stmt, &key, "saved", file_, impl_->busyTimeoutMs,
-                   lastStatus_);
+  return StepWrite(impl_->db, use.stmt, &key, "saved", file_, impl_->busyTimeoutMs, lastStatus_);
 }
 
 bool SavedSettings::DeleteKey(std::string_view key) {
   StatementUse use(impl_->remove);
   BindText(use.stmt, 1, key);
-  return StepWrite(impl_->db, use.stmt, &key, "removed", file_, impl_->busyTimeoutMs,
-                   lastStatus_);
+  return StepWrite(impl_->db, use.stmt, &key, "removed", file_, impl_->busyTimeoutMs, lastStatus_);
 }
 
 bool SavedSettings::DeleteAll() {

@@ -76,8 +76,8 @@ class SavedSettings {
   // that is not a valid store is moved aside (settings.db.corrupt-<n>) with a warning and
   // a fresh one is made. Returns null with an error logged (and *status set) when the
   // store cannot be used, e.g. while another program holds its lock.
-  static std::unique_ptr<SavedSettings> Open(const std::filesystem::path& file, const SavedSettingsOptions& options = {},
-                                             SaveStatus* status = nullptr);
+  static std::unique_ptr<SavedSettings> Open(const std::filesystem::path& file,
+                                             const SavedSettingsOptions& options = {}, SaveStatus* status = nullptr);
 
   // The program's store for game code; null when none is open. The store clears it on
   // destruction if it is still the current one.

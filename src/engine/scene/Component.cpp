@@ -1,7 +1,6 @@
 #include "engine/scene/Component.h"
 
 #include "core/Misuse.h"
-
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 

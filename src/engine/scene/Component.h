@@ -45,7 +45,8 @@ class Component : public Object {
   // Enabled, created, and its entity active in the hierarchy.
   bool isActiveAndEnabled() const { return live_; }
 
-  template <class T> T* GetComponent() const;
+  template <class T>
+  T* GetComponent() const;
 
   RoutineHandle StartRoutine(Routine routine);
   RoutineHandle StartRoutine(std::string name, Routine routine);

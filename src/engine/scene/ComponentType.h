@@ -23,23 +23,23 @@ enum HookBits : unsigned {
 };
 
 struct ComponentType {
-  std::string name;     // the type name scene files use
-  unsigned hooks = 0;   // HookBits the type overrides
-  int order = 0;        // lower runs first within a hook; ties run in creation order
+  std::string name;    // the type name scene files use
+  unsigned hooks = 0;  // HookBits the type overrides
+  int order = 0;       // lower runs first within a hook; ties run in creation order
   Component* (*create)(Entity&) = nullptr;
   // Game behaviour rather than an engine part (rigid body, collider, renderer, sound...):
   // what a replay or a ghost strips from a car.
   bool script = true;
   // Filled in by the data layer's registration: field loading, copying and dumping.
   void* reflection = nullptr;
-  int id = -1;          // dense number of the type, for per-type lookup tables
+  int id = -1;  // dense number of the type, for per-type lookup tables
 };
 
 namespace detail {
 std::string ShortTypeName(const std::type_info& info);
 int NextComponentTypeId();
 bool IsEngineType(const std::type_info& info);
-}
+}  // namespace detail
 
 // Registry of the component types that scene files may name.
 class ComponentRegistry {

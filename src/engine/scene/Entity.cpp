@@ -1,8 +1,7 @@
 #include "engine/scene/Entity.h"
 
-#include "core/Misuse.h"
-
 #include "core/Log.h"
+#include "core/Misuse.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

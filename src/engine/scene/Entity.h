@@ -40,13 +40,19 @@ class Entity : public Object {
   void KeepOnLoad();
   bool keepOnLoad() const { return keepOnLoad_; }
 
-  template <class T> T& AddComponent();
+  template <class T>
+  T& AddComponent();
   Component* AddComponent(const ComponentType& type);
-  template <class T> T* GetComponent() const;
-  template <class T> void GetComponents(std::vector<T*>& out) const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent() const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Calls every listener of that name on this entity's components (active entities only).
@@ -60,7 +66,8 @@ class Entity : public Object {
 
   Component& Attach(std::unique_ptr<Component> component, const ComponentType& type);
   void RefreshActive(bool parentActive);
-  template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const;
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
   Scene* scene_;
   Transform transform_;

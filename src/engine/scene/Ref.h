@@ -30,7 +30,8 @@ class Object {
   void MarkDead() { liveness_->object = nullptr; }
 
  private:
-  template <class T> friend class Ref;
+  template <class T>
+  friend class Ref;
   static int NextId();
   std::shared_ptr<Liveness> liveness_;
   int id_;
@@ -44,8 +45,7 @@ class Ref {
   Ref(T* target) : liveness_(target ? target->liveness_ : nullptr) {}
   Ref(T& target) : liveness_(target.liveness_) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : liveness_(other.liveness_) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : liveness_(other.liveness_) {}
 
   T* get() const { return liveness_ && liveness_->object ? static_cast<T*>(liveness_->object) : nullptr; }
   T* operator->() const { return get(); }
@@ -56,7 +56,8 @@ class Ref {
   void reset() { liveness_.reset(); }
 
  private:
-  template <class U> friend class Ref;
+  template <class U>
+  friend class Ref;
   std::shared_ptr<Liveness> liveness_;
 };
 

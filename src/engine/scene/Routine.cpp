@@ -69,8 +69,8 @@ bool RoutineScheduler::IsRunning(int id) const {
 }
 
 size_t RoutineScheduler::RunningCount() const {
-  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                           [](const Entry& e) { return e.handle && !e.stopRequested; }));
+  return static_cast<size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle && !e.stopRequested; }));
 }
 
 void RoutineScheduler::Step(size_t index) {
@@ -142,10 +142,8 @@ bool RoutineScheduler::Due(const Entry& e, WaitKind phase) const {
       if (p.wait == WaitKind::RealSeconds) return clock_.realtimeSinceStartup >= p.until;
       return false;
     case WaitKind::EndOfFrame:
-    case WaitKind::PhysicsStep:
-      return p.wait == phase;
-    default:
-      return false;
+    case WaitKind::PhysicsStep: return p.wait == phase;
+    default: return false;
   }
 }
 

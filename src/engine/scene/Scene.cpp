@@ -1,9 +1,9 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
-#include "core/Misuse.h"
 
 #include "core/Log.h"
+#include "core/Misuse.h"
 #include "core/RunReport.h"
 
 namespace engine {
@@ -102,9 +102,8 @@ void Scene::Register(Component& c) {
   const unsigned hooks = c.type().hooks;
   auto insert = [&](HookList& list) {
     // Components are created in id order, so a new one goes after every peer of its order.
-    auto at = std::upper_bound(list.items.begin(), list.items.end(), &c, [](const Component* a, const Component* b) {
-      return b != nullptr && RunsBefore(a, b);
-    });
+    auto at = std::upper_bound(list.items.begin(), list.items.end(), &c,
+                               [](const Component* a, const Component* b) { return b != nullptr && RunsBefore(a, b); });
     // Null slots are compacted before dispatch, so they never sit between sorted items for long.
     list.items.insert(at, &c);
   };
@@ -351,8 +350,8 @@ void Scene::DestroyNow(Component& component) {
   Entity& e = component.entity();
   if (component.destroyed_) return;
   TearDownComponent(component);
-  auto it = std::find_if(e.components_.begin(), e.components_.end(),
-                         [&](const auto& p) { return p.get() == &component; });
+  auto it =
+      std::find_if(e.components_.begin(), e.components_.end(), [&](const auto& p) { return p.get() == &component; });
   if (it != e.components_.end()) {
     graveyard_.push_back(std::move(*it));
     e.components_.erase(it);

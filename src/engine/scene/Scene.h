@@ -71,10 +71,13 @@ class Scene {
   Entity* Find(std::string_view nameOrPath) const;
   Entity* FindWithTag(std::string_view tag) const;
   std::vector<Entity*> FindAllWithTag(std::string_view tag) const;
-  template <class T> T* FindFirstOfType(bool includeInactive = false) const;
-  template <class T> std::vector<T*> FindAllOfType(bool includeInactive = false) const;
+  template <class T>
+  T* FindFirstOfType(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> FindAllOfType(bool includeInactive = false) const;
   // Visits every entity in hierarchy order (parent before children, siblings in order).
-  template <class F> void ForEachEntity(F&& visit) const;
+  template <class F>
+  void ForEachEntity(F&& visit) const;
   const std::vector<Transform*>& roots() const { return roots_; }
   size_t entityCount() const { return owned_.size(); }
 
@@ -100,9 +103,12 @@ class Scene {
   const std::string& unusableReason() const { return unusable_; }
 
   // Servers: created on first use, owned by the scene.
-  template <class T, class... Args> T& AddSystem(Args&&... args);
-  template <class T> T* GetSystem() const;
-  template <class T> T& GetOrAddSystem();
+  template <class T, class... Args>
+  T& AddSystem(Args&&... args);
+  template <class T>
+  T* GetSystem() const;
+  template <class T>
+  T& GetOrAddSystem();
 
  private:
   friend class Entity;
@@ -160,7 +166,8 @@ class Scene {
   // the casts. Cleared when a system is added (the first match may change).
   mutable std::vector<void*> systemSlots_;
   static size_t NextSystemSlot();
-  template <class T> static size_t SystemSlot() {
+  template <class T>
+  static size_t SystemSlot() {
     static const size_t slot = NextSystemSlot();
     return slot;
   }

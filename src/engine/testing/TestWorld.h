@@ -16,7 +16,10 @@ class TestWorld {
   Entity& Create(std::string name = "Entity", Transform* parent = nullptr) {
     return scene_.CreateEntity(std::move(name), parent);
   }
-  template <class T> T& Add(std::string name = "Entity") { return Create(std::move(name)).AddComponent<T>(); }
+  template <class T>
+  T& Add(std::string name = "Entity") {
+    return Create(std::move(name)).AddComponent<T>();
+  }
 
   // Advances n frames of dt seconds of real time each.
   void Advance(int frames, float dt = 0.02f) {

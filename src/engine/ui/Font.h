@@ -14,11 +14,11 @@
 namespace engine {
 
 struct Glyph {
-  int width = 0, height = 0;   // bitmap size (pixels)
-  int bearingX = 0;            // pen to the bitmap's left edge
-  int bearingY = 0;            // baseline to the bitmap's top edge
-  float advance = 0.0f;        // pen movement (pixels)
-  core::Vec4 uv{0.0f};         // atlas rectangle: u0, v0, u1, v1
+  int width = 0, height = 0;  // bitmap size (pixels)
+  int bearingX = 0;           // pen to the bitmap's left edge
+  int bearingY = 0;           // baseline to the bitmap's top edge
+  float advance = 0.0f;       // pen movement (pixels)
+  core::Vec4 uv{0.0f};        // atlas rectangle: u0, v0, u1, v1
   bool valid = false;
 };
 

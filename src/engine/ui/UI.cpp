@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/input/Input.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UICanvas.h"
@@ -15,7 +16,6 @@
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UIText.h"
 #include "engine/ui/UIToggle.h"
-#include "engine/render/Screen.h"
 
 namespace engine {
 
@@ -253,8 +253,9 @@ bool IsCjk(uint32_t c) {
 namespace {
 bool ClosesLine(uint32_t c) {
   // Punctuation that must not start a line.
-  static constexpr uint32_t kClosers[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF01, 0xFF1F, 0xFF1A, 0xFF1B, 0xFF09, 0x300D,
-                                          0x300F, 0x3011, 0x2026, 0x201D, 0x2019, '!', '?', ',', '.', ':', ';', ')', ']', '}'};
+  static constexpr uint32_t kClosers[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF01, 0xFF1F, 0xFF1A, 0xFF1B,
+                                          0xFF09, 0x300D, 0x300F, 0x3011, 0x2026, 0x201D, 0x2019, '!',
+                                          '?',    ',',    '.',    ':',    ';',    ')',    ']',    '}'};
   return std::find(std::begin(kClosers), std::end(kClosers), c) != std::end(kClosers);
 }
 bool OpensLine(uint32_t c) {
@@ -276,8 +277,9 @@ const std::vector<PlacedGlyph>& UIText::Layout(float width, float height, int pi
     glyphs_.clear();
     return glyphs_;
   }
-  if (full == laidText_ && width == laidWidth_ && height == laidHeight_ && pixelSize == laidSize_ && alignment == laidAlign_ &&
-      wrap == laidWrap_ && lineSpacing == laidSpacing_ && font->generation() == laidGeneration_) {
+  if (full == laidText_ && width == laidWidth_ && height == laidHeight_ && pixelSize == laidSize_ &&
+      alignment == laidAlign_ && wrap == laidWrap_ && lineSpacing == laidSpacing_ &&
+      font->generation() == laidGeneration_) {
     return glyphs_;
   }
   laidText_ = full;

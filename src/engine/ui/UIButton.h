@@ -2,9 +2,9 @@
 // A clickable control: its target graphic is tinted by state (normal, highlighted under
 // the pointer, pressed, disabled) and onClick fires when a pointer goes down and up on it.
 #include "core/Event.h"
+#include "engine/data/Reflection.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
-#include "engine/data/Reflection.h"
 #include "engine/ui/UIGraphic.h"
 #include "engine/ui/UIPointer.h"
 

@@ -3,8 +3,8 @@
 // they scale by a blend of the width and height ratios (`matchWidthOrHeight` 0 = width,
 // 1 = height), taken in log space so halving and doubling balance.
 #include "core/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 

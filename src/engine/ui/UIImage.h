@@ -13,7 +13,7 @@ class UIImage : public UIGraphic {
   AssetRef<Texture> texture;
   core::Vec4 uvRect{0, 0, 1, 1};  // part of the texture shown: u, v, width, height (a sprite in a sheet)
   UIFillMethod fillMethod = UIFillMethod::None;
-  float fillAmount = 1.0f;        // 0..1 of the image shown, from the left / bottom / top clockwise
+  float fillAmount = 1.0f;  // 0..1 of the image shown, from the left / bottom / top clockwise
   bool preserveAspect = false;
 
   template <class V>
@@ -32,5 +32,6 @@ class UIImage : public UIGraphic {
 
 }  // namespace engine
 
-VAROKETT_ENUM_NAMES(engine::UIFillMethod, {engine::UIFillMethod::None, "None"}, {engine::UIFillMethod::Horizontal, "Horizontal"},
-                    {engine::UIFillMethod::Vertical, "Vertical"}, {engine::UIFillMethod::Radial360, "Radial360"});
+VAROKETT_ENUM_NAMES(engine::UIFillMethod, {engine::UIFillMethod::None, "None"},
+                    {engine::UIFillMethod::Horizontal, "Horizontal"}, {engine::UIFillMethod::Vertical, "Vertical"},
+                    {engine::UIFillMethod::Radial360, "Radial360"});

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/Event.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 #include "engine/ui/UIPointer.h"
 #include "engine/ui/UIText.h"
 

@@ -7,8 +7,8 @@
 namespace engine {
 
 struct PointerEvent {
-  int pointerId = 0;             // touch finger id, or Input::kMouseFinger
-  core::Vec2 position{0.0f};     // screen pixels, origin lower left
+  int pointerId = 0;          // touch finger id, or Input::kMouseFinger
+  core::Vec2 position{0.0f};  // screen pixels, origin lower left
   core::Vec2 delta{0.0f};
   core::Vec2 pressPosition{0.0f};
 };

@@ -5,8 +5,8 @@
 // sizeDelta is the size beyond the anchors' span. Layout units scale with the canvas.
 // The entity's local scale and z rotation also apply when drawn.
 #include "core/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 
@@ -17,7 +17,7 @@ class UIRect : public Component {
   core::Vec2 anchorMin{0.5f, 0.5f};
   core::Vec2 anchorMax{0.5f, 0.5f};
   core::Vec2 pivot{0.5f, 0.5f};
-  core::Vec2 anchoredPosition{0.0f};  // pivot offset from the anchors' reference point (layout units)
+  core::Vec2 anchoredPosition{0.0f};     // pivot offset from the anchors' reference point (layout units)
   core::Vec2 sizeDelta{100.0f, 100.0f};  // size beyond the anchors' span (layout units)
 
   template <class V>

@@ -2,8 +2,8 @@
 // A value between minValue and maxValue, set by pressing or dragging along the control.
 // The fill rectangle stretches to the value and the handle sits at it.
 #include "core/Event.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 #include "engine/ui/UIPointer.h"
 #include "engine/ui/UIRect.h"
 
@@ -51,5 +51,6 @@ class UISlider : public Component, public UIPointerHandler {
 }  // namespace engine
 
 VAROKETT_ENUM_NAMES(engine::SliderDirection, {engine::SliderDirection::LeftToRight, "LeftToRight"},
-                    {engine::SliderDirection::RightToLeft, "RightToLeft"}, {engine::SliderDirection::BottomToTop, "BottomToTop"},
+                    {engine::SliderDirection::RightToLeft, "RightToLeft"},
+                    {engine::SliderDirection::BottomToTop, "BottomToTop"},
                     {engine::SliderDirection::TopToBottom, "TopToBottom"});

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/input/Input.h"
-#include "engine/scene/Scene.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIFadeGroup.h"
@@ -52,7 +52,8 @@ void UISystem::Layout(int width, int height) {
     for (; p != nullptr && !nested; p = p->parent()) nested = p->entity().GetComponent<UICanvas>() != nullptr;
     if (!nested) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(), [](const UICanvas* a, const UICanvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](const UICanvas* a, const UICanvas* b) { return a->sortingOrder < b->sortingOrder; });
   const core::Rect screen{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
   std::vector<LayoutFrame>& stack = layoutStack_;
   stack.clear();
@@ -81,7 +82,8 @@ void UISystem::Layout(int width, int height) {
         }
       }
       const auto& kids = f.t->children();
-      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, rect, f.alpha, f.interactable, f.blocks});
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        stack.push_back({*it, rect, f.alpha, f.interactable, f.blocks});
     }
   }
 }
@@ -195,7 +197,8 @@ UIFocusGroup* UISystem::focusGroup() const {
 bool UISystem::Focusable(const UIButton* b) const {
   if (b == nullptr || !b->alive() || !b->isActiveAndEnabled() || !b->IsInteractable()) return false;
   const UIRect* r = b->GetComponent<UIRect>();
-  if (r == nullptr || r->canvas() == nullptr || r->screenRect().width <= 0.0f || r->screenRect().height <= 0.0f) return false;
+  if (r == nullptr || r->canvas() == nullptr || r->screenRect().width <= 0.0f || r->screenRect().height <= 0.0f)
+    return false;
   const GroupState groups = GroupsAbove(b->entity());
   return groups.alpha > 0.0f && groups.blocksRaycasts;
 }
@@ -302,7 +305,8 @@ void UISystem::Navigate(Input& in) {
   if (in.GetKeyDown(Key::RightArrow)) step.x += 1.0f;
   if (in.GetKeyDown(Key::UpArrow)) step.y += 1.0f;
   if (in.GetKeyDown(Key::DownArrow)) step.y -= 1.0f;
-  bool press = in.GetKeyDown(Key::Return) && !in.GetKey(Key::LeftAlt) && !in.GetKey(Key::RightAlt);  // Alt+Enter is full screen
+  bool press =
+      in.GetKeyDown(Key::Return) && !in.GetKey(Key::LeftAlt) && !in.GetKey(Key::RightAlt);  // Alt+Enter is full screen
   core::Vec2 stick(0.0f);
   for (int pad = 0; pad < Input::kMaxGamepads; ++pad) {
     if (in.GetGamepadButtonDown(GamepadButton::DpadLeft, pad)) step.x -= 1.0f;
@@ -373,7 +377,8 @@ void UISystem::AppendOverlay(std::vector<DrawItem>& out, int width, int height) 
     if (batches.empty() || batches.back().material != m) batches.push_back({m, {}});
     return batches.back().tri;
   };
-  auto quad = [&](std::vector<uint32_t>& tri, core::Vec2 p0, core::Vec2 p1, core::Vec4 uvr, Color c, const core::Mat4* spin) {
+  auto quad = [&](std::vector<uint32_t>& tri, core::Vec2 p0, core::Vec2 p1, core::Vec4 uvr, Color c,
+                  const core::Mat4* spin) {
     const auto base = static_cast<uint32_t>(pos.size());
     core::Vec2 corners[4] = {{p0.x, p0.y}, {p0.x, p1.y}, {p1.x, p1.y}, {p1.x, p0.y}};
     const core::Vec2 uvs[4] = {{uvr.x, uvr.y}, {uvr.x, uvr.w}, {uvr.z, uvr.w}, {uvr.z, uvr.y}};
@@ -401,16 +406,20 @@ void UISystem::AppendOverlay(std::vector<DrawItem>& out, int width, int height) 
       const UIRect* ur = g->GetComponent<UIRect>();
       const core::Vec2 pv = ur ? ur->pivot : core::Vec2(0.5f);
       const core::Vec3 pivot(r.x + r.width * pv.x, r.y + r.height * pv.y, 0.0f);
-      spinMatrix = glm::translate(core::Mat4(1.0f), pivot) * glm::rotate(core::Mat4(1.0f), glm::radians(angle), core::Vec3(0, 0, 1)) *
-                   glm::scale(core::Mat4(1.0f), core::Vec3(scale.x, scale.y, 1.0f)) * glm::translate(core::Mat4(1.0f), -pivot);
+      spinMatrix = glm::translate(core::Mat4(1.0f), pivot) *
+                   glm::rotate(core::Mat4(1.0f), glm::radians(angle), core::Vec3(0, 0, 1)) *
+                   glm::scale(core::Mat4(1.0f), core::Vec3(scale.x, scale.y, 1.0f)) *
+                   glm::translate(core::Mat4(1.0f), -pivot);
       spin = &spinMatrix;
     }
     if (auto* image = dynamic_cast<UIImage*>(g)) {
       const std::shared_ptr<Texture>& tex = image->texture.shared();
       core::Vec2 p0(r.x, r.y), p1(r.x + r.width, r.y + r.height);
-      core::Vec4 uvr(image->uvRect.x, image->uvRect.y, image->uvRect.x + image->uvRect.z, image->uvRect.y + image->uvRect.w);
+      core::Vec4 uvr(image->uvRect.x, image->uvRect.y, image->uvRect.x + image->uvRect.z,
+                     image->uvRect.y + image->uvRect.w);
       if (image->preserveAspect && tex) {
-        const float texAspect = static_cast<float>(tex->width()) * image->uvRect.z / std::max(static_cast<float>(tex->height()) * image->uvRect.w, 1e-6f);
+        const float texAspect = static_cast<float>(tex->width()) * image->uvRect.z /
+                                std::max(static_cast<float>(tex->height()) * image->uvRect.w, 1e-6f);
         const float rectAspect = r.width / std::max(r.height, 1e-6f);
         if (rectAspect > texAspect) {
           const float w = r.height * texAspect;
@@ -425,10 +434,14 @@ void UISystem::AppendOverlay(std::vector<DrawItem>& out, int width, int height) 
       switch (image->fillMethod) {
         case UIFillMethod::None: quad(tri, p0, p1, uvr, c, spin); break;
         case UIFillMethod::Horizontal:
-          if (fill > 0.0f) quad(tri, p0, {p0.x + (p1.x - p0.x) * fill, p1.y}, {uvr.x, uvr.y, uvr.x + (uvr.z - uvr.x) * fill, uvr.w}, c, spin);
+          if (fill > 0.0f)
+            quad(tri, p0, {p0.x + (p1.x - p0.x) * fill, p1.y}, {uvr.x, uvr.y, uvr.x + (uvr.z - uvr.x) * fill, uvr.w}, c,
+                 spin);
           break;
         case UIFillMethod::Vertical:
-          if (fill > 0.0f) quad(tri, p0, {p1.x, p0.y + (p1.y - p0.y) * fill}, {uvr.x, uvr.y, uvr.z, uvr.y + (uvr.w - uvr.y) * fill}, c, spin);
+          if (fill > 0.0f)
+            quad(tri, p0, {p1.x, p0.y + (p1.y - p0.y) * fill}, {uvr.x, uvr.y, uvr.z, uvr.y + (uvr.w - uvr.y) * fill}, c,
+                 spin);
           break;
         case UIFillMethod::Radial360: {
           // A fan from the centre, clockwise from the top, covering fill × 360°.
@@ -453,9 +466,11 @@ void UISystem::AppendOverlay(std::vector<DrawItem>& out, int width, int height) 
             uv.push_back(uvAt(p));
           };
           push(centre);
-          for (int s = 0; s <= segments; ++s) push(at(glm::two_pi<float>() * fill * static_cast<float>(s) / static_cast<float>(segments)));
+          for (int s = 0; s <= segments; ++s)
+            push(at(glm::two_pi<float>() * fill * static_cast<float>(s) / static_cast<float>(segments)));
           for (int s = 0; s < segments; ++s) {
-            tri.insert(tri.end(), {centreIndex, centreIndex + 1 + static_cast<uint32_t>(s), centreIndex + 2 + static_cast<uint32_t>(s)});
+            tri.insert(tri.end(), {centreIndex, centreIndex + 1 + static_cast<uint32_t>(s),
+                                   centreIndex + 2 + static_cast<uint32_t>(s)});
           }
           break;
         }
@@ -476,7 +491,8 @@ void UISystem::AppendOverlay(std::vector<DrawItem>& out, int width, int height) 
     const UIFocusGroup& g = *focusGroup();
     const UIRect& rect = *b->GetComponent<UIRect>();
     const core::Rect& r = rect.screenRect();
-    const float w = std::max(1.0f, g.focusWidth * rect.canvas()->ScaleFactor(static_cast<float>(width), static_cast<float>(height)));
+    const float w = std::max(
+        1.0f, g.focusWidth * rect.canvas()->ScaleFactor(static_cast<float>(width), static_cast<float>(height)));
     const float x0 = r.x - w, y0 = r.y - w, x1 = r.x + r.width + w, y1 = r.y + r.height + w;
     auto& tri = batchFor(plain_.get());
     const core::Vec4 uvAll(0, 0, 1, 1);

@@ -9,8 +9,8 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/scene/Ref.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Ref.h"
 #include "engine/scene/SceneSystem.h"
 #include "engine/ui/UIPointer.h"
 

@@ -10,7 +10,17 @@
 
 namespace engine {
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 struct PlacedGlyph {
   core::Vec4 rect{0.0f};  // pixels relative to the rectangle's lower-left: x0, y0, x1, y1
@@ -21,10 +31,10 @@ class UIText : public UIGraphic {
  public:
   UIText() { raycastTarget = false; }
   std::string text;
-  int fontSize = 24;             // layout units; typical 18–48
+  int fontSize = 24;  // layout units; typical 18–48
   TextAlign alignment = TextAlign::UpperLeft;
   bool wrap = true;
-  float lineSpacing = 1.0f;      // multiple of the font's line height
+  float lineSpacing = 1.0f;  // multiple of the font's line height
 
   template <class V>
   void Visit(V& v) {
@@ -66,8 +76,8 @@ bool IsCjk(uint32_t codepoint);
 
 }  // namespace engine
 
-VAROKETT_ENUM_NAMES(engine::TextAlign, {engine::TextAlign::UpperLeft, "UpperLeft"}, {engine::TextAlign::UpperCenter, "UpperCenter"},
-                    {engine::TextAlign::UpperRight, "UpperRight"}, {engine::TextAlign::MiddleLeft, "MiddleLeft"},
-                    {engine::TextAlign::MiddleCenter, "MiddleCenter"}, {engine::TextAlign::MiddleRight, "MiddleRight"},
-                    {engine::TextAlign::LowerLeft, "LowerLeft"}, {engine::TextAlign::LowerCenter, "LowerCenter"},
-                    {engine::TextAlign::LowerRight, "LowerRight"});
+VAROKETT_ENUM_NAMES(engine::TextAlign, {engine::TextAlign::UpperLeft, "UpperLeft"},
+                    {engine::TextAlign::UpperCenter, "UpperCenter"}, {engine::TextAlign::UpperRight, "UpperRight"},
+                    {engine::TextAlign::MiddleLeft, "MiddleLeft"}, {engine::TextAlign::MiddleCenter, "MiddleCenter"},
+                    {engine::TextAlign::MiddleRight, "MiddleRight"}, {engine::TextAlign::LowerLeft, "LowerLeft"},
+                    {engine::TextAlign::LowerCenter, "LowerCenter"}, {engine::TextAlign::LowerRight, "LowerRight"});

@@ -1,8 +1,8 @@
 #pragma once
 // An on/off control: a click flips isOn; the check graphic shows while on.
 #include "core/Event.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Component.h"
 #include "engine/ui/UIGraphic.h"
 #include "engine/ui/UIPointer.h"
 

@@ -1,4 +1,6 @@
 // WAV reading: every chunk size is checked against the buffer; bad files give a clear error.
+#include "engine/audio/AudioClip.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "engine/audio/AudioClip.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ Bytes Wav(std::uint16_t channels, std::uint16_t bits, const Bytes& data, std::ui
 }
 
 const Bytes kPcm16 = {0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80, 0x00, 0x40};  // 0, 32767, -32768, 16384
-constexpr size_t kFmtAt = 12, kDataAt = 36;                         // chunk headers in Wav()
+constexpr size_t kFmtAt = 12, kDataAt = 36;                             // chunk headers in Wav()
 
 TEST(AudioClipWav, ReadsPcmLayouts) {
   struct Case {
@@ -111,7 +112,8 @@ TEST(AudioClipWav, MalformedFilesGiveClearErrors) {
     std::string error;
   } cases[] = {
       {"empty", [] { return Bytes{}; }, "file is 0 bytes, too short for a RIFF header"},
-      {"header cut short", [] { return Bytes{'R', 'I', 'F', 'F', 4, 0}; }, "file is 6 bytes, too short for a RIFF header"},
+      {"header cut short", [] { return Bytes{'R', 'I', 'F', 'F', 4, 0}; },
+       "file is 6 bytes, too short for a RIFF header"},
       {"not RIFF",
        [] {
          Bytes b = Wav(1, 16, kPcm16);
@@ -217,7 +219,10 @@ TEST(AudioClipWav, MalformedFilesGiveClearErrors) {
          return b;
        },
        "data chunk comes before the fmt chunk"},
-      {"partial frame", [] { return Wav(2, 16, {1, 2, 3, 4, 5, 6}); },
+      {"partial frame",
+       [] {
+         return Wav(2, 16, {1, 2, 3, 4, 5, 6});
+       },
        "data chunk of 6 bytes is not a whole number of 4-byte frames"},
       {"empty data", [] { return Wav(1, 16, {}); }, "data chunk holds no samples"},
   };
@@ -239,7 +244,8 @@ TEST(AudioClipWav, LoadLogsOneWarningNamingTheClip) {
   EXPECT_EQ(error, "file is 4 bytes, too short for a RIFF header");
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].level, core::LogLevel::Warning);
-  EXPECT_EQ(log.Lines()[0].message, "Audio: cannot read WAV \"Sounds/Broken\": file is 4 bytes, too short for a RIFF header");
+  EXPECT_EQ(log.Lines()[0].message,
+            "Audio: cannot read WAV \"Sounds/Broken\": file is 4 bytes, too short for a RIFF header");
   EXPECT_FALSE(engine::AudioClip::LoadWavFile("/nonexistent/clip.wav", &error));
   EXPECT_EQ(error, "cannot open the file");
 }

@@ -1,10 +1,11 @@
 // What the listener hears, checked on a loopback output that renders into memory.
+#include "engine/audio/AudioDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioHighPassFilter.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
@@ -129,9 +130,9 @@ TEST_F(AudioLoopback, HighPassFilterRemovesTheLowTone) {
   filter.cutoffFrequency = 1000.0f;
   std::vector<float> wet = audiotest::Channel(Hear(), 0);
   auto ratio = [&](double hz) { return audiotest::ToneLevel(wet, hz, kRate) / audiotest::ToneLevel(dry, hz, kRate); };
-  EXPECT_LT(ratio(100), 0.03);              // at least 30 dB down
-  EXPECT_NEAR(ratio(1000), 0.707, 0.12);    // about 3 dB down at the cutoff
-  EXPECT_GT(ratio(4000), 0.94);             // within half a decibel
+  EXPECT_LT(ratio(100), 0.03);            // at least 30 dB down
+  EXPECT_NEAR(ratio(1000), 0.707, 0.12);  // about 3 dB down at the cutoff
+  EXPECT_GT(ratio(4000), 0.94);           // within half a decibel
   // Disabling the filter brings the low tone back.
   filter.SetEnabled(false);
   std::vector<float> again = audiotest::Channel(Hear(), 0);

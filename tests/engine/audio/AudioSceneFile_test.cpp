@@ -18,7 +18,8 @@ class AudioSceneFile : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() / ("varokett_audio_assets_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "Sounds");
     const std::vector<float> samples(2205, 0.25f);
-    ASSERT_TRUE(engine::AudioClip::FromSamples("beep", 22050, 1, samples)->SaveWavFile((root_ / "Sounds/Beep.wav").string()));
+    ASSERT_TRUE(
+        engine::AudioClip::FromSamples("beep", 22050, 1, samples)->SaveWavFile((root_ / "Sounds/Beep.wav").string()));
     engine::Resources::SetRoot(root_);
   }
   void TearDown() override {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/physics/Rigidbody.h"
 #include "engine/data/SceneFile.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
 #include "support/TempAssets.h"
 
@@ -51,8 +51,8 @@ TEST(TemplateRanges, ABodyOfImpossibleMassIsNotUsed) {
     assets.Write("Templates/Car.json",
                  std::string(R"({"name": "Car", "components": [{"type": "Rigidbody", "mass": )") + mass + "}]}");
     EXPECT_FALSE(engine::Resources::Load<engine::EntityTemplate>("Car"));
-    EXPECT_TRUE(testsupport::HasError(w.log(), std::string("mass: ") + (mass[0] == '1' ? "1e+308" : mass) +
-                                                   " is outside 0.01..1e+06"));
+    EXPECT_TRUE(testsupport::HasError(
+        w.log(), std::string("mass: ") + (mass[0] == '1' ? "1e+308" : mass) + " is outside 0.01..1e+06"));
     EXPECT_TRUE(testsupport::HasError(w.log(), "Templates/Car.json: not used, for the values refused above"));
   }
 }

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "core/Curve.h"
-#include "engine/data/AssetRef.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/data/AssetRef.h"
+#include "engine/data/SceneFile.h"
 #include "engine/render/Color.h"
 #include "engine/render/Mesh.h"
-#include "engine/data/SceneFile.h"
 #include "engine/render/Texture.h"
 #include "support/TempAssets.h"
 
@@ -110,12 +110,14 @@ TEST_F(ResourcesTest, FieldValuesOutsideTheirTypeAreRefused) {
   const Case cases[] = {
       {R"({"mode": 7})", "DataAssets/Bad.json: mode: no value numbered 7"},
       {R"({"mode": true})", "DataAssets/Bad.json: mode: expected a name or a number, found a boolean"},
-      {R"({"levels": [{"opponents": 2.5}]})", "DataAssets/Bad.json: levels[0]/opponents: expected an integer, found a number"},
+      {R"({"levels": [{"opponents": 2.5}]})",
+       "DataAssets/Bad.json: levels[0]/opponents: expected an integer, found a number"},
       {R"({"levels": {"opponents": 2}})", "DataAssets/Bad.json: levels: expected an array, found an object"},
       {R"({"mask": -1})", "DataAssets/Bad.json: mask: integer -1 is out of range"},
       {R"({"tint": "#12345"})", "DataAssets/Bad.json: tint: expected a colour"},
       {R"({"turn": [1, 2]})", "DataAssets/Bad.json: turn: expected Euler degrees"},
-      {R"({"levels": [{"rewards": [1, 2]}]})", "DataAssets/Bad.json: levels[0]/rewards: expected an array of 3 numbers"},
+      {R"({"levels": [{"rewards": [1, 2]}]})",
+       "DataAssets/Bad.json: levels[0]/rewards: expected an array of 3 numbers"},
       {R"({"notes": 5})", "DataAssets/Bad.json: notes: expected a resource path, found a number"},
   };
   for (const Case& c : cases) {
@@ -161,8 +163,15 @@ TEST_F(ResourcesTest, LoadedOnceSharedAndUnloadedOnRequest) {
 
 TEST_F(ResourcesTest, PathsMustStayInsideTheAssetsFolder) {
   assets.Write("DataAssets/Settings.json", "{}");
-  const char* refused[] = {"../outside/Secret", "DataAssets/../../outside/Secret", "/etc/passwd", "DataAssets//Settings",
-                           "./DataAssets/Settings", "DataAssets\\Settings", "", "C:/Windows/win", "DataAssets/.."};
+  const char* refused[] = {"../outside/Secret",
+                           "DataAssets/../../outside/Secret",
+                           "/etc/passwd",
+                           "DataAssets//Settings",
+                           "./DataAssets/Settings",
+                           "DataAssets\\Settings",
+                           "",
+                           "C:/Windows/win",
+                           "DataAssets/.."};
   for (const char* path : refused) {
     SCOPED_TRACE(path);
     log.Clear();
@@ -278,7 +287,8 @@ TEST_F(ResourcesTest, ValuesOutsideTheirRangeAreRefusedAndTheFieldKeepsItsValue)
     assets.Write("DataAssets/Ranged.json", c.json);
     auto r = engine::Resources::Load<Ranged>("DataAssets/Ranged");
     ASSERT_TRUE(r);
-    EXPECT_TRUE(log.Contains(core::LogLevel::Error, c.error)) << (log.Lines().empty() ? "" : log.Lines().front().message);
+    EXPECT_TRUE(log.Contains(core::LogLevel::Error, c.error))
+        << (log.Lines().empty() ? "" : log.Lines().front().message);
     EXPECT_EQ(r->count, 4);
     EXPECT_EQ(r->size, 2.0f);
     EXPECT_EQ(r->plain, 1.0f);
@@ -329,7 +339,8 @@ TEST_F(ResourcesTest, FilesThatCannotBeUsedAreNamedAsTheyAreWithTheReason) {
     const char* error;
   };
   const Case cases[] = {
-      {"Textures/Garbage.png", "not a picture", [] { return engine::Resources::Load<engine::Texture>("Textures/Garbage") != nullptr; },
+      {"Textures/Garbage.png", "not a picture",
+       [] { return engine::Resources::Load<engine::Texture>("Textures/Garbage") != nullptr; },
        "Textures/Garbage.png: not a readable picture: "},
       {"Textures/Huge.png", PngHeader(10000, 10000),
        [] { return engine::Resources::Load<engine::Texture>("Textures/Huge") != nullptr; },
@@ -360,11 +371,14 @@ TEST_F(ResourcesTest, AFileThatFailsIsToldOnceHoweverOftenItIsAskedForAndReadAga
     const char* error;
   };
   const Case cases[] = {
-      {"DataAssets/Broken.json", "{", [] { return engine::Resources::Load<engine::JsonAsset>("DataAssets/Broken") != nullptr; },
+      {"DataAssets/Broken.json", "{",
+       [] { return engine::Resources::Load<engine::JsonAsset>("DataAssets/Broken") != nullptr; },
        "DataAssets/Broken.json: syntax error at line 1, column 2"},
-      {"Sounds/Broken.wav", "RIFF", [] { return engine::Resources::Load<engine::AudioClip>("Sounds/Broken") != nullptr; },
+      {"Sounds/Broken.wav", "RIFF",
+       [] { return engine::Resources::Load<engine::AudioClip>("Sounds/Broken") != nullptr; },
        "Sounds/Broken.wav: file is 4 bytes, too short for a RIFF header"},
-      {"Textures/Broken.png", "junk", [] { return engine::Resources::Load<engine::Texture>("Textures/Broken") != nullptr; },
+      {"Textures/Broken.png", "junk",
+       [] { return engine::Resources::Load<engine::Texture>("Textures/Broken") != nullptr; },
        "Textures/Broken.png: not a readable picture: "},
   };
   for (const Case& c : cases) {

@@ -4,8 +4,8 @@
 
 #include "core/Curve.h"
 #include "engine/data/AssetRef.h"
-#include "engine/render/Color.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/render/Color.h"
 #include "engine/testing/TestWorld.h"
 #include "support/TempAssets.h"
 
@@ -171,16 +171,26 @@ TEST_F(SceneFileTest, BrokenFilesLoadWhatIsSoundAndSayWhere) {
   auto car = [](engine::Scene& s) { return s.Find("Car") ? s.Find("Car")->GetComponent<FileCar>() : nullptr; };
   const std::vector<Case> cases = {
       {"valid scene", R"([{"name": "Car", "components": [{"type": "FileCar", "saveID": 2}]}])", "",
-       [&](engine::Scene& s) { ASSERT_TRUE(car(s)); EXPECT_EQ(car(s)->saveID, 2); }},
+       [&](engine::Scene& s) {
+         ASSERT_TRUE(car(s));
+         EXPECT_EQ(car(s)->saveID, 2);
+       }},
       {"unknown component type",
        R"([{"name": "Car", "components": [{"type": "NoSuchThing"}, {"type": "FileCar", "saveID": 2}]}])",
        "Scenes/Case.json: Car/NoSuchThing: unknown component type 'NoSuchThing'",
-       [&](engine::Scene& s) { ASSERT_TRUE(car(s)); EXPECT_EQ(car(s)->saveID, 2); }},
+       [&](engine::Scene& s) {
+         ASSERT_TRUE(car(s));
+         EXPECT_EQ(car(s)->saveID, 2);
+       }},
       {"unknown field", R"([{"name": "Car", "components": [{"type": "FileCar", "saveId": 4, "label": "x"}]}])",
        "Scenes/Case.json: Car/FileCar/saveId: unknown field",
-       [&](engine::Scene& s) { ASSERT_TRUE(car(s)); EXPECT_EQ(car(s)->saveID, -1); EXPECT_EQ(car(s)->label, "x"); }},
-      {"unknown object field", R"([{"name": "Car", "positon": [1, 2, 3]}])", "Scenes/Case.json: Car/positon: unknown field",
-       [](engine::Scene& s) { EXPECT_NE(s.Find("Car"), nullptr); }},
+       [&](engine::Scene& s) {
+         ASSERT_TRUE(car(s));
+         EXPECT_EQ(car(s)->saveID, -1);
+         EXPECT_EQ(car(s)->label, "x");
+       }},
+      {"unknown object field", R"([{"name": "Car", "positon": [1, 2, 3]}])",
+       "Scenes/Case.json: Car/positon: unknown field", [](engine::Scene& s) { EXPECT_NE(s.Find("Car"), nullptr); }},
       {"wrong field type",
        R"([{"name": "Cars", "children": [{"name": "Hatch", "components": [{"type": "FileCar",
             "wheels": [{"radius": 0.3}, {"radius": 0.31}, {"radius": "big"}], "saveID": 5}]}]}])",
@@ -198,15 +208,23 @@ TEST_F(SceneFileTest, BrokenFilesLoadWhatIsSoundAndSayWhere) {
       {"reference to a missing entity",
        R"([{"name": "Car", "components": [{"type": "FileCar", "body": "Car/Nope", "part": 99, "saveID": 1}]}])",
        "Scenes/Case.json: Car/FileCar/body: no object at path 'Car/Nope'",
-       [&](engine::Scene& s) { EXPECT_FALSE(car(s)->body); EXPECT_FALSE(car(s)->part); EXPECT_EQ(car(s)->saveID, 1); }},
+       [&](engine::Scene& s) {
+         EXPECT_FALSE(car(s)->body);
+         EXPECT_FALSE(car(s)->part);
+         EXPECT_EQ(car(s)->saveID, 1);
+       }},
       {"reference to an object without the component",
        R"([{"name": "Car", "components": [{"type": "FileCar", "part": "Car"}]}])",
-       "Scenes/Case.json: Car/FileCar/part: object 'Car' has no FilePart", [&](engine::Scene& s) {
-         EXPECT_FALSE(car(s)->part);
-       }},
-      {"missing asset", R"([{"name": "Car", "components": [{"type": "FileCar", "tuning": "DataAssets/Nope", "saveID": 3}]}])",
+       "Scenes/Case.json: Car/FileCar/part: object 'Car' has no FilePart",
+       [&](engine::Scene& s) { EXPECT_FALSE(car(s)->part); }},
+      {"missing asset",
+       R"([{"name": "Car", "components": [{"type": "FileCar", "tuning": "DataAssets/Nope", "saveID": 3}]}])",
        "Scenes/Case.json: Car/FileCar/tuning: missing asset: Resource not found: 'DataAssets/Nope'",
-       [&](engine::Scene& s) { EXPECT_FALSE(car(s)->tuning); EXPECT_EQ(car(s)->tuning.path(), "DataAssets/Nope"); EXPECT_EQ(car(s)->saveID, 3); }},
+       [&](engine::Scene& s) {
+         EXPECT_FALSE(car(s)->tuning);
+         EXPECT_EQ(car(s)->tuning.path(), "DataAssets/Nope");
+         EXPECT_EQ(car(s)->saveID, 3);
+       }},
       {"unknown layer name", R"([{"name": "Car", "layer": "Nowhere"}])",
        "Scenes/Case.json: Car/layer: unknown layer name \"Nowhere\"",
        [](engine::Scene& s) { EXPECT_EQ(s.Find("Car")->layer(), 0); }},
@@ -284,13 +302,14 @@ TEST_F(SceneFileTest, ObjectsCanStartFromATemplate) {
     {"name": "Watcher", "components": [{"type": "FilePart", "owner": "Player/Body"}]},
     {"name": "Broken", "template": "Nope"}]})");
   ASSERT_TRUE(engine::SceneLoader::LoadScene(world.scene(), "Case"));
-  EXPECT_TRUE(testsupport::HasError(world.log(), "Scenes/Case.json: Broken/template: missing template: Resource not found: 'Nope'"));
+  EXPECT_TRUE(testsupport::HasError(world.log(),
+                                    "Scenes/Case.json: Broken/template: missing template: Resource not found: 'Nope'"));
   EXPECT_EQ(world.log().Lines().size(), 1u) << world.log().Lines().front().message;
   Entity* player = world.scene().Find("Player");
   ASSERT_NE(player, nullptr);
   auto* car = player->GetComponent<FileCar>();
-  EXPECT_EQ(car->saveID, 99);           // changed on the copy
-  EXPECT_EQ(car->label, "Hatch");       // kept from the template
+  EXPECT_EQ(car->saveID, 99);      // changed on the copy
+  EXPECT_EQ(car->label, "Hatch");  // kept from the template
   EXPECT_EQ(player->tag(), "Player");
   EXPECT_TRUE(core::ApproxEqual(player->transform().localPosition(), {5, 0, 0}));
   std::vector<FileCar*> cars;

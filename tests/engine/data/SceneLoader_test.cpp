@@ -35,8 +35,9 @@ using engine::SceneLoader;
 std::string ManyObjects(int count) {
   engine::Json objects = engine::Json::array();
   for (int i = 0; i < count; ++i) {
-    objects.push_back({{"name", "Obj" + std::to_string(i)},
-                       {"components", {{{"type", "LoadProbe"}, {"partner", "Obj" + std::to_string((i + 1) % count)}}}}});
+    objects.push_back(
+        {{"name", "Obj" + std::to_string(i)},
+         {"components", {{{"type", "LoadProbe"}, {"partner", "Obj" + std::to_string((i + 1) % count)}}}}});
   }
   return engine::Json{{"objects", objects}}.dump();
 }
@@ -75,7 +76,8 @@ TEST_F(SceneLoaderTest, SyncLoadReplacesTheSceneAndKeepsMarkedEntities) {
   EXPECT_TRUE(probe->partnerAtCreate);
   // Unknown scenes change nothing.
   EXPECT_FALSE(SceneLoader::LoadScene(world.scene(), "Nope"));
-  EXPECT_TRUE(testsupport::HasError(world.log(), "Scene 'Nope' couldn't be loaded: it is not in Scenes/SceneList.json"));
+  EXPECT_TRUE(
+      testsupport::HasError(world.log(), "Scene 'Nope' couldn't be loaded: it is not in Scenes/SceneList.json"));
   EXPECT_EQ(world.scene().name(), "Big");
 }
 

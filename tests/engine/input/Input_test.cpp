@@ -1,8 +1,9 @@
+#include "engine/input/Input.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "engine/input/Input.h"
 #include "engine/testing/TestWorld.h"
 
 namespace {
@@ -49,9 +50,17 @@ TEST(Input, APressShorterThanAFrameReadsDownAndHeldForOneFrame) {
       {"gamepad button", [](engine::Input& in, bool d) { in.InjectGamepadButton(0, GamepadButton::A, d); },
        [](const engine::Input& in) { return in.GetGamepadButton(GamepadButton::A); },
        [](const engine::Input& in) { return in.GetGamepadButtonDown(GamepadButton::A); }, true},
-      {"touch", [](engine::Input& in, bool d) { in.InjectTouch(7, d ? engine::TouchPhase::Began : engine::TouchPhase::Ended, {40, 40}); },
-       [](const engine::Input& in) { return in.touchCount() == 1 && in.GetTouch(0).phase != engine::TouchPhase::Ended; },
-       [](const engine::Input& in) { return in.touchCount() == 1 && in.GetTouch(0).phase == engine::TouchPhase::Began; }, false},
+      {"touch",
+       [](engine::Input& in, bool d) {
+         in.InjectTouch(7, d ? engine::TouchPhase::Began : engine::TouchPhase::Ended, {40, 40});
+       },
+       [](const engine::Input& in) {
+         return in.touchCount() == 1 && in.GetTouch(0).phase != engine::TouchPhase::Ended;
+       },
+       [](const engine::Input& in) {
+         return in.touchCount() == 1 && in.GetTouch(0).phase == engine::TouchPhase::Began;
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/physics/PhysicsTestScene.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsTestScene.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ TEST(PhysicsQueries, RaycastIgnoringSkipsTheWholeHierarchyOfTheIgnoredEntity) {
 
   // Ignoring the car, or any entity in it, finds the car ahead; its body's near face is at z = 4.9.
   for (const Entity* ignored : {&s.self.entity(), &s.self.wheels[0]->entity()}) {
-    ASSERT_TRUE(s.world.RaycastIgnoring(*ignored, s.eye, ahead, hit, 20.0f, engine::kAllLayers,
-                                        engine::QueryTriggers::Ignore));
+    ASSERT_TRUE(
+        s.world.RaycastIgnoring(*ignored, s.eye, ahead, hit, 20.0f, engine::kAllLayers, engine::QueryTriggers::Ignore));
     EXPECT_EQ(&s.RootOf(hit), &s.other.entity()) << ignored->name();
     EXPECT_NEAR(hit.distance, 7.9f, 1e-3f) << ignored->name();
     EXPECT_EQ(hit.rigidbody, s.other.body);
@@ -84,9 +84,14 @@ TEST(PhysicsQueries, RaycastIgnoringAndFansMatchTheNearestOtherHitOfRaycastAll) 
     Vec3 origin, direction;
   };
   const Ray rays[] = {
-      {s.eye, {0.0f, 0.0f, 1.0f}},          {s.eye, {0.1f, 0.0f, 1.0f}},          {s.eye, {1.0f, 0.0f, 0.3f}},
-      {s.eye, {0.0f, -0.2f, 1.0f}},         {s.eye, {0.0f, 0.0f, -1.0f}},         {{2.0f, 0.6f, 0.0f}, {-1.0f, 0.0f, 0.0f}},
-      {{2.0f, 0.6f, 0.0f}, {1.0f, 0.0f, 0.0f}}, {{0.0f, 3.0f, 0.0f}, {0.0f, -1.0f, 0.0f}},
+      {s.eye, {0.0f, 0.0f, 1.0f}},
+      {s.eye, {0.1f, 0.0f, 1.0f}},
+      {s.eye, {1.0f, 0.0f, 0.3f}},
+      {s.eye, {0.0f, -0.2f, 1.0f}},
+      {s.eye, {0.0f, 0.0f, -1.0f}},
+      {{2.0f, 0.6f, 0.0f}, {-1.0f, 0.0f, 0.0f}},
+      {{2.0f, 0.6f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+      {{0.0f, 3.0f, 0.0f}, {0.0f, -1.0f, 0.0f}},
       {{0.0f, 0.6f, 0.5f}, {0.2f, -0.1f, 1.0f}},  // from inside the car's body
       {{0.0f, 3.0f, 3.0f}, {0.0f, -1.0f, 0.5f}},
   };
@@ -102,8 +107,8 @@ TEST(PhysicsQueries, RaycastIgnoringAndFansMatchTheNearestOtherHitOfRaycastAll) 
       }
     }
     engine::RaycastHit hit;
-    const bool found =
-        s.world.RaycastIgnoring(s.self.entity(), r.origin, d, hit, 12.0f, engine::kAllLayers, engine::QueryTriggers::Ignore);
+    const bool found = s.world.RaycastIgnoring(s.self.entity(), r.origin, d, hit, 12.0f, engine::kAllLayers,
+                                               engine::QueryTriggers::Ignore);
     ASSERT_EQ(found, expected != nullptr) << d.x << " " << d.y << " " << d.z;
     if (!found) continue;
     EXPECT_EQ(hit.collider, expected->collider) << d.x << " " << d.y << " " << d.z;
@@ -177,11 +182,13 @@ TEST(PhysicsQueries, FansOverLargeMeshesFindWhatSingleRaysFind) {
     ground.transform().SetPosition(Vec3(0.0f, 0.2f, 0.0f));
     ground.AddComponent<engine::MeshCollider>().SetMesh(vertices, triangles);
     // The last origin's level rays meet the ridge just below its top (at 0.2 + ridge).
-    const Vec3 origins[] = {{-20.0f, 1.0f, 10.0f}, {-6.0f, 0.5f, -30.0f}, {3.0f, 2.5f, 20.0f}, {-4.0f, ridge - 0.1f, 0.0f}};
+    const Vec3 origins[] = {
+        {-20.0f, 1.0f, 10.0f}, {-6.0f, 0.5f, -30.0f}, {3.0f, 2.5f, 20.0f}, {-4.0f, ridge - 0.1f, 0.0f}};
     int ridgeHits = 0;
     for (const Vec3& origin : origins) {
-      const unsigned mask = s.world.RaycastFanIgnoring(s.self.entity(), origin, fan.data(), static_cast<int>(fan.size()),
-                                                       fanHits.data(), engine::kAllLayers, engine::QueryTriggers::Ignore);
+      const unsigned mask =
+          s.world.RaycastFanIgnoring(s.self.entity(), origin, fan.data(), static_cast<int>(fan.size()), fanHits.data(),
+                                     engine::kAllLayers, engine::QueryTriggers::Ignore);
       for (size_t i = 0; i < fan.size(); ++i) {
         engine::RaycastHit one;
         const bool found = s.world.RaycastIgnoring(s.self.entity(), origin, fan[i].direction, one, fan[i].length,

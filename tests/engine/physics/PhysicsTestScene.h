@@ -7,8 +7,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/testing/TestWorld.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/testing/TestWorld.h"
 
 namespace physics_test {
 

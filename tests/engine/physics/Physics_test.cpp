@@ -89,7 +89,7 @@ TEST(PhysicsBody, ExplosionPushesAwayWithLinearFalloff) {
   w.Advance(1, kDt);
   for (Rigidbody* rb : {&near, &far}) rb->AddExplosionForce(100.0f, Vec3(0.0f), 10.0f, 0.0f, ForceMode::Impulse);
   EXPECT_NEAR(glm::length(near.velocity() - Vec3(50.0f, 0.0f, 0.0f)), 0.0f, 1e-3f);  // half strength at half radius
-  EXPECT_FLOAT_EQ(glm::length(far.velocity()), 0.0f);                                 // outside the radius
+  EXPECT_FLOAT_EQ(glm::length(far.velocity()), 0.0f);                                // outside the radius
   near.SetVelocity(Vec3(0.0f));
   near.AddExplosionForce(100.0f, Vec3(0.0f), 10.0f, 5.0f, ForceMode::Impulse);
   EXPECT_GT(near.velocity().y, 0.0f);  // the upward modifier throws it up as well
@@ -428,7 +428,8 @@ TEST(PhysicsQueries, RaysSweepsAndOverlapsHonourMasksAndTriggers) {
   EXPECT_NEAR(hit.distance, 4.4f, 0.02f);
 
   std::vector<engine::Collider*> found;
-  EXPECT_EQ(world.OverlapSphere(Vec3(0.0f, 1.5f, 4.5f), 1.0f, found, engine::kAllLayers, engine::QueryTriggers::Ignore), 1);
+  EXPECT_EQ(world.OverlapSphere(Vec3(0.0f, 1.5f, 4.5f), 1.0f, found, engine::kAllLayers, engine::QueryTriggers::Ignore),
+            1);
   EXPECT_EQ(found[0], &wallBox);
   EXPECT_EQ(world.OverlapBox(Vec3(0.0f, 1.0f, 3.0f), Vec3(0.5f, 0.5f, 2.5f), core::IdentityQuat(), found,
                              engine::kAllLayers, engine::QueryTriggers::Collide),

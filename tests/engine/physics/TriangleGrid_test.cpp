@@ -130,7 +130,8 @@ TEST(TriangleGrid, BoxesSaidClearTouchNoTriangle) {
     const Vec3 lo = min - Vec3(gap), hi = max + Vec3(gap);
     for (size_t k = 0; k + 2 < terrain.corners.size(); k += 3) {
       const Vec3 a = terrain.corners[k], b = terrain.corners[k + 1], c = terrain.corners[k + 2];
-      if (glm::any(glm::lessThan(glm::max(a, glm::max(b, c)), lo)) || glm::any(glm::greaterThan(glm::min(a, glm::min(b, c)), hi))) {
+      if (glm::any(glm::lessThan(glm::max(a, glm::max(b, c)), lo)) ||
+          glm::any(glm::greaterThan(glm::min(a, glm::min(b, c)), hi))) {
         continue;  // too far away to reach in
       }
       for (int u = 0; u <= 12; ++u) {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/physics/PhysicsTestScene.h"
-#include "engine/physics/MeshCollider.h"
 #include "engine/data/SceneFile.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsTestScene.h"
 
 namespace {
 
@@ -25,10 +25,10 @@ TEST(WheelFrictionCurve, PassesItsKeyPointsFlatAtTheEnds) {
   EXPECT_FLOAT_EQ(c.Evaluate(5.0f), 0.5f);
   EXPECT_FLOAT_EQ(c.Evaluate(-0.4f), 1.0f);  // symmetric in the slip's sign
   const float h = 1e-3f;
-  EXPECT_NEAR((c.Evaluate(0.4f) - c.Evaluate(0.4f - h)) / h, 0.0f, 0.01f);   // flat at the extremum
-  EXPECT_NEAR((c.Evaluate(0.8f) - c.Evaluate(0.8f - h)) / h, 0.0f, 0.01f);   // and at the asymptote
-  EXPECT_NEAR(c.Evaluate(h) / h, 2.0f * 1.0f / 0.4f, 0.01f);                // rises from the origin
-  for (int i = 0; i < 40; ++i) EXPECT_LE(c.Evaluate(0.01f * i), c.Evaluate(0.01f * (i + 1)));  // rising
+  EXPECT_NEAR((c.Evaluate(0.4f) - c.Evaluate(0.4f - h)) / h, 0.0f, 0.01f);                      // flat at the extremum
+  EXPECT_NEAR((c.Evaluate(0.8f) - c.Evaluate(0.8f - h)) / h, 0.0f, 0.01f);                      // and at the asymptote
+  EXPECT_NEAR(c.Evaluate(h) / h, 2.0f * 1.0f / 0.4f, 0.01f);                                    // rises from the origin
+  for (int i = 0; i < 40; ++i) EXPECT_LE(c.Evaluate(0.01f * i), c.Evaluate(0.01f * (i + 1)));   // rising
   for (int i = 40; i < 80; ++i) EXPECT_GE(c.Evaluate(0.01f * i), c.Evaluate(0.01f * (i + 1)));  // falling
 }
 
@@ -153,7 +153,8 @@ TEST(WheelCollider, AirborneWheelHangsAtFullTravelAndSpinsFromTorque) {
   const WheelCollider& wc = *car.wheels[2];
   const float inertia = 0.5f * wc.mass * wc.radius * wc.radius;
   float expected = 0.0f;
-  for (int i = 0; i < 10; ++i) expected = (expected + 100.0f * kDt / inertia) / (1.0f + wc.wheelDampingRate * kDt / inertia);
+  for (int i = 0; i < 10; ++i)
+    expected = (expected + 100.0f * kDt / inertia) / (1.0f + wc.wheelDampingRate * kDt / inertia);
   EXPECT_NEAR(wc.angularVelocity(), expected, 1e-3f);
   // Steer turns the visible wheel about the car's up axis.
   car.wheels[0]->steerAngle = 30.0f;

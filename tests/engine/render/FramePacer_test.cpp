@@ -1,9 +1,9 @@
+#include "engine/render/FramePacer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <vector>
-
-#include "engine/render/FramePacer.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ struct FakeTime {
 struct Case {
   const char* what;
   double hz;
-  int workMs;               // time each frame takes before it is shown
-  double framesPerSecond;   // the rate the loop settles at
+  int workMs;              // time each frame takes before it is shown
+  double framesPerSecond;  // the rate the loop settles at
 };
 
 TEST(FramePacer, FramesAreNoShorterThanTheRefresh) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/RenderFixture.h"
 #include "engine/render/ParticleEmitter.h"
+#include "engine/render/RenderFixture.h"
 
 TEST(Particles, RateBurstsLifetimeAndStop) {
   engine::TestWorld w;

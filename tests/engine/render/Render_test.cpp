@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "RenderFixture.h"
-#include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
 #include "app/RenderDemo.h"
 #include "engine/data/Resources.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UICanvas.h"
@@ -132,26 +132,33 @@ TEST_P(StillScene, KeepsItsImageUntilSomethingInViewChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, StillScene,
-    ::testing::Values(
-        StillSceneCase{"nothing changes", [](StillSceneParts&) {}, false},
-        StillSceneCase{"only the UI changes", [](StillSceneParts& s) { s.panel->color = engine::Color(0, 1, 0, 1); }, false},
-        StillSceneCase{"the cube moves", [](StillSceneParts& s) { s.cube->transform().SetPosition({3, 0, 0}); }, true},
-        StillSceneCase{"the cube's colour changes",
-                       [](StillSceneParts& s) { s.cube->InstanceMaterial(0)->SetColor({0, 0, 1}); }, true},
-        StillSceneCase{"the cube's vertices move in place",
-                       [](StillSceneParts& s) {
-                         std::vector<core::Vec3> v = s.cube->mesh->vertices();
-                         for (auto& p : v) p.x += 3.0f;
-                         s.cube->mesh->SetVertices(v);
-                       },
-                       true},
-        StillSceneCase{"its texture is painted",
-                       [](StillSceneParts& s) {
-                         s.texture->SetPixels(std::vector<engine::Color>(16, engine::Color(0, 0, 1, 1)));
-                         s.texture->Apply();
-                       },
-                       true},
-        StillSceneCase{"the sun dims", [](StillSceneParts& s) { s.sun->intensity = 0.0f; }, true}));
+    ::testing::Values(StillSceneCase{"nothing changes", [](StillSceneParts&) {}, false},
+                      StillSceneCase{"only the UI changes",
+                                     [](StillSceneParts& s) { s.panel->color = engine::Color(0, 1, 0, 1); }, false},
+                      StillSceneCase{"the cube moves",
+                                     [](StillSceneParts& s) {
+                                       s.cube->transform().SetPosition({3, 0, 0});
+                                     },
+                                     true},
+                      StillSceneCase{"the cube's colour changes",
+                                     [](StillSceneParts& s) {
+                                       s.cube->InstanceMaterial(0)->SetColor({0, 0, 1});
+                                     },
+                                     true},
+                      StillSceneCase{"the cube's vertices move in place",
+                                     [](StillSceneParts& s) {
+                                       std::vector<core::Vec3> v = s.cube->mesh->vertices();
+                                       for (auto& p : v) p.x += 3.0f;
+                                       s.cube->mesh->SetVertices(v);
+                                     },
+                                     true},
+                      StillSceneCase{"its texture is painted",
+                                     [](StillSceneParts& s) {
+                                       s.texture->SetPixels(std::vector<engine::Color>(16, engine::Color(0, 0, 1, 1)));
+                                       s.texture->Apply();
+                                     },
+                                     true},
+                      StillSceneCase{"the sun dims", [](StillSceneParts& s) { s.sun->intensity = 0.0f; }, true}));
 
 // Headless runs show no frame: the renderer builds none until one is asked for.
 TEST_F(OffscreenTest, FramesOnRequestOnlyDrawTheOneAskedFor) {

@@ -80,9 +80,12 @@ void Set(SavedSettings& store, const std::string& key, const Value& value) {
   bool ok = std::visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::int32_t>) return store.SetInt(key, v);
-        else if constexpr (std::is_same_v<T, float>) return store.SetFloat(key, v);
-        else return store.SetString(key, v);
+        if constexpr (std::is_same_v<T, std::int32_t>)
+          return store.SetInt(key, v);
+        else if constexpr (std::is_same_v<T, float>)
+          return store.SetFloat(key, v);
+        else
+          return store.SetString(key, v);
       },
       value);
   ASSERT_TRUE(ok) << key;
@@ -95,8 +98,10 @@ void ExpectStored(SavedSettings& store, const std::string& key, const Value& val
     EXPECT_EQ(store.GetInt(key, 77), *i);
   } else if (const auto* f = std::get_if<float>(&value)) {
     const float read = store.GetFloat(key, 77.0f);
-    if (std::isnan(*f)) EXPECT_TRUE(std::isnan(read));
-    else EXPECT_EQ(read, *f);
+    if (std::isnan(*f))
+      EXPECT_TRUE(std::isnan(read));
+    else
+      EXPECT_EQ(read, *f);
   } else {
     EXPECT_EQ(store.GetString(key, "default"), std::get<std::string>(value));
   }
@@ -391,12 +396,16 @@ class EnvVar {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -637,8 +646,8 @@ TEST(SavedSettings, StoreLockedEvenForReadingIsNotMistakenForABadFile) {
   EXPECT_EQ(status, SaveStatus::Busy);
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].level, core::LogLevel::Error);
-  EXPECT_EQ(log.Lines()[0].message, "Saved settings: cannot open \"" + file.string() +
-                                        "\": it is locked by another program (waited 50 ms)");
+  EXPECT_EQ(log.Lines()[0].message,
+            "Saved settings: cannot open \"" + file.string() + "\": it is locked by another program (waited 50 ms)");
   EXPECT_FALSE(fs::exists(file.string() + ".corrupt-1"));
 
   ASSERT_EQ(other.Exec("COMMIT; PRAGMA locking_mode = NORMAL; SELECT 1;"), SQLITE_OK);

@@ -181,8 +181,13 @@ struct StepCase {
 
 TEST(FrameLoop, PhysicsStepsPerFrameFollowScaledTime) {
   const std::vector<StepCase> cases = {
-      {0.02f, 1.0f, 50, 50},   {0.01f, 1.0f, 100, 50}, {0.04f, 1.0f, 25, 50}, {0.02f, 0.5f, 100, 50},
-      {0.02f, 2.0f, 25, 50},   {0.02f, 0.0f, 100, 0},  {1.0f / 60.0f, 1.0f, 60, 50},
+      {0.02f, 1.0f, 50, 50},
+      {0.01f, 1.0f, 100, 50},
+      {0.04f, 1.0f, 25, 50},
+      {0.02f, 0.5f, 100, 50},
+      {0.02f, 2.0f, 25, 50},
+      {0.02f, 0.0f, 100, 0},
+      {1.0f / 60.0f, 1.0f, 60, 50},
       // A 1 s frame is capped at maxDeltaTime (1/3 s): 16 steps, not 50.
       {1.0f, 1.0f, 1, 16},
   };

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/RenderFixture.h"
+#include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
+#include "engine/render/RenderFixture.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIFadeGroup.h"
@@ -13,7 +14,6 @@
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UIText.h"
 #include "engine/ui/UIToggle.h"
-#include "engine/data/SceneFile.h"
 
 namespace {
 
@@ -245,7 +245,8 @@ TEST(UI, RectanglesFollowAnchorsPivotAndCanvasScale) {
   engine::TestWorld w;
   auto& r = w.Create().AddComponent<engine::UIRect>();
   for (const Case& c : cases) {
-    r.anchorMin = c.anchorMin, r.anchorMax = c.anchorMax, r.pivot = c.pivot, r.anchoredPosition = c.position, r.sizeDelta = c.size;
+    r.anchorMin = c.anchorMin, r.anchorMax = c.anchorMax, r.pivot = c.pivot, r.anchoredPosition = c.position,
+    r.sizeDelta = c.size;
     const core::Rect got = r.Compute({0, 0, 1000, 500}, 2.0f);
     SCOPED_TRACE(testing::Message() << "anchors " << c.anchorMin.x << "," << c.anchorMax.x << " pivot " << c.pivot.x);
     EXPECT_FLOAT_EQ(got.x, c.expected.x);
@@ -344,7 +345,9 @@ TEST(UIText, Utf8RoundTripAndBadBytes) {
   std::string back;
   for (auto c : cps) engine::AppendUtf8(back, c);
   EXPECT_EQ(back, s);
-  EXPECT_EQ(engine::DecodeUtf8("\xFF" "a"), (std::vector<uint32_t>{0xFFFD, 'a'}));
+  EXPECT_EQ(engine::DecodeUtf8("\xFF"
+                               "a"),
+            (std::vector<uint32_t>{0xFFFD, 'a'}));
   EXPECT_EQ(engine::DecodeUtf8("\xE5\x87"), (std::vector<uint32_t>{0xFFFD, 0xFFFD}));
   std::string t = "赛a车";
   engine::PopUtf8(t);
@@ -445,7 +448,8 @@ TEST(UI, LayoutLoadsFromSceneData) {
   for (const auto& line : w.log().Lines()) EXPECT_NE(line.level, core::LogLevel::Error) << line.message;
   auto* button = w.scene().Find("Canvas/Go")->GetComponent<engine::UIButton>();
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(w.scene().Find("Canvas/Go/Caption")->GetComponent<engine::UIText>()->alignment, engine::TextAlign::MiddleCenter);
+  EXPECT_EQ(w.scene().Find("Canvas/Go/Caption")->GetComponent<engine::UIText>()->alignment,
+            engine::TextAlign::MiddleCenter);
   int clicks = 0;
   button->onClick.Add([&] { ++clicks; });
   w.Advance(1);

@@ -9,7 +9,6 @@
 
 #include "core/Math.h"
 #include "engine/physics/Collider.h"
-#include "engine/scene/CollisionMatrix.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsQueries.h"
@@ -17,6 +16,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/TriangleGrid.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/scene/CollisionMatrix.h"
 
 namespace engine::physics {
 
@@ -27,8 +27,8 @@ inline core::Quat FromBt(const btQuaternion& q) { return core::Quat(q.w(), q.x()
 
 // The user pointer of every collision object we add.
 struct ObjectRec {
-  Rigidbody* body = nullptr;      // owning body (compound, or a trigger riding on it)
-  Collider* collider = nullptr;   // the single collider of a loose (static or trigger) object
+  Rigidbody* body = nullptr;     // owning body (compound, or a trigger riding on it)
+  Collider* collider = nullptr;  // the single collider of a loose (static or trigger) object
   bool trigger = false;
 };
 
@@ -42,8 +42,8 @@ struct ColliderImpl {
   Rigidbody* owner = nullptr;  // set when this collider is a child of owner's compound
   int childIndex = -1;
   bool registered = false;
-  bool placed = false;         // sits in the world (as a compound child or a loose object)
-  bool inWorld = false;        // the loose object is added to the Bullet world
+  bool placed = false;   // sits in the world (as a compound child or a loose object)
+  bool inWorld = false;  // the loose object is added to the Bullet world
   unsigned layerVersion = 0;
   core::Vec3 shapeScale{1.0f};  // lossy scale the shape was built with
   float volume = 0.0f;
@@ -57,18 +57,18 @@ struct BodyImpl {
   std::unique_ptr<btCompoundShape> compound;
   btEmptyShape empty;
   ObjectRec rec;
-  std::vector<Collider*> colliders;  // by compound child index
+  std::vector<Collider*> colliders;     // by compound child index
   std::vector<btTransform> childLocal;  // child placement relative to the entity (no COM shift)
-  btVector3 com{0, 0, 0};          // centre of mass in the entity frame
-  btVector3 inertia{1, 1, 1};      // principal inertia about the centre of mass (kg*m^2)
+  btVector3 com{0, 0, 0};               // centre of mass in the entity frame
+  btVector3 inertia{1, 1, 1};           // principal inertia about the centre of mass (kg*m^2)
   bool comSet = false;
   bool registered = false;
   bool inWorld = false;
-  bool dirty = true;               // shape or mass properties need a rebuild
+  bool dirty = true;  // shape or mass properties need a rebuild
   unsigned layerVersion = 0;
   int wheelCount = 0;
-  int brakedWheelCount = 0;        // this step's wheels with a brake on: they share the hold along the car
-  float dampingDt = 0.0f;          // step the damping factors were converted for
+  int brakedWheelCount = 0;  // this step's wheels with a brake on: they share the hold along the car
+  float dampingDt = 0.0f;    // step the damping factors were converted for
   // Pose written to the transform after the last step; a difference means game code moved it.
   core::Vec3 writtenPos{0.0f};
   core::Quat writtenRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -140,12 +140,12 @@ class WorldImpl {
   bool matrixChanged = false;
   std::shared_ptr<PhysicMaterial> defaultMaterial;
   float lastDt = 0.02f;
-  double lastStepEnd = 0.0;  // fixed time at the end of the last step
+  double lastStepEnd = 0.0;       // fixed time at the end of the last step
   double lastWheelSeconds = 0.0;  // wall time the last step spent on the wheels
 
   std::vector<Rigidbody*> bodies;
-  std::vector<Collider*> colliders;       // every registered collider
-  std::vector<Collider*> loose;           // static and trigger colliders with their own object
+  std::vector<Collider*> colliders;  // every registered collider
+  std::vector<Collider*> loose;      // static and trigger colliders with their own object
   std::vector<WheelCollider*> wheels;
   std::vector<Joint*> joints;
   bool structureDirty = false;
@@ -293,7 +293,8 @@ void GatherRayCandidates(btBroadphaseInterface& broadphase, const btVector3& min
     Accept& accept;
     Collect(std::vector<RayCandidate>& o, Accept& a) : out(o), accept(a) {}
     bool process(const btBroadphaseProxy* p) override {
-      if (accept(*p)) out.push_back({static_cast<const btCollisionObject*>(p->m_clientObject), p->m_aabbMin, p->m_aabbMax});
+      if (accept(*p))
+        out.push_back({static_cast<const btCollisionObject*>(p->m_clientObject), p->m_aabbMin, p->m_aabbMax});
       return true;
     }
   } collect(out, accept);
