@@ -245,6 +245,79 @@ TEST_F(CarWorld, EveryCarHeldByItsHandbrakeStaysPutOnASlope) {
   Cars::OnQuit();
 }
 
+// Drives a car on its gas pedal up to a speed until its body first touches something, then
+// lets go of every pedal.
+struct GasUntilContact : engine::Component {
+  static constexpr int kHookOrder = -1000;  // before the car's own step
+  float kmh = 0.0f;
+  bool touched = false;
+  int stepsSince = 0;  // physics steps since the touch
+  template <class V>
+  void Visit(V&) {}
+  void OnPhysicsStep() override {
+    auto* car = GetComponent<Mox_CarControllerV3>();
+    car->gasInput = !touched && car->speed < kmh ? 1.0f : 0.0f;
+    if (touched) ++stepsSince;
+  }
+  void OnContact(const engine::Contact&) override { touched = true; }
+};
+
+// Every shipped car that meets a wall with its gas and comes off the pedals comes to rest
+// about a second after the knock, and one left standing with no pedal pressed stays put:
+// nothing but the wheels holds them.
+TEST_F(CarWorld, EveryCarComesToRestAfterAKnockAndStaysThere) {
+  CarCustomization::InitializeFromDefault();
+  Cars::InitializeFromDefault();
+  Floor("Asphalt");
+  const float speeds[] = {0.0f, 15.0f, 30.0f};  // km/h into the wall; 0 never drives off
+  struct Knock {
+    Mox_CarControllerV3* car;
+    GasUntilContact* driver;
+    float kmh;
+    core::Vec3 atRest{0.0f};
+  };
+  std::vector<Knock> knocks;
+  for (int id = 0; id < 12; ++id) {
+    for (const float kmh : speeds) {
+      const float lane = 8.0f * static_cast<float>(knocks.size()) - 140.0f;
+      engine::Entity& wall = world.Create("Wall");
+      wall.transform().SetPosition({lane, 1.0f, 20.25f});
+      auto& box = wall.AddComponent<engine::BoxCollider>();
+      box.size = {6.0f, 2.0f, 0.5f};
+      box.Refresh();
+      Mox_CarControllerV3* car = SpawnCustomizedCar(world.scene(), id, {lane, 0.6f, 0.0f}, core::Quat(1, 0, 0, 0));
+      ASSERT_NE(car, nullptr) << id;
+      car->canControl = true;               // a driver who presses nothing, brake included
+      car->rigid->SetSleepThreshold(0.0f);  // the wheels alone must stop it
+      knocks.push_back({car, nullptr, kmh});
+    }
+  }
+  Settle(2.0f);
+  for (Knock& k : knocks) {
+    k.driver = &k.car->entity().AddComponent<GasUntilContact>();
+    k.driver->kmh = k.kmh;
+  }
+  constexpr int kRestSteps = 75;  // 1.5 s after the knock, the bounce included
+  for (int step = 0; step < 400; ++step) {
+    world.Advance(1);
+    for (Knock& k : knocks) {
+      if (k.kmh == 0.0f ? step == kRestSteps : k.driver->stepsSince == kRestSteps) {
+        k.atRest = k.car->transform().position();
+      }
+    }
+  }
+  Run(3.0f);
+  for (const Knock& k : knocks) {
+    SCOPED_TRACE(k.car->entity().name() + " at " + std::to_string(k.kmh) + " km/h");
+    if (k.kmh > 0.0f) {
+      ASSERT_GE(k.driver->stepsSince, kRestSteps) << "never reached the wall";
+    }
+    EXPECT_LT(glm::length(k.car->rigid->velocity()), 0.05f);
+    EXPECT_LT(glm::length(k.car->transform().position() - k.atRest), 0.05f);
+  }
+  Cars::OnQuit();
+}
+
 // Holds a car's speed straight ahead until its body first touches something.
 struct DriveUntilContact : engine::Component {
   static constexpr int kHookOrder = -1000;  // before the car's own step

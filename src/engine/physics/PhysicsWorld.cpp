@@ -707,10 +707,11 @@ void WorldImpl::StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt
     rb.activate(true);
   }
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-  int braked = 0;
+  int braked = 0, driven = 0;
   for (size_t k = begin; k < end; ++k) {
     WheelCollider& w = *wheels[k];
     if (w.brakeTorque > 0.0f) ++braked;
+    if (w.motorTorque != 0.0f) ++driven;
     w.AimRay();
     for (const core::Vec3& p : {w.rayFrom_, w.rayTo_}) {
       lo.setMin(ToBt(p));
@@ -723,6 +724,7 @@ void WorldImpl::StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt
     return (p.m_collisionFilterGroup & mask) != 0 && p.m_clientObject != &rb;
   });
   body.impl().brakedWheelCount = braked;
+  body.impl().drivenWheelCount = driven;
   for (size_t k = begin; k < end; ++k) wheels[k]->Step(*this, dt);
 }
 

@@ -227,6 +227,9 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
   const float bodyMass = rb.getInvMass() > 0.0f ? 1.0f / rb.getInvMass() : 0.0f;
   const btVector3 gravity = rb.getGravity();
   const float stick = groundSpeed < kStickSpeed ? 1.0f - groundSpeed / kStickSpeed : 0.0f;
+  const float settle = bi.drivenWheelCount == 0 ? std::max(0.0f, 1.0f - groundSpeed / kSettleSpeed) : 0.0f;
+  const float resistance = std::max(0.0f, rollingResistance) + kSettleResistance * settle;
+  const float rollStep = load * resistance * radius * dt / inertia;
 
   // Forward: a locked wheel drags the car; otherwise the tyre and the spin meet halfway.
   // Only the braked wheels hold the car along its length, so they share that hold.
@@ -255,7 +258,8 @@ void WheelCollider::Step(physics::WorldImpl& world, float dt) {
     const float coupled = 1.0f / (1.0f / std::max(massF, 1e-6f) + radius * radius / inertia);
     forwardForce = Sign(slipVel) * std::min(grip, coupled * std::fabs(slipVel) / dt);
     spin -= forwardForce * radius * dt / inertia;
-    spin = spin > 0.0f ? std::max(0.0f, spin - brakeStep) : std::min(0.0f, spin + brakeStep);
+    const float slowStep = brakeStep + rollStep;
+    spin = spin > 0.0f ? std::max(0.0f, spin - slowStep) : std::min(0.0f, spin + slowStep);
   }
 
   // Sideways: against the slide, never past stopping it; sticky when nearly still, every

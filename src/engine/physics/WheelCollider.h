@@ -16,7 +16,10 @@
 // curve's peak), so a parked car neither creeps nor jitters: every wheel takes its share of
 // the car's weight across it, and the braked wheels share it along it.
 // Spin: inertia 0.5 * mass * radius^2, driven by motor torque, tyre force and
-// damping; brake torque slows it to a stop but never reverses it.
+// damping; brake torque and rolling resistance (load * rollingResistance * radius) slow it
+// to a stop but never reverse it. Below kSettleSpeed a car that no wheel drives meets up to
+// kSettleResistance more, the drag of its drivetrain at walking pace, so a car nudged off a
+// wall comes to rest instead of creeping on.
 #include "core/Math.h"
 #include "engine/data/Within.h"
 #include "engine/physics/Joint.h"
@@ -71,6 +74,7 @@ class WheelCollider : public Component {
   float mass = 20.0f;                  // kg; spin inertia 0.5 * mass * radius^2
   float radius = 0.35f;                // m
   float wheelDampingRate = 0.25f;      // spin damping torque per rad/s (N*m*s)
+  float rollingResistance = 0.015f;    // rolling drag per unit load, typical 0.01-0.02
   float suspensionDistance = 0.3f;     // travel (m), typical 0.1-0.3
   float forceAppPointDistance = 0.0f;  // forces act this far above the tyre's base (m), typical 0-0.3
   core::Vec3 center{0.0f};             // attachment point in this entity's frame (m)
@@ -87,6 +91,10 @@ class WheelCollider : public Component {
   static constexpr float kStickSpeed = 0.5f;
   // Slip denominators never fall below this speed (m/s).
   static constexpr float kSlipSpeedFloor = 1.0f;
+  // Below this ground speed an undriven car's rolling resistance rises, by up to
+  // kSettleResistance at a standstill (m/s, per unit load).
+  static constexpr float kSettleSpeed = 2.0f;
+  static constexpr float kSettleResistance = 0.1f;
 
   // ---- readouts ----
   float rpm() const;                               // revolutions per minute, positive forward
@@ -106,6 +114,7 @@ class WheelCollider : public Component {
     v("mass", mass, Within{0.01, 10000.0});
     v("radius", radius, Within{0.01, 10.0});
     v("wheelDampingRate", wheelDampingRate);
+    v("rollingResistance", rollingResistance, Within{0.0, 1.0});
     v("suspensionDistance", suspensionDistance);
     v("forceAppPointDistance", forceAppPointDistance);
     v("center", center);

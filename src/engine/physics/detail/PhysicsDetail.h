@@ -68,6 +68,7 @@ struct BodyImpl {
   unsigned layerVersion = 0;
   int wheelCount = 0;
   int brakedWheelCount = 0;  // this step's wheels with a brake on: they share the hold along the car
+  int drivenWheelCount = 0;  // this step's wheels with motor torque: none means the car settles at walking pace
   float dampingDt = 0.0f;    // step the damping factors were converted for
   // Pose written to the transform after the last step; a difference means game code moved it.
   core::Vec3 writtenPos{0.0f};
