@@ -816,7 +816,10 @@ void GLDevice::RenderShadows(const FrameData& frame) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);  // thin car panels must cast from either side
+  // Only faces turned to the sun cast: a ray from above into a closed body, or into a car
+  // shell open underneath, always enters through one, and the rasteriser is spared the
+  // faces turned away, half of every body.
+  glEnable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   for (const DrawItem& item : frame.shadowCasters) {
@@ -863,12 +866,16 @@ void GLDevice::DrawPass(const FrameData& frame, const CameraPass& pass) {
   if (clear) glClear(clear);
   glDisable(GL_SCISSOR_TEST);
 
-  // Opaque: grouped by shader then material to limit state changes.
+  // Opaque: near to far by each item's farthest reach, so what stands in front fills the
+  // depth buffer first and the pixels it hides are never shaded; the wide ground, reaching
+  // farthest, comes last. Ties group by shader and material.
   sorted_.clear();
   for (const DrawItem& item : pass.opaque) sorted_.push_back(&item);
   std::sort(sorted_.begin(), sorted_.end(), [](const DrawItem* a, const DrawItem* b) {
     if (a->material->renderQueue != b->material->renderQueue)
       return a->material->renderQueue < b->material->renderQueue;
+    const float reachA = a->depth + a->radius, reachB = b->depth + b->radius;
+    if (reachA != reachB) return reachA < reachB;
     if (a->material->shader() != b->material->shader()) return a->material->shader() < b->material->shader();
     return a->material < b->material;
   });

@@ -56,7 +56,8 @@ struct DrawItem {
   const core::Mat4* bones = nullptr;  // skinning matrices (bone world × bind pose), or null
   int boneCount = 0;
   bool receiveShadows = true;
-  float depth = 0.0f;  // view distance, for back-to-front sorting of see-through items
+  float depth = 0.0f;   // view distance, for back-to-front sorting of see-through items
+  float radius = 0.0f;  // bounding radius round that distance, for near-to-far sorting of opaque items
 };
 
 struct CameraPass {

@@ -281,7 +281,7 @@ void Renderer::BuildPass(const Camera& camera, CameraPass& p, int width, int hei
   p.background = camera.clearFlags == CameraClear::Sky ? settings.skyColor : camera.backgroundColor;
   const Frustum frustum(p.projection * p.view);
   auto add = [&](const Mesh* mesh, const std::vector<AssetRef<Material>>& materials, const core::Mat4& model,
-                 const core::Mat4* bones, int boneCount, bool receive, float depth) {
+                 const core::Mat4* bones, int boneCount, bool receive, float depth, float radius) {
     const int subs = mesh->subMeshCount();
     for (int i = 0; i < subs; ++i) {
       const size_t slot = std::min(static_cast<size_t>(i), materials.size() - 1);
@@ -296,6 +296,7 @@ void Renderer::BuildPass(const Camera& camera, CameraPass& p, int width, int hei
       item.boneCount = boneCount;
       item.receiveShadows = receive;
       item.depth = depth;
+      item.radius = radius;
       (m->transparent() ? p.transparent : p.opaque).push_back(item);
     }
   };
@@ -304,14 +305,14 @@ void Renderer::BuildPass(const Camera& camera, CameraPass& p, int width, int hei
     const core::Mat4 model = PlacementMatrix(r->transform());
     const Sphere s = WorldSphere(r->mesh->bounds(), model);
     if (!frustum.Sees(s.center, s.radius)) continue;
-    add(r->mesh.get(), r->materials, model, nullptr, 0, r->receiveShadows, glm::distance(s.center, p.eye));
+    add(r->mesh.get(), r->materials, model, nullptr, 0, r->receiveShadows, glm::distance(s.center, p.eye), s.radius);
   }
   for (SkinnedMeshRenderer* r : skinned_) {
     if (!r->mesh || r->materials.empty() || !OnLayer(camera.cullingMask, r->entity())) continue;
     const int bones = r->UpdateSkin();
     if (bones == 0) continue;
     add(r->mesh.get(), r->materials, core::Mat4(1.0f), r->skin().data(), bones, r->receiveShadows,
-        glm::distance(r->transform().position(), p.eye));
+        glm::distance(r->transform().position(), p.eye), glm::length(r->mesh->bounds().extents));
   }
   for (ParticleEmitter* e : particles_) {
     const Mesh* mesh = e->particleCount() > 0 ? e->BuildMesh() : nullptr;
