@@ -1,5 +1,5 @@
-// A paused race on screen: the world stands still, so its picture is drawn once and the
-// frames after it draw only the pause menu over it.
+// A paused race on screen: the world stands still, so its picture is drawn once; the pause
+// menu over it is drawn as it comes up, and once it stands still the image is kept whole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +18,7 @@
 namespace game::test {
 namespace {
 
-TEST(PausedRaceDrawing, ThePausedWorldIsDrawnOnceAndTheMenuEveryFrame) {
+TEST(PausedRaceDrawing, ThePausedWorldIsDrawnOnceAndTheStillMenuKeptWhole) {
   setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
   auto device = engine::CreateGraphics(engine::GraphicsBackend::Offscreen, 160, 90);
   ASSERT_EQ(device->backend(), engine::GraphicsBackend::Offscreen);
@@ -45,11 +45,13 @@ TEST(PausedRaceDrawing, ThePausedWorldIsDrawnOnceAndTheMenuEveryFrame) {
   renderer.drawEveryFrame = true;
   race->PauseGame(true);
   ASSERT_TRUE(race->racePaused);
-  world.Advance(3, 0.02f);  // the menu comes up over the last moving frame
+  world.Advance(1, 0.02f);
+  EXPECT_GT(device->stats().uiDrawCalls, 0) << "the pause menu comes up";
+  world.Advance(2, 0.02f);
   for (int i = 0; i < 20; ++i) {
     world.Advance(1, 0.02f);
     EXPECT_TRUE(device->stats().sceneReused) << "paused frame " << i << " drew the world again";
-    EXPECT_GT(device->stats().uiDrawCalls, 0) << "the pause menu is drawn";
+    EXPECT_TRUE(device->stats().frameReused) << "paused frame " << i << " drew the still menu again";
   }
 
   race->PauseGame(false);

@@ -312,6 +312,7 @@ class GLDevice final : public GraphicsDevice {
   unsigned passStamp_ = 0;
   bool shadowsThisFrame_ = false;
   std::uint64_t drawnSceneKey_ = 0;  // digest of what the scene target holds (0: nothing known)
+  std::uint64_t drawnFrameKey_ = 0;  // the same for the finished image in the screen target
   FramePacer pacer_{0.0};            // window frames follow the display's refresh
   std::vector<const DrawItem*> sorted_;
 };
@@ -943,6 +944,10 @@ void GLDevice::Render(const FrameData& frame) {
   // Nothing in the 3D view changed since it was drawn (a paused race, a still menu): the
   // scene image from then still holds it, and only the UI on top is drawn again.
   stats_.sceneReused = frame.sceneKey != 0 && frame.sceneKey == drawnSceneKey_ && !newScreen && !newScene;
+  // Nor did the UI (a still pause menu): the finished image stands, and is not shown again.
+  stats_.frameReused = stats_.sceneReused && frame.frameKey != 0 && frame.frameKey == drawnFrameKey_;
+  if (stats_.frameReused) return;
+  drawnFrameKey_ = frame.frameKey;
   if (!stats_.sceneReused) {
     drawnSceneKey_ = frame.sceneKey;
     RenderShadows(frame);
@@ -987,6 +992,11 @@ bool GLDevice::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
 
 void GLDevice::Present() {
   if (kind_ != GraphicsBackend::Window || screen_.fbo == 0) return;
+  // The window already shows this image; the pacer still holds the loop to the refresh.
+  if (stats_.frameReused) {
+    pacer_.FrameShown();
+    return;
+  }
   context_->MakeCurrent();
   int pw = screen_.width, ph = screen_.height;
   if (auto* sdl = dynamic_cast<SdlContext*>(context_.get())) SDL_GL_GetDrawableSize(sdl->window(), &pw, &ph);

@@ -86,6 +86,7 @@ void FrameData::Clear() {
   ui.clear();
   shadows = false;
   sceneKey = 0;
+  frameKey = 0;
 }
 
 GraphicsDevice::GraphicsDevice(int width, int height)

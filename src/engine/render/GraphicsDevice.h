@@ -88,6 +88,9 @@ struct FrameData {
   // shows the same 3D image, which the device may keep instead of drawing it again. 0 means
   // unknown (always draw).
   std::uint64_t sceneKey = 0;
+  // The same over the scene key and the UI: a frame with the same key as the last one shows
+  // the very same image, which the device keeps and does not show again. 0: always draw.
+  std::uint64_t frameKey = 0;
   void Clear();
 };
 
@@ -98,6 +101,7 @@ struct DrawStats {
   long long triangles = 0;
   size_t uploadedBytes = 0;
   bool sceneReused = false;  // the 3D image was kept from the last frame; only the UI was drawn
+  bool frameReused = false;  // nothing changed: the whole image was kept, nothing drawn or shown anew
 };
 
 class GraphicsDevice {

@@ -159,6 +159,15 @@ std::uint64_t SceneDigest(const FrameData& f) {
   return d.value();
 }
 
+// The whole image: the scene and the UI drawn over it.
+std::uint64_t FrameDigest(const FrameData& f) {
+  Digest d;
+  d.Add(f.sceneKey);
+  d.Add(f.ui.size());
+  for (const DrawItem& item : f.ui) AddItem(d, item);
+  return d.value();
+}
+
 }  // namespace
 
 Renderer::Renderer(Scene& scene) : scene_(scene) {}
@@ -219,6 +228,7 @@ void Renderer::BuildFrame(int width, int height) {
   }
   frame_.sceneKey = SceneDigest(frame_);
   if (auto* overlay = scene_.GetSystem<OverlaySource>()) overlay->AppendOverlay(frame_.ui, width, height);
+  frame_.frameKey = FrameDigest(frame_);
 }
 
 void Renderer::BuildShadows(const Camera& camera) {

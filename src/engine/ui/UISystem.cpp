@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
@@ -362,6 +363,13 @@ Material* UISystem::MaterialFor(const std::shared_ptr<Texture>& texture) {
   return slot.get();
 }
 
+namespace {
+template <class T>
+bool SameItems(const T* a, size_t count, const std::vector<T>& b) {
+  return count == b.size() && (count == 0 || std::memcmp(a, b.data(), count * sizeof(T)) == 0);
+}
+}  // namespace
+
 void UISystem::AppendOverlay(std::vector<DrawItem>& out, int width, int height) {
   Layout(width, height);
   if (placed_.empty()) return;
@@ -502,11 +510,23 @@ void UISystem::AppendOverlay(std::vector<DrawItem>& out, int width, int height) 
     quad(tri, {r.x + r.width, r.y}, {x1, r.y + r.height}, uvAll, g.focusColor, nullptr);
   }
   if (pos.empty()) return;
-  mesh_->SetSubMeshCount(0);
-  mesh_->SetVertices(pos);
-  mesh_->SetColors(col);
-  mesh_->SetUv(uv);
-  for (size_t i = 0; i < batches.size(); ++i) mesh_->SetTriangles(batches[i].tri, static_cast<int>(i));
+  // A still screen lays out the same quads every frame; the mesh then stays as it is, so the
+  // device neither uploads it again nor takes the frame for a changed one.
+  bool same = SameItems(pos.data(), pos.size(), mesh_->vertices()) &&
+              SameItems(col.data(), col.size(), mesh_->colors()) && SameItems(uv.data(), uv.size(), mesh_->uv()) &&
+              mesh_->subMeshCount() == static_cast<int>(batches.size());
+  for (size_t i = 0; same && i < batches.size(); ++i) {
+    const SubMesh& sub = mesh_->subMesh(static_cast<int>(i));
+    same = sub.indexCount == batches[i].tri.size() &&
+           SameItems(mesh_->indices().data() + sub.indexStart, sub.indexCount, batches[i].tri);
+  }
+  if (!same) {
+    mesh_->SetSubMeshCount(0);
+    mesh_->SetVertices(pos);
+    mesh_->SetColors(col);
+    mesh_->SetUv(uv);
+    for (size_t i = 0; i < batches.size(); ++i) mesh_->SetTriangles(batches[i].tri, static_cast<int>(i));
+  }
   for (size_t i = 0; i < batches.size(); ++i) {
     DrawItem item;
     item.mesh = mesh_.get();

@@ -93,6 +93,7 @@ struct StillSceneCase {
   const char* what;
   std::function<void(StillSceneParts&)> change;
   bool redrawn;
+  bool wholeImageKept = false;  // neither the scene nor the UI changed
 };
 void PrintTo(const StillSceneCase& c, std::ostream* out) { *out << c.what; }
 
@@ -120,6 +121,7 @@ TEST_P(StillScene, KeepsItsImageUntilSomethingInViewChanges) {
   c.change(s);
   Draw();
   EXPECT_EQ(device->stats().sceneReused, !c.redrawn);
+  EXPECT_EQ(device->stats().frameReused, c.wholeImageKept);
   const Rgb after = Centre();
   if (c.redrawn) {
     EXPECT_TRUE(after.r != before.r || after.g != before.g || after.b != before.b) << "the change shows";
@@ -132,7 +134,7 @@ TEST_P(StillScene, KeepsItsImageUntilSomethingInViewChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, StillScene,
-    ::testing::Values(StillSceneCase{"nothing changes", [](StillSceneParts&) {}, false},
+    ::testing::Values(StillSceneCase{"nothing changes", [](StillSceneParts&) {}, false, true},
                       StillSceneCase{"only the UI changes",
                                      [](StillSceneParts& s) { s.panel->color = engine::Color(0, 1, 0, 1); }, false},
                       StillSceneCase{"the cube moves",
