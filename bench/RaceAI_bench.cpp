@@ -31,6 +31,7 @@
 #include "core/Random.h"
 #include "data/Cars.h"
 #include "engine/data/ProjectSettings.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/PhysicsWorld.h"

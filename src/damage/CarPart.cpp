@@ -1,5 +1,6 @@
 #include "damage/CarPart.h"
 
+#include "engine/data/Reflection.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"

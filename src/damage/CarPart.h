@@ -5,7 +5,7 @@
 #include "core/Curve.h"
 #include "core/Event.h"
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "data/Utility.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

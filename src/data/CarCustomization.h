@@ -8,7 +8,7 @@
 
 #include "core/Math.h"
 #include "engine/data/AssetRef.h"
-#include "engine/data/SceneFile.h"
+#include "engine/data/EntityTemplate.h"
 #include "engine/render/Color.h"
 #include "engine/render/Texture.h"
 

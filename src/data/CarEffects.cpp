@@ -1,6 +1,7 @@
 #include "data/CarEffects.h"
 
 #include "core/Random.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 
 namespace game {

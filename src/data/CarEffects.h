@@ -8,7 +8,7 @@
 #include "core/Math.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/data/AssetRef.h"
-#include "engine/data/SceneFile.h"
+#include "engine/data/EntityTemplate.h"
 #include "engine/render/Material.h"
 
 namespace game {

@@ -9,6 +9,7 @@
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "engine/data/AssetRef.h"
-#include "engine/data/SceneFile.h"
+#include "engine/data/EntityTemplate.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Ref.h"
 

@@ -13,7 +13,7 @@
 #include "core/Math.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/data/AssetRef.h"
-#include "engine/data/SceneFile.h"
+#include "engine/data/EntityTemplate.h"
 #include "engine/physics/PhysicMaterial.h"
 #include "engine/scene/CollisionMatrix.h"
 

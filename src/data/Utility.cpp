@@ -10,6 +10,7 @@
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 #include "engine/render/Quality.h"
 

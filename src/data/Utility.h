@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/Event.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"

@@ -1,5 +1,6 @@
 #include "menu/UICarPart.h"
 
+#include "engine/data/Reflection.h"
 #include "engine/scene/Clock.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #pragma once
 // One piece of the HUD's car damage diagram: its image eases towards a target colour,
 // and a hit can flash it first so the player notices which part was struck.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"

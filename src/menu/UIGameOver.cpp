@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "data/Utility.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 #include "menu/SceneSwitch.h"
 #include "menu/UITextCounter.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/data/AssetRef.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"

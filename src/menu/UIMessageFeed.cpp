@@ -1,5 +1,6 @@
 #include "menu/UIMessageFeed.h"
 
+#include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Singleton.h"

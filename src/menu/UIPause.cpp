@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "data/Utility.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 #include "menu/SceneSwitch.h"
 #include "mode/GameManagerBase.h"

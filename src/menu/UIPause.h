@@ -1,7 +1,7 @@
 #pragma once
 // The pause menu: resume, restart and back to the main menu. One copy is made from the
 // HUD's pause template on the first pause of an event; every sound is silent while shown.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/ui/UIButton.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Math.h"
+#include "engine/data/Reflection.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Transform.h"
 

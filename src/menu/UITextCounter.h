@@ -3,7 +3,7 @@
 // between countTimeMin and countTimeMax seconds, with a size pulse on each new target.
 #include "core/Curve.h"
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UIText.h"
 

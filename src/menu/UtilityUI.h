@@ -4,7 +4,7 @@
 // object back (see SceneSwitch.h).
 #include <string>
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 

@@ -1,5 +1,6 @@
 #include "mode/UIRanking.h"
 
+#include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 #include "engine/ui/UIRect.h"
 

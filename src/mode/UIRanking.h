@@ -3,7 +3,7 @@
 // the list, stacked downwards from the template's place.
 #include <vector>
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Singleton.h"

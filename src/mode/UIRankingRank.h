@@ -3,7 +3,7 @@
 // marks the player's row.
 #include <string>
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/ui/UIImage.h"

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "data/Utility.h"
+#include "engine/data/Reflection.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Event.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 

@@ -1,5 +1,7 @@
 #include "race/Checkpoint.h"
 
+#include "engine/data/Reflection.h"
+
 namespace game {
 
 VAROKETT_COMPONENT(Checkpoint);

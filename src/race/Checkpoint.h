@@ -3,7 +3,7 @@
 // car's speed to its speed record) or a time checkpoint (adds time to the racer's clock).
 #include <vector>
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 

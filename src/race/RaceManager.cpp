@@ -15,6 +15,7 @@
 #include "data/UtilityData.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"

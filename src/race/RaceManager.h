@@ -10,7 +10,8 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/data/AssetRef.h"
-#include "engine/data/SceneFile.h"
+#include "engine/data/EntityTemplate.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Singleton.h"
 #include "mode/GameManagerBase.h"

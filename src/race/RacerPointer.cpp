@@ -1,5 +1,6 @@
 #include "race/RacerPointer.h"
 
+#include "engine/data/Reflection.h"
 #include "engine/scene/Transform.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #pragma once
 // A marker hovering at a fixed height over a racer, turning only with the racer's heading.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 

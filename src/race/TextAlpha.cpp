@@ -1,6 +1,7 @@
 #include "race/TextAlpha.h"
 
 #include "core/Math.h"
+#include "engine/data/Reflection.h"
 #include "engine/scene/Clock.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #pragma once
 // Makes a text blink: while it shows something, its alpha runs from 0 to 1 and back.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UIText.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 
 namespace game {
 

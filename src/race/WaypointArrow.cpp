@@ -1,5 +1,6 @@
 #include "race/WaypointArrow.h"
 
+#include "engine/data/Reflection.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"

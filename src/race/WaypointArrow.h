@@ -2,7 +2,7 @@
 // On the player's car: turns the scene's direction arrow (the object named
 // "WaypointArrow") towards the next route waypoint, and hides it when there is nothing to
 // point to.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 

@@ -6,6 +6,7 @@
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/SceneFile.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "data/CarIdentity.h"
-#include "engine/data/Reflection.h"
-#include "engine/data/SceneFile.h"
+#include "engine/data/EntityTemplate.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Component.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "damage/CarPart.h"
+#include "engine/data/Reflection.h"
 #include "menu/UICarPart.h"
 #include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"

@@ -6,7 +6,7 @@
 
 #include "camera/CarCameraAnchors.h"
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Ref.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/data/Reflection.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/data/Reflection.h"
 #include "engine/input/Input.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/Mox_CarControllerV3.h"

@@ -2,7 +2,7 @@
 // A development keyboard driver: the "Vertical" axis is gas (up) and brake (down, which
 // reverses a standing car), "Horizontal" steers, left Shift is nitro.
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 

@@ -6,6 +6,7 @@
 #include "camera/PlayerCameraManager.h"
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"

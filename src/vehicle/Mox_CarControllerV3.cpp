@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
+#include "engine/data/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Scene.h"
 #include "vehicle/CarBehaviour.h"

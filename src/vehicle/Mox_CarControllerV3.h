@@ -21,7 +21,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/data/AssetRef.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"

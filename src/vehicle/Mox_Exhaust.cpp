@@ -2,6 +2,7 @@
 
 #include "core/Random.h"
 #include "data/CarEffects.h"
+#include "engine/data/Reflection.h"
 #include "engine/render/Quality.h"
 #include "engine/scene/Scene.h"
 #include "vehicle/Mox_CarControllerV3.h"

@@ -6,7 +6,7 @@
 #include "core/Math.h"
 #include "damage/ParticleManager.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/render/Light.h"
 #include "engine/scene/Component.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/data/Reflection.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"

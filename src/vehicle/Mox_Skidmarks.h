@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/render/Mesh.h"
 #include "engine/scene/Component.h"

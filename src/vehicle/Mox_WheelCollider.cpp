@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "engine/data/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Quality.h"

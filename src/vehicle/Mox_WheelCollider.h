@@ -6,7 +6,7 @@
 #include "core/Math.h"
 #include "damage/ParticleManager.h"
 #include "data/GameSettings.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"

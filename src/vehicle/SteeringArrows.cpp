@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/data/Reflection.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"
 #include "vehicle/TouchButton.h"

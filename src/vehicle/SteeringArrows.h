@@ -2,7 +2,7 @@
 // An older steering control from two TouchButtons: holding one eases the value towards
 // half lock that way, and the value goes to the car tagged "Car" as the message
 // "SetSteeringInput". Kept for development scenes.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Ref.h"

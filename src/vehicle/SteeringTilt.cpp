@@ -1,5 +1,6 @@
 #include "vehicle/SteeringTilt.h"
 
+#include "engine/data/Reflection.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Clock.h"
 

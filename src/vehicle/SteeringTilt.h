@@ -1,7 +1,7 @@
 #pragma once
 // Tilt steering: the device's smoothed sideways acceleration as a steering value.
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 
 namespace game {

@@ -8,6 +8,7 @@
 #include "data/CarEffects.h"
 #include "data/GameSettings.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"

@@ -6,6 +6,7 @@
 #include "camera/PlayerCameraManager.h"
 #include "data/GameSettings.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"

@@ -4,7 +4,7 @@
 // keyboard or a gamepad, with a chase view, so the handling can be felt. Keys: W/S or
 // arrows gas and brake (hold S to reverse), A/D steer, Space handbrake, Shift nitro, R
 // resets the car. Gamepad: triggers, left stick, A nitro, X handbrake.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"

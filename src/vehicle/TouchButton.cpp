@@ -1,5 +1,6 @@
 #include "vehicle/TouchButton.h"
 
+#include "engine/data/Reflection.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Clock.h"

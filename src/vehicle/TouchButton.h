@@ -4,7 +4,7 @@
 // older control kept for development scenes; the HUD uses UIButton.)
 #include "core/Math.h"
 #include "engine/data/AssetRef.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 

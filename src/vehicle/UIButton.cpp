@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/data/Reflection.h"
 #include "engine/scene/Clock.h"
 #include "engine/ui/UIGraphic.h"
 

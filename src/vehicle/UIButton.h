@@ -2,7 +2,7 @@
 // A press-and-hold button for the driving HUD: while a pointer holds it, its value ramps
 // up to 1, and it ramps back down once released. Sliding the finger off releases it.
 // (The engine's own button is for clicks; this one is read every frame as an input.)
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UIPointer.h"

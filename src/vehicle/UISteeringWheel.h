@@ -3,7 +3,7 @@
 // up to `maximumAngle` each way (more than one revolution, like a real wheel), springs
 // back to centre when let go, and gives -1 (full left) .. 1 (full right).
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/ui/UIRect.h"

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "data/GameSettings.h"
+#include "engine/data/Reflection.h"
 #include "engine/testing/TestWorld.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"

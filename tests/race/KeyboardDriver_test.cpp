@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "AiRaceFixture.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/input/Input.h"
 #include "vehicle/CarPlayer.h"

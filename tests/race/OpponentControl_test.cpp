@@ -12,6 +12,7 @@
 #include "data/Cars.h"
 #include "data/UtilityData.h"
 #include "engine/data/ProjectSettings.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/RunReport.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Contact.h"

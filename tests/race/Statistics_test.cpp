@@ -2,6 +2,7 @@
 // traps, wrong-way driving, and overturned or fallen cars put back on the route.
 #include <gtest/gtest.h>
 
+#include "engine/data/Reflection.h"
 #include "race/RaceFixture.h"
 
 VAROKETT_COMPONENT(racetest::RouteDriver);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"

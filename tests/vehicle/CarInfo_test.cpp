@@ -8,6 +8,7 @@
 #include "CarFixture.h"
 #include "data/CarCustomization.h"
 #include "data/Cars.h"
+#include "engine/data/SceneFile.h"
 #include "support/TempStore.h"
 
 namespace game::test {

@@ -3,12 +3,17 @@
 // the path string ("Cars/Hatchback", "DataAssets/GameSettings") or null; copies share
 // the loaded asset.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <utility>
 
 #include "engine/data/Resources.h"
 
 namespace engine {
+
+using Json = nlohmann::json;
+class ReadContext;
+struct WriteContext;
 
 template <class T>
 class AssetRef {
@@ -31,22 +36,9 @@ class AssetRef {
     asset_.reset();
   }
 
-  bool ReadJson(const Json& j, ReadContext& ctx) {
-    if (j.is_null()) {
-      reset();
-      return true;
-    }
-    if (!j.is_string()) {
-      ctx.Error("expected a resource path, found " + detail::JsonKind(j));
-      return false;
-    }
-    path_ = j.get<std::string>();
-    std::string whyNot;
-    asset_ = Resources::TryLoad<T>(path_, &whyNot);
-    if (!asset_) ctx.Error("missing asset: " + whyNot);
-    return asset_ != nullptr;
-  }
-  Json WriteJson(WriteContext&) const { return path_.empty() ? Json(nullptr) : Json(path_); }
+  // File forms, defined in Reflection.h (which reads and writes fields).
+  bool ReadJson(const Json& j, ReadContext& ctx);
+  Json WriteJson(WriteContext&) const;
 
  private:
   std::string path_;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/scene/CollisionMatrix.h"
 

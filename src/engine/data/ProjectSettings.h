@@ -3,7 +3,7 @@
 // read from assets/ProjectSettings.json:
 //   { "layers": { "8": "Car", "17": "Destroyed" }, "fixedDeltaTime": 0.02 }
 // The scene loader applies them to each scene it loads.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

@@ -1,17 +1,9 @@
 #pragma once
-// Field reflection. Every component and data asset declares its fields once:
+// Field reflection: reading, writing and copying the fields a record lists in its Visit
+// (see Fields.h for how a record declares them and names its enums).
 //
-//   template <class V> void Visit(V& v) {
-//     v("mass", mass);        // each tuning field by its code name
-//     v("wheels", wheels);    // arrays, nested records (with their own Visit), enums,
-//   }                         // vectors, colours, curves, Ref<> handles, asset paths
-//
-// A number, vector or array may carry its sound range with it: v("trees", trees,
-// Within{0, 1000}). A value outside is refused with "<file>: <place>: <problem>" and the
-// field keeps what it had; for an array the range bounds how many items it may have.
-//
-// and registers in its .cpp with VAROKETT_COMPONENT(Type); so scene files can name it.
-// That one list drives loading from JSON (ReadValue), copying with references remapped
+// A component registers in its .cpp with VAROKETT_COMPONENT(Type); so scene files can name
+// it. That one list drives loading from JSON (ReadValue), copying with references remapped
 // into the copy (CopyFields), and debug dumps (WriteValue).
 //
 // JSON forms: bool, numbers, strings; enums by name (when EnumNames<E> is specialised)
@@ -21,12 +13,15 @@
 // the file's top-level objects, an id number, or {"id": n}; null for an empty Ref.
 // Types with their own `ReadJson`/`WriteJson` members (AssetRef) read themselves.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,53 +30,12 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "engine/data/Within.h"
+#include "engine/data/AssetRef.h"
+#include "engine/data/Fields.h"
+#include "engine/data/Resources.h"
 #include "engine/scene/Entity.h"
 
 namespace engine {
-
-using Json = nlohmann::json;
-
-// ---- enum names ------------------------------------------------------------------
-
-template <class E>
-struct EnumEntry {
-  E value;
-  std::string_view name;
-};
-
-// Specialise at global scope with VAROKETT_ENUM_NAMES(Type, {Type::A, "A"}, ...).
-template <class E>
-struct EnumNames;
-
-template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires {
-  EnumNames<E>::entries;
-};
-
-// The value's name, or empty when it has none.
-template <class E>
-std::string_view EnumName(E value) {
-  if constexpr (NamedEnum<E>) {
-    for (const auto& entry : EnumNames<E>::entries) {
-      if (entry.value == value) return entry.name;
-    }
-  }
-  return {};
-}
-
-template <class E>
-bool EnumFromName(std::string_view name, E& out) {
-  if constexpr (NamedEnum<E>) {
-    for (const auto& entry : EnumNames<E>::entries) {
-      if (entry.name == name) {
-        out = entry.value;
-        return true;
-      }
-    }
-  }
-  return false;
-}
 
 // ---- reading context -----------------------------------------------------------
 
@@ -156,14 +110,6 @@ struct WriteContext {
 
 // Original object -> its copy, for references inside a copied tree.
 using RemapTable = std::unordered_map<const Object*, Object*>;
-
-// How each kind of asset is found and read (Resources.h). A field can name an asset by
-// path when its kind has its own AssetLoader, or is a data asset (a record).
-template <class T>
-struct AssetLoader;
-// Resources::TryLoad, for fields that name assets (defined in Resources.h).
-template <class T>
-std::shared_ptr<T> LoadAssetByPath(std::string_view path, std::string* whyNot);
 
 // ---- type traits -----------------------------------------------------------------
 
@@ -780,19 +726,73 @@ bool RegisterComponentType() {
 // A component's fields as JSON (debug dumps; references as null unless ctx says otherwise).
 Json DumpComponent(const Component& component, WriteContext* ctx = nullptr);
 
-}  // namespace engine
+// ---- assets read from JSON -------------------------------------------------------
 
-// Field kinds that name assets by path need the loaders.
-#include "engine/data/Resources.h"
+// A JSON document kept as JSON, for data read by hand or whose type is not built yet.
+struct JsonAsset {
+  Json document;
+};
 
-#define VAROKETT_CONCAT_INNER(a, b) a##b
-#define VAROKETT_CONCAT(a, b) VAROKETT_CONCAT_INNER(a, b)
-#define VAROKETT_COMPONENT(T)                                                          \
-  [[maybe_unused]] static const bool VAROKETT_CONCAT(varokett_registered_, __LINE__) = \
-      ::engine::RegisterComponentType<T>()
-// Names an enum's values for files and dumps. Use at global scope.
-#define VAROKETT_ENUM_NAMES(E, ...)                                    \
-  template <>                                                          \
-  struct engine::EnumNames<E> {                                        \
-    static constexpr ::engine::EnumEntry<E> entries[] = {__VA_ARGS__}; \
+// Reads a JSON file; a syntax error is logged with the file, line and column, and yields nullopt.
+std::optional<Json> ReadJsonFile(const std::filesystem::path& file, const std::string& displayName);
+
+template <>
+struct AssetLoader<JsonAsset> {
+  static constexpr std::string_view kFolder = "";
+  static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
+  static std::shared_ptr<JsonAsset> Load(const std::filesystem::path& file, const std::string& displayName);
+};
+
+// The default kind: a data asset, a record with a Visit list stored as JSON.
+template <class T>
+struct AssetLoader {
+  static constexpr bool kDataAsset = true;  // only the default kind has this
+  static constexpr std::string_view kFolder = "";
+  static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
+  // A record may check what no single field can (`void Check(ReadContext&)`, refusing with
+  // ReadContext::Refuse), and may ask that a file with a refused value be refused whole
+  // (`static constexpr bool kWholeOrNothing`).
+  static std::shared_ptr<T> Load(const std::filesystem::path& file, const std::string& displayName,
+                                 std::string* whyNot) {
+    static_assert(Record<T>, "a data asset needs a Visit list (or give its kind an AssetLoader)");
+    std::optional<Json> doc = ReadJsonFile(file, displayName);
+    if (!doc) return nullptr;
+    auto asset = std::make_shared<T>();
+    ReadContext ctx(displayName);
+    if constexpr (requires { T::kWholeOrNothing; }) ctx.RefuseWholeFile();
+    ReadFields(*asset, *doc, ctx);
+    if constexpr (requires(T & t) { t.Check(ctx); }) {
+      if (ctx.refusalCount() == 0) asset->Check(ctx);
+    }
+    ctx.ResolveReferences(nullptr);
+    if (ctx.refusesWholeFile() && ctx.refusalCount() > 0) {
+      *whyNot = displayName + ": not used, for the values refused above";
+      return nullptr;
+    }
+    return asset;
   }
+};
+
+template <class T>
+bool AssetRef<T>::ReadJson(const Json& j, ReadContext& ctx) {
+  if (j.is_null()) {
+    reset();
+    return true;
+  }
+  if (!j.is_string()) {
+    ctx.Error("expected a resource path, found " + detail::JsonKind(j));
+    return false;
+  }
+  path_ = j.get<std::string>();
+  std::string whyNot;
+  asset_ = Resources::TryLoad<T>(path_, &whyNot);
+  if (!asset_) ctx.Error("missing asset: " + whyNot);
+  return asset_ != nullptr;
+}
+
+template <class T>
+Json AssetRef<T>::WriteJson(WriteContext&) const {
+  return path_.empty() ? Json(nullptr) : Json(path_);
+}
+
+}  // namespace engine

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/data/Reflection.h"
+
 namespace engine {
 namespace fs = std::filesystem;
 

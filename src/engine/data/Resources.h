@@ -7,7 +7,8 @@
 //
 // Each kind says where it lives through AssetLoader<T> (folder under assets/, file
 // extensions tried in order, and how to read the file). A data asset is any record with
-// a Visit list, read from JSON. New kinds (textures, meshes) add a specialisation.
+// a Visit list, read from JSON (loading one takes Reflection.h). New kinds (textures,
+// meshes) add a specialisation.
 //
 // Loaded assets are cached by kind and path and shared; Unload drops the cache's hold
 // (holders keep theirs), UnloadUnused drops what nobody else holds. Resource paths are
@@ -25,7 +26,6 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "engine/data/Reflection.h"
 
 namespace engine {
 
@@ -34,57 +34,19 @@ struct TextAsset {
   std::string text;
 };
 
-// A JSON document kept as JSON, for data read by hand or whose type is not built yet.
-struct JsonAsset {
-  Json document;
-};
-
-// Reads a JSON file; a syntax error is logged with the file, line and column, and yields nullopt.
-std::optional<Json> ReadJsonFile(const std::filesystem::path& file, const std::string& displayName);
 std::optional<std::string> ReadTextFile(const std::filesystem::path& file, const std::string& displayName);
 
-// The default kind: a data asset, a record with a Visit list stored as JSON.
+// How each kind of asset is found and read: a folder under assets/, the file extensions
+// tried in order, and a Load function. The default kind, a data asset (a record read from
+// JSON), is defined in Reflection.h; other kinds specialise this.
 template <class T>
-struct AssetLoader {
-  static constexpr bool kDataAsset = true;  // only the default kind has this
-  static constexpr std::string_view kFolder = "";
-  static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
-  // A record may check what no single field can (`void Check(ReadContext&)`, refusing with
-  // ReadContext::Refuse), and may ask that a file with a refused value be refused whole
-  // (`static constexpr bool kWholeOrNothing`).
-  static std::shared_ptr<T> Load(const std::filesystem::path& file, const std::string& displayName,
-                                 std::string* whyNot) {
-    static_assert(Record<T>, "a data asset needs a Visit list (or give its kind an AssetLoader)");
-    std::optional<Json> doc = ReadJsonFile(file, displayName);
-    if (!doc) return nullptr;
-    auto asset = std::make_shared<T>();
-    ReadContext ctx(displayName);
-    if constexpr (requires { T::kWholeOrNothing; }) ctx.RefuseWholeFile();
-    ReadFields(*asset, *doc, ctx);
-    if constexpr (requires(T & t) { t.Check(ctx); }) {
-      if (ctx.refusalCount() == 0) asset->Check(ctx);
-    }
-    ctx.ResolveReferences(nullptr);
-    if (ctx.refusesWholeFile() && ctx.refusalCount() > 0) {
-      *whyNot = displayName + ": not used, for the values refused above";
-      return nullptr;
-    }
-    return asset;
-  }
-};
+struct AssetLoader;
 
 template <>
 struct AssetLoader<TextAsset> {
   static constexpr std::string_view kFolder = "";
   static constexpr std::array<std::string_view, 4> kExtensions = {".txt", ".json", ".csv", ".xml"};
   static std::shared_ptr<TextAsset> Load(const std::filesystem::path& file, const std::string& displayName);
-};
-
-template <>
-struct AssetLoader<JsonAsset> {
-  static constexpr std::string_view kFolder = "";
-  static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
-  static std::shared_ptr<JsonAsset> Load(const std::filesystem::path& file, const std::string& displayName);
 };
 
 class Resources {
@@ -248,6 +210,7 @@ class LoadedAsset {
   std::weak_ptr<T> held_;
 };
 
+// Resources::TryLoad, for fields that name assets.
 template <class T>
 std::shared_ptr<T> LoadAssetByPath(std::string_view path, std::string* whyNot) {
   return Resources::TryLoad<T>(path, whyNot);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/EntityTemplate.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/scene/Scene.h"
@@ -36,36 +37,6 @@ std::unique_ptr<Scene> MakeDormantScene();
 // Where templates keep their prototypes: a scene that never runs a frame and whose
 // construction batch never closes, so no hook of a prototype ever runs.
 Scene& PrototypeScene();
-
-// A loaded template: a dormant prototype tree that copies are made from.
-class EntityTemplate {
- public:
-  EntityTemplate(Entity& root, std::string name) : root_(root), name_(std::move(name)) {}
-  ~EntityTemplate();
-  EntityTemplate(const EntityTemplate&) = delete;
-  EntityTemplate& operator=(const EntityTemplate&) = delete;
-
-  Entity* root() const { return root_.get(); }
-  const std::string& name() const { return name_; }
-  // A component on the prototype's root, for reading authored values without a copy.
-  template <class T>
-  T* GetComponent() const {
-    return root() != nullptr ? root()->GetComponent<T>() : nullptr;
-  }
-
- private:
-  Ref<Entity> root_;
-  std::string name_;
-};
-
-// Templates live under assets/Templates/: "Utility" is assets/Templates/Utility.json.
-template <>
-struct AssetLoader<EntityTemplate> {
-  static constexpr std::string_view kFolder = "Templates";
-  static constexpr std::array<std::string_view, 1> kExtensions = {".json"};
-  static std::shared_ptr<EntityTemplate> Load(const std::filesystem::path& file, const std::string& displayName,
-                                              std::string* whyNot);
-};
 
 // Builds object trees from JSON into a scene, a number of objects at a time. It does not
 // open a construction batch itself: callers that build into a live scene hold one so

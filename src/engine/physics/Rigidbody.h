@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/Math.h"
-#include "engine/data/Within.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

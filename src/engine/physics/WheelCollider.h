@@ -21,7 +21,7 @@
 // kSettleResistance more, the drag of its drivetrain at walking pace, so a car nudged off a
 // wall comes to rest instead of creeping on.
 #include "core/Math.h"
-#include "engine/data/Within.h"
+#include "engine/data/Fields.h"
 #include "engine/physics/Joint.h"
 #include "engine/scene/Component.h"
 

@@ -4,7 +4,7 @@
 // Screen points are pixels with the origin at the lower left; z is the distance in
 // metres in front of the camera.
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 

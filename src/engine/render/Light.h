@@ -1,7 +1,7 @@
 #pragma once
 // A light. Directional lights shine along their entity's forward axis from infinitely
 // far; point lights shine from the entity's position out to `range`.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/data/AssetRef.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/scene/Component.h"

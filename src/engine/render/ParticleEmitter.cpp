@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/Reflection.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"

@@ -9,7 +9,7 @@
 
 #include "core/Math.h"
 #include "engine/data/AssetRef.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"

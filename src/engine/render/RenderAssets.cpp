@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Log.h"
+#include "engine/data/Reflection.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 

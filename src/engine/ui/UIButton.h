@@ -2,7 +2,7 @@
 // A clickable control: its target graphic is tinted by state (normal, highlighted under
 // the pointer, pressed, disabled) and onClick fires when a pointer goes down and up on it.
 #include "core/Event.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UIGraphic.h"

@@ -3,7 +3,7 @@
 // they scale by a blend of the width and height ratios (`matchWidthOrHeight` 0 = width,
 // 1 = height), taken in log space so halving and doubling balance.
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

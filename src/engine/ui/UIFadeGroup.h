@@ -1,7 +1,7 @@
 #pragma once
 // Fades everything below it and decides whether it can be used and hit by pointers.
 // Groups multiply down the hierarchy unless one ignores its parents.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

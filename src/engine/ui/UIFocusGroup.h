@@ -5,7 +5,7 @@
 // listeners; otherwise the press goes on to whatever is behind). The group shown last
 // takes the keys; its focused button is drawn with a ring around it.
 #include "core/Event.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UIButton.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Something a UI element draws (an image or a text). Its colour is tinted by the
 // controls that own it (button states) and faded by the fade groups above it.
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Color.h"
 #include "engine/scene/Component.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // A picture (or a plain rectangle when it has no texture), optionally filled only in part.
 #include "engine/data/AssetRef.h"
+#include "engine/data/Fields.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UIGraphic.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Event.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UIPointer.h"
 #include "engine/ui/UIText.h"

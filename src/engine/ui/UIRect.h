@@ -5,7 +5,7 @@
 // sizeDelta is the size beyond the anchors' span. Layout units scale with the canvas.
 // The entity's local scale and z rotation also apply when drawn.
 #include "core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

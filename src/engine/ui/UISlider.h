@@ -2,7 +2,7 @@
 // A value between minValue and maxValue, set by pressing or dragging along the control.
 // The fill rectangle stretches to the value and the handle sits at it.
 #include "core/Event.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UIPointer.h"
 #include "engine/ui/UIRect.h"

@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneSystem.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/UIPointer.h"
 
 namespace engine {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/Fields.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UIGraphic.h"
 

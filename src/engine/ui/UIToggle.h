@@ -1,7 +1,7 @@
 #pragma once
 // An on/off control: a click flips isOn; the check graphic shows while on.
 #include "core/Event.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UIGraphic.h"
 #include "engine/ui/UIPointer.h"

@@ -7,6 +7,7 @@
 #include "core/Curve.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/data/AssetRef.h"
+#include "engine/data/Fields.h"
 #include "engine/data/SceneFile.h"
 #include "engine/render/Color.h"
 #include "engine/render/Mesh.h"

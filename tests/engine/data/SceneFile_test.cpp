@@ -4,6 +4,7 @@
 
 #include "core/Curve.h"
 #include "engine/data/AssetRef.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/render/Color.h"
 #include "engine/testing/TestWorld.h"
