@@ -95,6 +95,7 @@ void Mox_CarControllerV3::OnCreate() {
   orgSteerAngle = steerAngle;
   if (autoGenerateGearCurves) TorqueCurve();
   ApplyCarBehaviourSetting(*this, CarBehaviourType::SemiArcade);
+  meshDeformer = GetComponent<MeshDeform>();
   stepHooks_.clear();
   for (const auto& c : entity().components()) {
     if (auto* hook = dynamic_cast<CarPhysicsStepHook*>(c.get())) stepHooks_.push_back(hook);
@@ -243,6 +244,7 @@ void Mox_CarControllerV3::PhysicsStepBody() {
     if (w != nullptr) w->FixedUpdateWC();
   }
   if (enabled() && !sleepingRigid) {
+    if (MeshDeform* deformer = meshDeformer.get()) deformer->FixedUpdateMD();
     for (CarPhysicsStepHook* hook : stepHooks_) hook->CarPhysicsStep();
   }
   Engine();

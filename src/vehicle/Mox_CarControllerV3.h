@@ -17,6 +17,7 @@
 #include "core/Curve.h"
 #include "core/Math.h"
 #include "core/Random.h"
+#include "damage/MeshDeform.h"
 #include "damage/ParticleManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -172,7 +173,8 @@ class Mox_CarControllerV3 : public engine::Component {
   bool destroyed = false;
   engine::Rigidbody* rigid = nullptr;
   std::vector<engine::Ref<Mox_WheelCollider>> allWheelColliders;
-  engine::Ref<Mox_Exhaust> exhaust;  // registered by the exhaust itself
+  engine::Ref<Mox_Exhaust> exhaust;      // registered by the exhaust itself
+  engine::Ref<MeshDeform> meshDeformer;  // the car's dents; stepped before the collision recorder
   ParticleManager::CustomPS psS, psF;
   float turboBoost = 0.0f;
 

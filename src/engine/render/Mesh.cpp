@@ -92,6 +92,28 @@ void Mesh::MarkChanged(unsigned streams, int firstVertex, int count) {
   dirtyStreams_ |= streams;
 }
 
+void Mesh::WriteVertexRange(int firstVertex, std::span<const core::Vec3> positions,
+                            std::span<const core::Vec3> normals) {
+  const auto first = static_cast<size_t>(std::max(firstVertex, 0));
+  const bool withNormals = !normals.empty() && !normals_.empty();
+  if (firstVertex < 0 || first + positions.size() > positions_.size() ||
+      (!normals.empty() && normals.size() != positions.size())) {
+    core::ReportMisuse("Mesh::WriteVertexRange: range outside the mesh or streams of different lengths");
+    return;
+  }
+  if (positions.empty()) return;
+  std::copy(positions.begin(), positions.end(), positions_.begin() + static_cast<std::ptrdiff_t>(first));
+  if (withNormals) std::copy(normals.begin(), normals.end(), normals_.begin() + static_cast<std::ptrdiff_t>(first));
+  core::Vec3 lo = bounds_.min(), hi = bounds_.max();
+  for (const core::Vec3& p : positions) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  bounds_.center = (lo + hi) * 0.5f;
+  bounds_.extents = (hi - lo) * 0.5f;
+  MarkChanged(kStreamPositions | (withNormals ? kStreamNormals : 0u), firstVertex, static_cast<int>(positions.size()));
+}
+
 void Mesh::SetSubMeshCount(int count) {
   count = std::max(count, 0);
   while (subMeshCount() > count) {

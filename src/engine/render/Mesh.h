@@ -84,6 +84,11 @@ class Mesh {
   std::vector<Color>& EditColors() { return colors_; }
   std::vector<core::Vec2>& EditUv() { return uv_; }
   void MarkChanged(unsigned streams, int firstVertex, int count);
+  // Rewrites the positions (and normals, when given and the mesh has them) of the vertices
+  // from `firstVertex` on, marks only that range of those streams for upload and widens the
+  // bounds to enclose the new positions. A range outside the mesh is refused.
+  void WriteVertexRange(int firstVertex, std::span<const core::Vec3> positions,
+                        std::span<const core::Vec3> normals = {});
 
   // Submeshes: triangles as index triples into the vertex list.
   int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }

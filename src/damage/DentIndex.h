@@ -1,0 +1,50 @@
+#pragma once
+// Finds the vertex groups whose representative lies near a contact point without testing
+// every group: a grid of cells over where the representatives were when it was built.
+// Representatives move as the body dents; the query widens by the furthest any has moved
+// since, and the grid is built again once that passes a cell. Candidates are handed over
+// in group order, so a dent through the index moves the same groups in the same order,
+// and draws the same random numbers, as testing every group in turn.
+#include <span>
+#include <vector>
+
+#include "core/Math.h"
+#include "damage/DeformGroups.h"
+
+namespace game {
+
+class DentIndex {
+ public:
+  void Build(const DeformGroups& groups, std::span<const core::Vec3> verts);
+  // Group g's representative is now at `position`.
+  void Moved(int g, core::Vec3 position);
+
+  // Calls visit(g) in ascending g for every group whose representative lies within
+  // squared distance reachSq of `point` (tested exactly as visit tests it); returns how
+  // many representatives were tested.
+  template <class Visit>
+  long ForEachNear(core::Vec3 point, float reachSq, std::span<const core::Vec3> verts, const DeformGroups& groups,
+                   Visit&& visit) {
+    if (stale_) Build(groups, verts);
+    const long tested = Collect(point, reachSq, verts, groups);
+    for (int g : hits_) visit(g);
+    return tested;
+  }
+
+  int cellCount() const { return static_cast<int>(cellStart_.empty() ? 0 : cellStart_.size() - 1); }
+
+ private:
+  long Collect(core::Vec3 point, float reachSq, std::span<const core::Vec3> verts, const DeformGroups& groups);
+  int CellOf(float x, int axis) const;
+
+  core::Vec3 origin_{0.0f};
+  float cell_ = 0.25f;
+  int dims_[3] = {0, 0, 0};
+  std::vector<int> cellStart_, items_;  // groups of cell c: items_[cellStart_[c] .. cellStart_[c + 1])
+  std::vector<core::Vec3> built_;       // each representative where the grid put it
+  float drift_ = 0.0f;                  // furthest any representative has moved since
+  bool stale_ = true;
+  std::vector<int> hits_;
+};
+
+}  // namespace game
