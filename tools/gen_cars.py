@@ -596,6 +596,16 @@ def car_template(c, cost):
         "smokeParticleSpawn": n + "/SmokeSpawn", "fireParticleSpawn": n + "/FireSpawn",
         "engineClipOn": "Sounds/EngineOn_3500", "engineClipOff": "Sounds/EngineOff_3500",
         "engineClipIdle": "Sounds/EngineIdle", "engineStartClip": "Sounds/EngineStart"}
+    # The bumpers come off in a wreck: loose pieces, each an unscaled holder (the wreck gives
+    # it its own box) with the scaled plastic under it.
+    bumper_y = r4(c["clearance"] + 0.16)
+    loose = []
+    for tag, z in (("F", L / 2 - 0.03), ("R", -L / 2 + 0.03)):
+        loose.append({"name": "Bumper_" + tag, "layer": "Car", "position": [0, bumper_y, r4(z)], "children": [
+            {"name": "Mesh", "layer": "Car", "scale": [r4(W * 0.9), 0.2, 0.16], "components": [
+                {"type": "MeshRenderer", "mesh": "Meshes/Cars/PartBox", "materials": ["Materials/Cars/Chassis"]}]}]})
+    health = {"type": "GameHealth", "maxHealth": 100, "disconnectOnDeath": [n + "/" + b["name"] for b in loose]}
+    collision = {"type": "CarCollision", "carParts": [n + "/" + p["name"] for p in parts]}
     info = {"type": "CarInfo", "saveID": c["saveID"], "carName": c["carName"], "carCost": cost,
             "carStrength": c["strength"], "nitroUnlockCost": 1000,
             "bodyMR": n + "/Body", "bodyMatIndex": 0, "windowMR": n + "/Body/Glass", "windowMatIndex": 0,
@@ -611,6 +621,8 @@ def car_template(c, cost):
             {"type": "ProgressTracker"},
             player,
             arrow,
+            health,
+            collision,
         ],
         "children": [
             {"name": "Collider", "layer": "Car", "components": [
@@ -632,7 +644,7 @@ def car_template(c, cost):
              "scale": [r4(W / 1.8), 1, r4(L / 4.4)],
              "children": [{"name": "Chassis", "template": "Chassis/Level0", "layer": "Car"}]},
             exhaust,
-        ] + anchors + wheels + models + parts,
+        ] + anchors + wheels + models + parts + loose,
     }
 
 
@@ -768,6 +780,10 @@ def main():
 
     write_json("Materials/Cars/Glass.mat.json", material("Transparent/Diffuse", {"_Color": [0.2, 0.26, 0.34, 0.82]}, {"_Glossiness": 0.9, "_TwoSided": 1.0}))
     write_json("Materials/Cars/GlassCracked.mat.json", material("Transparent/Diffuse", {"_Color": [0.45, 0.48, 0.5, 0.9]}, {"_Glossiness": 0.2, "_TwoSided": 1.0}))
+    part_box = MeshBuilder()
+    part_box.submesh()
+    part_box.box((0.0, 0.0, 0.0), (1.0, 1.0, 1.0))
+    write_json("Meshes/Cars/PartBox.mesh.json", part_box.finish(), compact=True)
     write_json("Materials/Cars/Headlight.mat.json", material("Unlit", {"_Color": [1.0, 0.97, 0.85, 1.0]}))
     write_json("Materials/Cars/Taillight.mat.json", material("Unlit", {"_Color": [0.85, 0.05, 0.05, 1.0]}))
     write_json("Materials/Cars/Tyre.mat.json", material("Standard", {"_Color": [0.07, 0.07, 0.075, 1.0]}, {"_Glossiness": 0.1}))

@@ -31,6 +31,13 @@ class GameManagerBase : public engine::Component, public engine::SceneSingleton<
   // Leaves the recorded cars as passive models that only the replay moves.
   virtual void ClearRacersForReplay();
 
+  // A car was wrecked (its controller's shutdown tells the mode): a derby ranks it; a race
+  // has nothing to do, its cars cannot be wrecked.
+  virtual void DestroyedCar(engine::Entity& car, bool isPlayer) {
+    (void)car;
+    (void)isPlayer;
+  }
+
   // The pause menu's way in: a mode that can pause stops its clock and shows the menu.
   virtual void PauseGame(bool pause) { (void)pause; }
   virtual bool Paused() const { return false; }

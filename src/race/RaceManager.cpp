@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/RunReport.h"
+#include "damage/GameHealth.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
 #include "data/Serialization.h"
@@ -225,6 +226,8 @@ engine::Entity* RaceManager::SpawnOpponent(int index, engine::Transform& slot) {
 
 void RaceManager::PrepareSpawnedCar(engine::Entity& car) {
   if (auto* controller = car.GetComponent<Mox_CarControllerV3>()) ReplayAddRacer(car, WheelsOf(*controller));
+  // Racers take damage and show it, but a race never wrecks a car.
+  if (auto* health = car.GetComponent<GameHealth>()) health->invincible = true;
   if (_raceType != RaceType::TimeTrial) {
     // The car may settle on its springs but not roll off the grid before the start.
     if (auto* body = car.GetComponent<engine::Rigidbody>()) {

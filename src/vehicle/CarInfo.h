@@ -6,6 +6,7 @@
 // from the saved choices, an opponent's from its catalogue row.
 #include <string>
 
+#include "damage/CarDamageLinks.h"
 #include "data/CarIdentity.h"
 #include "engine/data/EntityTemplate.h"
 #include "engine/data/Fields.h"
@@ -21,7 +22,7 @@ class Mox_CarControllerV3;
 class CarCustomization;
 struct AIRacer;
 
-class CarInfo : public engine::Component, public CarIdentity {
+class CarInfo : public engine::Component, public CarIdentity, public CarDamageLook {
  public:
   using EntityRef = engine::Ref<engine::Entity>;
 
@@ -106,6 +107,12 @@ class CarInfo : public engine::Component, public CarIdentity {
   // The painted body material (this car's own copy), or null.
   engine::Material* BodyMaterial();
   engine::Material* WindowMaterial();
+
+  // What the health display changes.
+  float CarStrength() const override { return carStrength; }
+  engine::Material* DamageBodyMaterial() override { return BodyMaterial(); }
+  engine::MeshRenderer* GlassRenderer() const override { return windowMR.get(); }
+  int GlassSlot() const override { return windowMatIndex; }
 
  private:
   Mox_CarControllerV3* Controller();

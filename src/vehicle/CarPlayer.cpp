@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "camera/PlayerCameraManager.h"
 #include "damage/CarPart.h"
 #include "engine/data/Reflection.h"
 #include "menu/UICarPart.h"
@@ -111,6 +112,20 @@ void CarPlayer::DamagedPart(const CarPart& part) {
     c = core::Lerp(engine::Color::Red(), engine::Color::White(), t);
   }
   ui->SetColorTarget(c, true, engine::Color::Yellow());
+}
+
+void CarPlayer::CrashContact(const engine::Contact& contact) {
+  if (PlayerCameraManager* cameras = PlayerCameraManager::I()) cameras->Collision(contact);
+}
+
+void CarPlayer::CrashWord(const std::string& word) {
+  if (MobileControls* m = MobileControls::I()) m->CrashPopup(word);
+}
+
+void CarPlayer::HealthColor(core::Color color) {
+  MobileControls* m = MobileControls::I();
+  if (UICarPart* icon = m != nullptr ? m->carBody.get() : nullptr)
+    icon->SetColorTarget(color, true, engine::Color::Yellow());
 }
 
 VAROKETT_COMPONENT(CarPlayer);

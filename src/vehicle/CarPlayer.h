@@ -6,6 +6,7 @@
 
 #include "camera/CarCameraAnchors.h"
 #include "core/Math.h"
+#include "damage/CarDamageLinks.h"
 #include "engine/data/Fields.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
@@ -31,7 +32,7 @@ class CarPlayer;
 // has none, and switched on.
 CarPlayer& EnsureCarPlayer(engine::Entity& car);
 
-class CarPlayer : public engine::Component, public CarCameraAnchors {
+class CarPlayer : public engine::Component, public CarCameraAnchors, public PlayerCarFeedback {
  public:
   // Camera anchors on the car (child objects of the car template).
   engine::Ref<engine::Entity> cameraFP;      // driver's eye point
@@ -61,6 +62,12 @@ class CarPlayer : public engine::Component, public CarCameraAnchors {
   void SendInputs(float accel, float brake, float steer, bool nitro, float handbrake = 0.0f);
   // Colours the part's piece of the HUD's damage diagram by its health, with a flash.
   void DamagedPart(const CarPart& part);
+
+  // The player's screen answering the car's crashes: the camera jolt, the crash word on
+  // the HUD and the HUD's car icon.
+  void CrashContact(const engine::Contact& contact) override;
+  void CrashWord(const std::string& word) override;
+  void HealthColor(core::Color color) override;
 
  private:
   // The HUD drives this car only once it was set up with it, so a copy of a car

@@ -4,13 +4,15 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "damage/CarCollision.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
 #include "engine/data/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Scene.h"
+#include "mode/GameManagerBase.h"
+#include "platform/Mox_CreateAudioSource.h"
 #include "vehicle/CarBehaviour.h"
-#include "vehicle/Mox_CreateAudioSource.h"
 #include "vehicle/Mox_Exhaust.h"
 #include "vehicle/Mox_WheelCollider.h"
 
@@ -36,11 +38,6 @@ void SetLayerRecursive(engine::Entity& e, int layer) {
   for (engine::Transform* child : e.transform().children()) SetLayerRecursive(child->entity(), layer);
 }
 }  // namespace
-
-std::vector<std::function<void(engine::Entity&, bool)>>& Mox_CarControllerV3::WreckListeners() {
-  static std::vector<std::function<void(engine::Entity&, bool)>> listeners;
-  return listeners;
-}
 
 float& Mox_CarControllerV3::SoundVolume() {
   static float volume = 1.0f;
@@ -96,6 +93,7 @@ void Mox_CarControllerV3::OnCreate() {
   if (autoGenerateGearCurves) TorqueCurve();
   ApplyCarBehaviourSetting(*this, CarBehaviourType::SemiArcade);
   meshDeformer = GetComponent<MeshDeform>();
+  carCollision = GetComponent<CarCollision>();
   stepHooks_.clear();
   for (const auto& c : entity().components()) {
     if (auto* hook = dynamic_cast<CarPhysicsStepHook*>(c.get())) stepHooks_.push_back(hook);
@@ -246,6 +244,7 @@ void Mox_CarControllerV3::PhysicsStepBody() {
   if (enabled() && !sleepingRigid) {
     if (MeshDeform* deformer = meshDeformer.get()) deformer->FixedUpdateMD();
     for (CarPhysicsStepHook* hook : stepHooks_) hook->CarPhysicsStep();
+    if (CarCollision* cc = carCollision.get()) cc->FixedUpdateCC();
   }
   Engine();
   Braking();
@@ -577,7 +576,7 @@ void Mox_CarControllerV3::Destroy() {
   if (destroyed) return;
   canControl = false;
   const bool player = HasComponentNamed(entity(), "CarPlayer");
-  for (auto& listener : WreckListeners()) listener(entity(), player);
+  if (GameManagerBase* mode = GameManagerBase::Instance()) mode->DestroyedCar(entity(), player);
   for (const auto& c : entity().components()) {
     for (const char* name : kDriverComponents) {
       if (c->alive() && c->type().name == name) scene().Destroy(*c);

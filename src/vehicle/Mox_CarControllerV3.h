@@ -17,6 +17,7 @@
 #include "core/Curve.h"
 #include "core/Math.h"
 #include "core/Random.h"
+#include "damage/CarDamageLinks.h"
 #include "damage/MeshDeform.h"
 #include "damage/ParticleManager.h"
 #include "engine/audio/AudioClip.h"
@@ -42,7 +43,9 @@ class CarPhysicsStepHook {
   virtual void CarPhysicsStep() = 0;
 };
 
-class Mox_CarControllerV3 : public engine::Component {
+class CarCollision;
+
+class Mox_CarControllerV3 : public engine::Component, public CarWreck {
  public:
   enum class DriveType { FWD = 0, RWD = 1, AWD = 2 };
   using Clip = engine::AssetRef<engine::AudioClip>;
@@ -173,8 +176,9 @@ class Mox_CarControllerV3 : public engine::Component {
   bool destroyed = false;
   engine::Rigidbody* rigid = nullptr;
   std::vector<engine::Ref<Mox_WheelCollider>> allWheelColliders;
-  engine::Ref<Mox_Exhaust> exhaust;      // registered by the exhaust itself
-  engine::Ref<MeshDeform> meshDeformer;  // the car's dents; stepped before the collision recorder
+  engine::Ref<Mox_Exhaust> exhaust;        // registered by the exhaust itself
+  engine::Ref<MeshDeform> meshDeformer;    // the car's dents; stepped before the collision recorder
+  engine::Ref<CarCollision> carCollision;  // the car's collision recorder, found at creation
   ParticleManager::CustomPS psS, psF;
   float turboBoost = 0.0f;
 
@@ -182,9 +186,6 @@ class Mox_CarControllerV3 : public engine::Component {
   engine::Ref<engine::AudioSource> engineSoundOn, engineSoundOff, engineSoundIdle, reversingSound, brakeSound, NOSSound,
       blowSound, turboSound, windSound, gearShiftingSound, wheelSound, skidSound, engineStartSound;
 
-  // Told when a car is wrecked (the demolition manager listens): the car and whether it is
-  // the player's.
-  static std::vector<std::function<void(engine::Entity& car, bool isPlayer)>>& WreckListeners();
   // The game-wide sound volume the car sounds are multiplied by (0..1).
   static float& SoundVolume();
 
@@ -278,7 +279,7 @@ class Mox_CarControllerV3 : public engine::Component {
   void KillEngine();
   void StartEngine();
   // The wreck sequence; a second call does nothing.
-  void Destroy();
+  void Destroy() override;
   void TorqueCurve();
   void ChangeGear(int gear);  // starts the timed ChangingGear routine; -1 is reverse
 

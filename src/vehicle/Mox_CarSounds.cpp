@@ -3,8 +3,8 @@
 
 #include "data/CarEffects.h"
 #include "engine/scene/Scene.h"
+#include "platform/Mox_CreateAudioSource.h"
 #include "vehicle/Mox_CarControllerV3.h"
-#include "vehicle/Mox_CreateAudioSource.h"
 #include "vehicle/Mox_WheelCollider.h"
 
 namespace game {

@@ -5,8 +5,8 @@
 #include "engine/data/Reflection.h"
 #include "engine/render/Quality.h"
 #include "engine/scene/Scene.h"
+#include "platform/Mox_CreateAudioSource.h"
 #include "vehicle/Mox_CarControllerV3.h"
-#include "vehicle/Mox_CreateAudioSource.h"
 
 namespace game {
 

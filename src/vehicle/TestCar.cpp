@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "damage/CarCollision.h"
 #include "damage/CarPart.h"
+#include "damage/GameHealth.h"
 #include "damage/ParticleManager.h"
 #include "data/CarEffects.h"
 #include "data/GameSettings.h"
@@ -202,6 +204,8 @@ Mox_CarControllerV3& BuildTestCar(engine::Scene& scene, const TestCarOptions& o)
   cc.smokeParticleSpawn = &smoke;
   cc.fireParticleSpawn = &fire;
 
+  car.AddComponent<GameHealth>();
+  auto& collision = car.AddComponent<CarCollision>();
   if (o.withParts) {
     struct PartSpec {
       const char* name;
@@ -216,7 +220,8 @@ Mox_CarControllerV3& BuildTestCar(engine::Scene& scene, const TestCarOptions& o)
       auto& partBox = e.AddComponent<engine::BoxCollider>();
       partBox.size = p.size;
       partBox.isTrigger = true;  // marks the box only; it never touches anything
-      e.AddComponent<CarPart>().part = p.part;
+      collision.carParts.emplace_back(e.AddComponent<CarPart>());
+      collision.carParts.back()->part = p.part;
     }
   }
   scene.EndConstruction();

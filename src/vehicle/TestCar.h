@@ -1,6 +1,6 @@
 #pragma once
 // A car built in code from boxes: a 1500 kg body with a box collider, four wheels, an
-// exhaust, part boxes and the car's sounds. It stands in for the authored car templates
+// exhaust, part boxes, health and collision damage, and the car's sounds. It stands in for the authored car templates
 // in the test drive, the tests and the benchmarks.
 #include <string>
 

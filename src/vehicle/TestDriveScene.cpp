@@ -4,6 +4,8 @@
 #include <string>
 
 #include "camera/PlayerCameraManager.h"
+#include "damage/CollisionManager.h"
+#include "damage/GameHealth.h"
 #include "data/GameSettings.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/data/Reflection.h"
@@ -129,6 +131,9 @@ Mox_CarControllerV3& BuildTestDrive(engine::Scene& scene, int carID) {
   car.entity().SetTag("Player");
   car.entity().AddComponent<TestDriveReset>();
   EnsureCarPlayer(car.entity());
+  // Crashes show on the car (dents, glass, paint) but never wreck it.
+  if (auto* health = car.entity().GetComponent<GameHealth>()) health->invincible = true;
+  scene.CreateEntity("Collisions").AddComponent<CollisionManager>();
   if (MobileControls* hud = MobileControls::Spawn(scene)) hud->Setup(&car);
 
   // The player's camera rig, as in a race, so the HUD's camera button works; the plain

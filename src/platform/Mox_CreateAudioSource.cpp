@@ -1,4 +1,4 @@
-#include "vehicle/Mox_CreateAudioSource.h"
+#include "platform/Mox_CreateAudioSource.h"
 
 #include "engine/audio/AudioHighPassFilter.h"
 #include "engine/scene/Scene.h"
