@@ -1,0 +1,54 @@
+// An 8-car race on every track, run headless by the computer drivers: the cars bump into
+// each other and the report says so, blow by blow; nobody is wrecked in a race.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/RunProgram.h"
+
+namespace {
+
+class RaceHits : public ::testing::TestWithParam<int> {};
+
+TEST_P(RaceHits, AreReportedForTheRacersAndNeverWreckThem) {
+  const int track = GetParam();
+  const std::string dir = testing::TempDir() + "varokett-racehits-" + std::to_string(track);
+  const testsupport::ProgramRun run = testsupport::RunVarokett(
+      "--headless --scene TracksRacing --difficulty 2 --laps 1 --seed 3 --autopilot --time-limit 200 --report - "
+      "--track " +
+      std::to_string(track) + " --data-dir " + dir);
+  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 3) << run.err;
+  std::set<std::string> racers;
+  std::vector<nlohmann::json> hits;
+  int wrecks = 0;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << line;
+    if (j["event"] == "standings") {
+      for (const auto& r : j["racers"]) racers.insert(r["name"].get<std::string>());
+    } else if (j["event"] == "hit") {
+      hits.push_back(j);
+    } else if (j["event"] == "wreck") {
+      ++wrecks;
+    }
+  }
+  ASSERT_EQ(racers.size(), 8u) << run.out;
+  ASSERT_FALSE(hits.empty()) << "eight cars on one track touch at least once";
+  for (const auto& h : hits) {
+    EXPECT_TRUE(racers.count(h["racer"].get<std::string>())) << h;
+    EXPECT_FALSE(h["other"].get<std::string>().empty()) << h;
+    EXPECT_NE(h["racer"], h["other"]) << h;
+    EXPECT_GE(h["damage"].get<double>(), 0.0) << h;  // written to 4 decimals: a graze reads 0
+    EXPECT_GE(h["health"].get<double>(), 0.0) << h;
+    EXPECT_LE(h["health"].get<double>(), 100.0) << h;
+  }
+  EXPECT_EQ(wrecks, 0) << "racers are invincible";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTrack, RaceHits, ::testing::Values(0, 1, 2));
+
+}  // namespace
