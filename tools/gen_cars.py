@@ -303,7 +303,10 @@ class Body:
                 dx, dy = x - m[0], y - m[1]
                 length = math.hypot(dx, dy) or 1.0
                 lift = 0.012
-                gid[key] = glass.vertex((x + dx / length * lift, y + dy / length * lift, z), (0.0, 0.0))
+                # Texture space runs along the car and across it, so the crack pattern covers
+                # the side windows and the screens alike.
+                gid[key] = glass.vertex((x + dx / length * lift, y + dy / length * lift, z),
+                                        (r3((z + x) / GLASS_UV_METRES), r3(y / GLASS_UV_METRES)))
             return gid[key]
 
         for i in range(SECTIONS - 1):
@@ -701,6 +704,62 @@ def decal_pixel(player):
     return px
 
 
+GLASS_UV_METRES = 1.2  # one repeat of the crack pattern (m)
+# Glass steps after the intact one: (name, impact points, rays per point, rings per point).
+GLASS_STEPS = [("GlassCracked", 4, 9, 1), ("GlassCrazed", 7, 10, 2), ("GlassShattered", 12, 12, 3)]
+
+
+def crack_pixel(points, rays, rings, seed):
+    """White cracks on clear: rays from each impact point and broken rings round it, drawn
+    on a repeating 256 square so the pattern tiles over a window."""
+    import random
+    size = 256
+    rnd = random.Random(seed)
+    alpha = bytearray(size * size)
+
+    def plot(x, y, a):
+        i = (int(y) % size) * size + (int(x) % size)
+        alpha[i] = max(alpha[i], a)
+
+    def line(x0, y0, x1, y1, a):
+        n = int(max(abs(x1 - x0), abs(y1 - y0))) + 1
+        for t in range(n + 1):
+            f = t / n
+            x, y = x0 + (x1 - x0) * f, y0 + (y1 - y0) * f
+            # Two texels wide, so a crack stays visible on a small window.
+            for ox, oy in ((0, 0), (1, 0), (0, 1), (1, 1)):
+                plot(x + ox, y + oy, a)
+
+    for _ in range(points):
+        cx, cy = rnd.uniform(0, size), rnd.uniform(0, size)
+        for r in range(rays):
+            ang = (r + rnd.uniform(-0.3, 0.3)) / rays * 2 * math.pi
+            x, y, length = cx, cy, rnd.uniform(50, 120)
+            # A ray kinks a little every few pixels, as glass cracks do.
+            while length > 0:
+                step = rnd.uniform(8, 18)
+                ang += rnd.uniform(-0.25, 0.25)
+                nx, ny = x + math.cos(ang) * step, y + math.sin(ang) * step
+                line(x, y, nx, ny, 235)
+                x, y, length = nx, ny, length - step
+        for k in range(rings):
+            radius = 14 + 22 * k + rnd.uniform(-4, 4)
+            for r in range(rays):
+                if rnd.random() < 0.3:
+                    continue
+                a0 = r / rays * 2 * math.pi
+                a1 = a0 + 2 * math.pi / rays
+                line(cx + radius * math.cos(a0), cy + radius * math.sin(a0),
+                     cx + radius * math.cos(a1), cy + radius * math.sin(a1), 190)
+        for _ in range(3):
+            line(cx - 2, cy, cx + 2, cy, 255)
+
+    def px(x, y):
+        return (240, 244, 248, alpha[y * size + x])
+
+    return px
+
+
 def swatch_pixel(rgb):
     """A round paint chip on a clear square, for the paint screen."""
     c = tuple(int(round(x * 255)) for x in rgb)
@@ -738,7 +797,7 @@ def car_effects():
         "crashVolume": [0.1, 1.0],
         "crashAudio": [s("CrashLight"), s("CrashMedium"), s("CrashHeavy")],
         "crashParticles": ["Effects/CrashSparks", "Effects/CrashDebris", "Effects/CrashDust"],
-        "glassMaterials": ["Materials/Cars/Glass", "Materials/Cars/GlassCracked"],
+        "glassMaterials": ["Materials/Cars/Glass"] + ["Materials/Cars/" + g[0] for g in GLASS_STEPS],
         "glassShatterPrefab": "Effects/GlassShatter",
         "windClip": s("Wind"),
         "gearShiftingClips": [s("GearShift1"), s("GearShift2"), s("GearShift3")],
@@ -779,7 +838,12 @@ def main():
         progress(c["name"])
 
     write_json("Materials/Cars/Glass.mat.json", material("Transparent/Diffuse", {"_Color": [0.2, 0.26, 0.34, 0.82]}, {"_Glossiness": 0.9, "_TwoSided": 1.0}))
-    write_json("Materials/Cars/GlassCracked.mat.json", material("Transparent/Diffuse", {"_Color": [0.45, 0.48, 0.5, 0.9]}, {"_Glossiness": 0.2, "_TwoSided": 1.0}))
+    # The cracked steps keep whatever colour the window has; the cracks are a decal over it.
+    for step, (name, points, rays, rings) in enumerate(GLASS_STEPS):
+        write_png("Textures/Glass/%s.png" % name, 256, 256, crack_pixel(points, rays, rings, 31 + step))
+        write_json("Materials/Cars/%s.mat.json" % name, material(
+            "Transparent/Diffuse", {"_Color": [0.2, 0.26, 0.34, 0.82], "_DecalColor1": [1, 1, 1, 1]},
+            {"_Glossiness": 0.9 - 0.25 * (step + 1), "_TwoSided": 1.0}, {"_DecalTex2": "Textures/Glass/" + name}))
     part_box = MeshBuilder()
     part_box.submesh()
     part_box.box((0.0, 0.0, 0.0), (1.0, 1.0, 1.0))

@@ -4,6 +4,7 @@
 #include "damage/CarPart.h"
 #include "damage/CollisionManager.h"
 #include "damage/GameHealth.h"
+#include "damage/MeshDeform.h"
 #include "engine/data/Reflection.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Transform.h"
@@ -20,6 +21,7 @@ bool CarriesPlayerDriver(const engine::Entity& car) {
 void CarCollision::OnCreate() {
   m_rigidbody = GetComponent<engine::Rigidbody>();
   health = GetComponent<GameHealth>();
+  if (!meshDeformer) meshDeformer = GetComponent<MeshDeform>();
 }
 
 void CarCollision::OnBegin() { isPlayer = CarriesPlayerDriver(entity()); }
@@ -33,6 +35,9 @@ void CarCollision::OnContact(const engine::Contact& c) {
   if (CollisionManager* manager = CollisionManager::I()) manager->AddCollision(c, *this);
   if (isPlayer) {
     if (auto* feedback = entity().GetComponent<PlayerCarFeedback>()) feedback->CrashContact(c);
+  }
+  if (MeshDeform* deformer = meshDeformer.get()) {
+    deformer->Deform(c.points, glm::dot(c.relativeVelocity, c.relativeVelocity));
   }
 }
 

@@ -19,6 +19,7 @@ namespace game {
 class CarPart;
 class CarDamageLook;
 class GameHealth;
+class MeshDeform;
 
 class CarCollision : public engine::Component {
  public:
@@ -31,6 +32,7 @@ class CarCollision : public engine::Component {
 
   std::vector<engine::Ref<CarPart>> carParts;  // damageable boxes on the car; entries may be empty
   float minCollisionForce = 0.0f;              // contacts closing slower than this are ignored (m/s), typical 0
+  engine::Ref<MeshDeform> meshDeformer;        // dents the car; the one on this object when left empty
 
   engine::Rigidbody* m_rigidbody = nullptr;  // the car's body, found at creation
   engine::Ref<GameHealth> health;            // found at creation
@@ -45,6 +47,7 @@ class CarCollision : public engine::Component {
   void Visit(V& v) {
     v("carParts", carParts);
     v("minCollisionForce", minCollisionForce);
+    v("meshDeformer", meshDeformer);
   }
 
   void OnCreate() override;

@@ -25,7 +25,6 @@ namespace {
 constexpr float kCapShare = 3.0f;  // a hit removes at most maxHealth / 3 / strength
 const core::Vec3 kLooseBoxSize{0.25f, 0.8f, 0.8f};
 
-
 void SetLayerRecursive(engine::Entity& e, int layer) {
   e.SetLayer(layer);
   for (engine::Transform* child : e.transform().children()) SetLayerRecursive(child->entity(), layer);

@@ -433,7 +433,7 @@ unsigned GLDevice::FeaturesFor(const Material& m) const {
     case ShaderKind::UI: return 0;
     case ShaderKind::Unlit:
     case ShaderKind::Particles: return frameFeatures_ & kFog;
-    case ShaderKind::TransparentDiffuse: return frameFeatures_;
+    case ShaderKind::TransparentDiffuse: return frameFeatures_ | (m.GetTexture("_DecalTex2") ? kDecal : 0u);
     case ShaderKind::Standard: break;
   }
   unsigned f = frameFeatures_;

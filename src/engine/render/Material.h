@@ -3,7 +3,8 @@
 //   "Standard"             lit opaque; also the car paint: _Color0 (base paint), _Color1
 //                          (highlight where the surface faces the eye), _Color2 (shade at
 //                          grazing angles), _DecalTex2 tinted by _DecalColor1, _Damage (0..1 grime)
-//   "Transparent/Diffuse"  lit, see-through by _Color's alpha (and _MainTex alpha)
+//   "Transparent/Diffuse"  lit, see-through by _Color's alpha (and _MainTex alpha); _DecalTex2
+//                          tinted by _DecalColor1 drawn over it, opaque where the decal is
 //   "Unlit"                _Color × _MainTex, no lighting
 //   "Particles"            vertex colour × _MainTex, alpha blended, camera-facing quads
 // Common: _Color (tint), _MainTex, _Glossiness (0..1 highlight sharpness and strength),
