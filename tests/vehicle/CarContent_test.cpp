@@ -180,7 +180,12 @@ TEST_F(CarContent, PricesRiseWithPerformanceAndTheFreeCarsCostNothing) {
     EXPECT_TRUE(*clip) << clip->path();
   }
   EXPECT_EQ(fx->crashAudio.size(), 3u);
-  EXPECT_EQ(fx->glassMaterials.size(), 2u);
+  // Intact glass, then three cracked steps, each a crack decal over the window's colour.
+  ASSERT_EQ(fx->glassMaterials.size(), 4u);
+  for (size_t i = 0; i < fx->glassMaterials.size(); ++i) {
+    ASSERT_TRUE(fx->glassMaterials[i]) << i;
+    EXPECT_EQ(fx->glassMaterials[i]->GetTexture("_DecalTex2") != nullptr, i > 0) << fx->glassMaterials[i].path();
+  }
   ASSERT_EQ(fx->crashParticles.size(), 3u);
   for (const CarEffects::Template* t :
        {&fx->crashParticles[0], &fx->crashParticles[1], &fx->crashParticles[2], &fx->glassShatterPrefab}) {
