@@ -5,6 +5,9 @@
                                         countdown, race messages, wrong-way text, fade
                                         image, pause and restart buttons, and (hidden)
                                         the results screen and pause menu templates
+  assets/Templates/UI/DemolitionHud.json  the derby HUD canvas: cars left, countdown and
+                                        its fading cover, wreck messages, pause button,
+                                        and (hidden) the game-over screen and pause menu
   assets/Templates/UI/WaypointArrow.json  the 3D direction arrow (placed under the
                                         player's camera rig)
   assets/Textures/UI/Trophy{Gold,Silver,Bronze}.png  the results cups
@@ -172,8 +175,8 @@ def ranking_path(p):
     return f"{p}/Panel/Ranking"
 
 
-def results():
-    p = f"{HUD}/RaceCompleted"
+def results(hud=HUD, name="RaceCompleted", title="内圈 比赛", with_time=True):
+    p = f"{hud}/{name}"
     rk = ranking_path(p)
     header = node("Header", rect(TOP, (0, 0), (560, 40), (0.5, 1)), children=[
         label("Rank", rect((0, 0.5), (10, 0), (40, 36), (0, 0.5)), "名次", 18, DIM),
@@ -187,8 +190,10 @@ def results():
     summary = node("Summary", rect((0, 1), (30, -110), (380, 330), (0, 1)), image((1, 1, 1, 0.05)), children=[
         label("Place", rect(TOP, (-60, -20), (160, 110), (0.5, 1)), "1.", 96, GOLD),
         node("Trophy", rect(TOP, (95, -25), (100, 100), (0.5, 1)), image(WHITE, "Textures/UI/TrophyGold")),
+    ] + ([
         label("TimeLabel", rect(TOP, (-90, -160), (160, 40), (0.5, 1)), "时间", 24, DIM, "MiddleLeft"),
         label("Time", rect(TOP, (60, -160), (200, 40), (0.5, 1)), "00:00:00", 28, WHITE, "MiddleRight"),
+    ] if with_time else []) + [
         label("RewardLabel", rect(TOP, (-90, -215), (160, 40), (0.5, 1)), "奖励", 24, DIM, "MiddleLeft"),
         label("Reward", rect(TOP, (60, -215), (200, 40), (0.5, 1)), "0", 28, GOLD, "MiddleRight"),
         label("MoneyLabel", rect(TOP, (-90, -270), (160, 40), (0.5, 1)), "金币", 24, DIM, "MiddleLeft"),
@@ -205,13 +210,16 @@ def results():
         button("Back", rect((0.5, 0), (120, 40), (220, 64), (0.5, 0)), "返回", BUTTON_DARK),
     ]
     panel = node("Panel", rect(CENTRE, (0, 0), (1040, 640)), image(PANEL), children=[
-        label("Title", rect(TOP, (0, -14), (900, 84), (0.5, 1)), "内圈 比赛", 30, WHITE),
+        label("Title", rect(TOP, (0, -14), (900, 84), (0.5, 1)), title, 30, WHITE),
         summary, ranking] + buttons)
-    screen = node("RaceCompleted", stretch(), image((0, 0, 0, 0.45), hit=True), {
+    refs = {
         "type": "UIGameOver",
         "txtGameModeTrack": f"{p}/Panel/Title",
         "txtPlace": f"{p}/Panel/Summary/Place",
-        "txtTime": f"{p}/Panel/Summary/Time",
+    }
+    if with_time:
+        refs["txtTime"] = f"{p}/Panel/Summary/Time"
+    refs.update({
         "txtReward": f"{p}/Panel/Summary/Reward",
         "txtMoney": f"{p}/Panel/Summary/Money",
         "imgTrophy": f"{p}/Panel/Summary/Trophy",
@@ -220,12 +228,12 @@ def results():
         "btnReplay": f"{p}/Panel/Replay",
         "btnRestart": f"{p}/Panel/Restart",
         "btnMainMenu": f"{p}/Panel/Back",
-    }, children=[panel], active=False)
-    return screen
+    })
+    return node(name, stretch(), image((0, 0, 0, 0.45), hit=True), refs, children=[panel], active=False)
 
 
-def pause_menu():
-    p = f"{HUD}/PauseMenu"
+def pause_menu(hud=HUD):
+    p = f"{hud}/PauseMenu"
     panel = node("Panel", rect(CENTRE, (0, 0), (420, 400)), image(PANEL), children=[
         label("Title", rect(TOP, (0, -20), (380, 70), (0.5, 1)), "暂停", 44, WHITE),
         button("Resume", rect(TOP, (0, -110), (300, 66), (0.5, 1)), "继续"),
@@ -260,6 +268,45 @@ def race_hud():
     }
 
 
+DERBY_HUD = "DemolitionHud"
+
+
+def derby_hud():
+    g = f"{DERBY_HUD}/InGame"
+    feed = f"{g}/Feed"
+    ingame = node("InGame", stretch(), children=[
+        node("CarsLeft", rect(TOP_LEFT, (20, -20), (300, 64), (0, 1)), image(PLATE), children=[
+            label("Text", rect(TOP_LEFT, (16, -8), (280, 48), (0, 1)), "剩余车辆: 4", 32, WHITE, "MiddleLeft"),
+        ]),
+        button("Pause", rect(TOP, (0, -20), (120, 52), (0.5, 1)), "暂停", BUTTON_DARK, 24),
+        # Wreck messages stack downwards from the top right.
+        node("Feed", stretch(), {"type": "UIMessageFeed", "prefabObject": f"{feed}/Message"}, children=[
+            node("Message", rect(TOP_RIGHT, (-20, -20), (420, 36), (1, 1)), text("", 26, WHITE, "MiddleRight"),
+                 {"type": "UIFadeGroup"}),
+        ]),
+    ])
+    hud = {
+        "type": "UIDemolitionMode",
+        "txtCarsLeft": f"{g}/CarsLeft/Text",
+        "txtCountdown": f"{DERBY_HUD}/Cover/Countdown",
+        "imgCountdown": f"{DERBY_HUD}/Cover",
+        "btnPause": f"{g}/Pause",
+        "menuIngame": g,
+        "menuGameOver": f"{DERBY_HUD}/GameOver",
+        "menuPaused": f"{DERBY_HUD}/PauseMenu",
+    }
+    return {
+        "name": DERBY_HUD,
+        "components": [{"type": "UICanvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5,
+                        "sortingOrder": 20}, hud],
+        # The cover is last so it hides the arena until it fades; the countdown is on it and
+        # goes with it. The hidden templates are copied in front of it only when needed.
+        "children": [ingame, results(DERBY_HUD, "GameOver", "破坏", with_time=False), pause_menu(DERBY_HUD),
+                     node("Cover", stretch(), image((0, 0, 0, 1)), children=[
+                         label("Countdown", rect(CENTRE, (0, 60), (600, 200)), "", 150, GOLD)])],
+    }
+
+
 def waypoint_arrow():
     """A flat arrow lying on the road plane: a shaft and two angled head bars."""
     mat = "Materials/UI/WaypointArrow"
@@ -280,6 +327,7 @@ def waypoint_arrow():
 def main():
     textures()
     write_json("Templates/UI/RaceHud.json", race_hud())
+    write_json("Templates/UI/DemolitionHud.json", derby_hud())
     write_json("Templates/UI/WaypointArrow.json", waypoint_arrow())
     write_json("Materials/UI/WaypointArrow.mat.json", {"shader": "Unlit", "colors": {"_Color": [1.0, 0.78, 0.1, 1.0]}})
 

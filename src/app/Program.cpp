@@ -20,6 +20,8 @@
 #include "data/Cars.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
+#include "demolition/DerbyAutopilot.h"
+#include "demolition/GameManager.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/host/StopSignals.h"
@@ -143,25 +145,57 @@ std::string TimeText(const nlohmann::ordered_json& line) {
   return buf;
 }
 
-// Plain words for a person watching a headless race in a terminal.
-void Narrate(const nlohmann::ordered_json& line) {
-  const std::string event = line.value("event", "");
-  const std::string racer = line.value("racer", "");
-  if (event == "countdown") {
-    std::cout << "Countdown: " << line.value("text", "") << std::endl;
-  } else if (event == "start") {
-    std::cout << "The race is on." << std::endl;
-  } else if (event == "lap") {
-    std::cout << racer << " completed lap " << line.value("lap", 0) << " in " << TimeText(line) << std::endl;
-  } else if (event == "knockout") {
-    std::cout << racer << " is knocked out." << std::endl;
-  } else if (event == "finish") {
-    std::cout << racer << " finished in place " << line.value("place", 0) << " after " << TimeText(line) << std::endl;
-  } else if (event == "player_end") {
-    std::cout << "Your race is over: place " << line.value("place", 0) << ", time " << TimeText(line) << ", reward "
-              << line.value("reward", 0) << " coins; you now have " << line.value("coins", 0) << " coins." << std::endl;
-  }
+std::string NumberText(const nlohmann::ordered_json& line, const char* key) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f", line.value(key, 0.0));
+  return buf;
 }
+
+// Plain words for a person watching a headless race or derby in a terminal.
+class Narrator {
+ public:
+  void operator()(const nlohmann::ordered_json& line) {
+    const std::string event = line.value("event", "");
+    const std::string racer = line.value("racer", "");
+    const bool derby = game::GameManager::I() != nullptr;
+    if (event == "countdown") {
+      std::cout << "Countdown: " << line.value("text", "") << std::endl;
+    } else if (event == "start") {
+      std::cout << (derby ? "The derby is on: ram them until yours is the last car running." : "The race is on.")
+                << std::endl;
+    } else if (event == "lap") {
+      std::cout << racer << " completed lap " << line.value("lap", 0) << " in " << TimeText(line) << std::endl;
+    } else if (event == "knockout") {
+      std::cout << racer << " is knocked out." << std::endl;
+    } else if (event == "finish") {
+      std::cout << racer << " finished in place " << line.value("place", 0) << " after " << TimeText(line) << std::endl;
+    } else if (event == "hit") {
+      std::cout << racer << " was hit by " << line.value("other", "") << ": " << NumberText(line, "damage")
+                << " damage, health " << NumberText(line, "health") << " left." << std::endl;
+    } else if (event == "wreck") {
+      std::cout << racer << " is wrecked." << std::endl;
+    } else if (event == "player_end") {
+      if (derby) {
+        std::cout << "Your derby is over: place " << line.value("place", 0) << " after " << TimeText(line)
+                  << ", reward " << line.value("reward", 0) << " coins; you now have " << line.value("coins", 0)
+                  << " coins." << std::endl;
+      } else {
+        std::cout << "Your race is over: place " << line.value("place", 0) << ", time " << TimeText(line) << ", reward "
+                  << line.value("reward", 0) << " coins; you now have " << line.value("coins", 0) << " coins."
+                  << std::endl;
+      }
+    } else if (event == "standings" && derby && !winnerTold_) {
+      for (const auto& r : line.value("racers", nlohmann::ordered_json::array())) {
+        if (r.value("place", 0) != 1) continue;
+        winnerTold_ = true;
+        std::cout << r.value("name", "") << " is the last car running and wins the derby." << std::endl;
+      }
+    }
+  }
+
+ private:
+  bool winnerTold_ = false;
+};
 
 // Until the race sets up the player controls itself, this hands the player's car to them
 // once it spawns in a windowed race.
@@ -249,7 +283,7 @@ int RunProgram(const ProgramOptions& options) {
   // The event's end reaches the runner through the report: a headless run keeps one, writing
   // nothing, when no file was asked for.
   if (headless && !sink.report) sink.report = std::make_unique<core::RunReport>();
-  if (narrate) sink.report->observer = Narrate;
+  if (narrate) sink.report->observer = Narrator();
 
   engine::Scene scene;
   scene.MakeCurrent();
@@ -269,6 +303,7 @@ int RunProgram(const ProgramOptions& options) {
   if (!LoadFirstScene(scene, options)) return kExitUsage;
   if (options.autopilot || narrate) {
     game::EnableAutopilot(scene);
+    game::EnableDerbyAutopilot(scene);
   } else if (!headless) {
     engine::Entity& watcher = scene.CreateEntity("KeyboardDriver");
     watcher.KeepOnLoad();

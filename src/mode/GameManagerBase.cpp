@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "data/Serialization.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -50,6 +52,21 @@ void StripBelow(engine::Entity& e, bool (*silence)(engine::Entity&)) {
   for (engine::Transform* child : e.transform().children()) StripBelow(child->entity(), silence);
 }
 }  // namespace
+
+void GameManagerBase::PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip) {
+  if (!clip) return;
+  if (!countdownAudio_) {
+    engine::Entity& holder = scene().CreateEntity("Countdown Audio", &transform());
+    auto& source = holder.AddComponent<engine::AudioSource>();
+    source.playOnStart = false;
+    source.spatialBlend = 0.0f;
+    countdownAudio_ = engine::Ref<engine::AudioSource>(source);
+  }
+  // The sound switch of the settings screen mutes it.
+  countdownAudio_->volume = Serialization::GetSounds() ? 0.7f : 0.0f;
+  countdownAudio_->SetClip(clip.shared(), clip.path());
+  countdownAudio_->Play();
+}
 
 void GameManagerBase::ReplayCaptureInit() {
   if (EventRecorder* r = Recorder()) r->CaptureReset();

@@ -5,9 +5,15 @@
 #include <span>
 
 #include "core/Math.h"
+#include "engine/data/AssetRef.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Singleton.h"
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+}  // namespace engine
 
 namespace game {
 
@@ -44,12 +50,24 @@ class GameManagerBase : public engine::Component, public engine::SceneSingleton<
   // The course the event runs on, as points round it (empty where there is none), for the
   // cameras that show the whole event.
   virtual std::span<const core::Vec3> CoursePoints() const { return {}; }
+  // A car's controller reports its wreck here, once per car (nothing happens in a race).
+  virtual void DestroyedCar(engine::Entity& car, bool isPlayer) {
+    (void)car;
+    (void)isPlayer;
+  }
 
  protected:
+  // A countdown beep or start sound on the controller's own source, at 0.7 of full volume
+  // unless the settings switched sounds off.
+  void PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip);
+
   // One object of a car becoming a passive model (replays, ghosts): its wheel colliders
   // stop, its sounds go, and an object carrying a particle emitter or a camera is
   // destroyed. True when the object itself is going.
   static bool SilenceCarObject(engine::Entity& e);
+
+ private:
+  engine::Ref<engine::AudioSource> countdownAudio_;
 };
 
 }  // namespace game

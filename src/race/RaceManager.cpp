@@ -276,21 +276,6 @@ engine::Routine RaceManager::Countdown(float delay) {
   }
 }
 
-void RaceManager::PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip) {
-  if (!clip) return;
-  if (!countdownAudio_) {
-    engine::Entity& holder = scene().CreateEntity("Countdown Audio", &transform());
-    auto& source = holder.AddComponent<engine::AudioSource>();
-    source.playOnStart = false;
-    source.spatialBlend = 0.0f;
-    countdownAudio_ = engine::Ref<engine::AudioSource>(source);
-  }
-  // The sound switch of the settings screen mutes it.
-  countdownAudio_->volume = Serialization::GetSounds() ? 0.7f : 0.0f;
-  countdownAudio_->SetClip(clip.shared(), clip.path());
-  countdownAudio_->Play();
-}
-
 void RaceManager::StartRace() {
   for (Statistics* stats : scene().FindAllOfType<Statistics>()) {
     engine::Entity& car = stats->entity();

@@ -155,11 +155,9 @@ class RaceManager : public GameManagerBase {
   // The whole event is over once every racer has finished or is out, or long after the
   // player's end; the headless runner stops there.
   void CheckEventEnd();
-  void PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip);
   // The results screen copied under the HUD and filled in.
   void ShowResults(int rank, int reward, int coinsBefore, int coins);
 
-  engine::Ref<engine::AudioSource> countdownAudio_;
   double playerEndTime_ = -1.0;  // scene time of EndRace
   double allDoneTime_ = -1.0;    // scene time when the last racer finished or went out
   bool eventEnded_ = false;

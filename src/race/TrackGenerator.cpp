@@ -9,12 +9,9 @@
 #include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/MeshCollider.h"
-#include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Scene.h"
 #include "race/Checkpoint.h"
+#include "race/TrackParts.h"
 #include "race/WaypointCircuit.h"
 
 namespace game {
@@ -140,39 +137,6 @@ TrackLayout LayOutTrack(const TrackDescription& track) {
 
 namespace {
 
-struct MeshBuild {
-  std::vector<Vec3> vertices;
-  std::vector<Vec2> uv;
-  std::vector<std::vector<uint32_t>> triangles{1};
-
-  void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int sub = 0) {
-    auto& t = triangles[static_cast<size_t>(sub)];
-    t.insert(t.end(), {a, b, c, a, c, d});
-  }
-  uint32_t Add(Vec3 p, Vec2 texcoord) {
-    vertices.push_back(p);
-    uv.push_back(texcoord);
-    return static_cast<uint32_t>(vertices.size() - 1);
-  }
-  bool empty() const { return vertices.empty(); }
-
-  std::shared_ptr<engine::Mesh> ToMesh(const std::string& name) const {
-    auto mesh = std::make_shared<engine::Mesh>(name);
-    mesh->SetVertices(vertices);
-    mesh->SetUv(uv);
-    mesh->SetSubMeshCount(static_cast<int>(triangles.size()));
-    for (size_t i = 0; i < triangles.size(); ++i) mesh->SetTriangles(triangles[i], static_cast<int>(i));
-    mesh->RecalculateNormals();
-    mesh->RecalculateBounds();
-    return mesh;
-  }
-  std::vector<int> AllIndices() const {
-    std::vector<int> out;
-    for (const auto& t : triangles) out.insert(out.end(), t.begin(), t.end());
-    return out;
-  }
-};
-
 // A strip between two offsets across the road, from sample to sample; `keep(i)` picks the
 // segments that belong to this strip and `sub(i)` the submesh of each.
 // Offsets are measured outwards from the road edge, negative on the left.
@@ -206,38 +170,6 @@ void Ribbon(MeshBuild& m, const TrackLayout& layout, float from, float to, float
       m.Quad(a0, a1, b1, b0, sub(i));
     }
   }
-}
-
-std::shared_ptr<engine::Material> Paint(core::Color color) {
-  auto m = std::make_shared<engine::Material>("Standard");
-  m->SetColor(color);
-  return m;
-}
-
-std::shared_ptr<engine::PhysicMaterial> Surface(const std::string& name, float friction) {
-  std::string whyNot;
-  if (auto m = engine::Resources::TryLoad<engine::PhysicMaterial>("PhysicMaterials/" + name, &whyNot)) return m;
-  return engine::PhysicMaterial::Make(name, friction, friction);
-}
-
-engine::Entity& Part(engine::Scene& scene, engine::Entity& parent, const std::string& name, const MeshBuild& build,
-                     const std::vector<std::shared_ptr<engine::Material>>& materials,
-                     std::shared_ptr<engine::PhysicMaterial> surface) {
-  engine::Entity& e = scene.CreateEntity(name, &parent.transform());
-  // Driving surfaces are "Track" and walls "Obstacle", so a respawning car (which passes
-  // through cars on "IgnoreCollision") still lands on the road and the sensors see walls.
-  const int layer = scene.layers().NameToLayer(surface && surface->name == "Barrier" ? "Obstacle" : "Track");
-  if (layer >= 0) e.SetLayer(layer);
-  if (build.empty()) return e;
-  auto& renderer = e.AddComponent<engine::MeshRenderer>();
-  renderer.SetMesh(build.ToMesh(name));
-  renderer.SetMaterials(materials);
-  if (surface) {
-    auto& collider = e.AddComponent<engine::MeshCollider>();
-    collider.SetMesh(build.vertices, build.AllIndices());
-    collider.SetMaterial(std::move(surface));
-  }
-  return e;
 }
 
 engine::Entity& Marker(engine::Scene& scene, engine::Entity& parent, const std::string& name, const TrackSample& s,
@@ -283,17 +215,6 @@ void AddTrigger(engine::Entity& e, Vec3 size) {
   auto& box = e.AddComponent<engine::BoxCollider>();
   box.size = size;
   box.SetTrigger(true);
-}
-
-void AddBox(MeshBuild& m, Vec3 center, Vec3 half, core::Quat rot, int sub) {
-  static const Vec3 corners[8] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-  static const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3}, {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
-  for (const auto& f : faces) {
-    uint32_t idx[4];
-    for (int k = 0; k < 4; ++k) idx[k] = m.Add(center + rot * (corners[f[k]] * half), {0.0f, 0.0f});
-    m.Quad(idx[0], idx[1], idx[2], idx[3], sub);
-  }
 }
 
 bool FarFromRoad(const TrackLayout& layout, Vec3 p, float clearance) {

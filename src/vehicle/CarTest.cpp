@@ -17,7 +17,7 @@ namespace game {
 namespace {
 
 // The race parts a test car must not carry.
-constexpr std::string_view kStripped[] = {"CarPlayer", "Statistics", "ProgressTracker", "GameHealth"};
+constexpr std::string_view kStripped[] = {"CarPlayer", "Statistics", "ProgressTracker", "GameHealth", "CarAI"};
 
 void StripRaceParts(engine::Scene& scene, engine::Entity& car) {
   std::vector<engine::Component*> doomed;

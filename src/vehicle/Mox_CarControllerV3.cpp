@@ -24,7 +24,7 @@ using core::Lerp;
 
 namespace {
 // Components of other subsystems the wreck removes; named, so this file needs none of them.
-constexpr const char* kDriverComponents[] = {"CarPlayer"};
+constexpr const char* kDriverComponents[] = {"CarPlayer", "CarAI"};
 
 bool HasComponentNamed(const engine::Entity& e, std::string_view name) {
   for (const auto& c : e.components()) {
