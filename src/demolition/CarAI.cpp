@@ -76,7 +76,7 @@ bool CarAI::BlockedAhead() const {
 
 void CarAI::ChooseNextAction() {
   actionTimer = 0.0f;
-  const engine::Rigidbody* body = car ? car->rigid : nullptr;
+  const auto* body = GetComponent<engine::Rigidbody>();
   const float speed = body != nullptr ? glm::length(body->velocity()) : 0.0f;
   if (speed <= kStuckSpeed && BlockedAhead()) {
     state = State::Reversing;
