@@ -15,6 +15,7 @@
 #include "demolition/ArenaGenerator.h"
 #include "demolition/GameManager.h"
 #include "demolition/UIDemolitionMode.h"
+#include "engine/data/ProjectSettings.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/testing/TestWorld.h"
@@ -48,6 +49,7 @@ class Derby {
     game::GameSettings::InitializeFromDefault();
     core::Random::Seed(seed);
     engine::Scene& s = w.scene();
+    engine::ProjectSettings::Apply(s);  // the game's layers
     s.BeginConstruction();
     auto& loader = w.Add<game::TrackLoader>("Arenas");
     loader.tracks.push_back(game::BuildArena(s, arena, 0));
