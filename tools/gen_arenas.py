@@ -2,8 +2,8 @@
 """Writes the derby arena descriptions (assets/Arenas/*.json), deterministically:
 
   Bowl         a walled oval bowl: a flat floor rising into a sloped rim, a wall on top
-  FigureEight  a walled road in a figure of eight, its two straights crossing at right
-               angles in the middle
+  FigureEight  a road in a figure of eight, its two straights crossing at right angles in
+               the middle, walled on the outside; the grass inside each loop is open
 
 The game builds the geometry, spawn points and roaming points from these when a derby
 loads its arena. Run from anywhere: python3 tools/gen_arenas.py
@@ -62,7 +62,8 @@ def figure_eight(radius=32.0, arc_step=30.0):
         "name": "八字赛道 Figure Eight",
         "shape": "Loop",
         "points": pts,
-        "width": 16.0,
+        "width": 18.0,
+        "infieldWalls": False,
         "wallHeight": 1.4,
         "spawnPoints": 14,
         "roamPoints": 32,

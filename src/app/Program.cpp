@@ -145,9 +145,12 @@ std::string TimeText(const nlohmann::ordered_json& line) {
   return buf;
 }
 
-std::string NumberText(const nlohmann::ordered_json& line, const char* key) {
+// A number of the line with `decimals` places ("?" when it has none).
+std::string NumberText(const nlohmann::ordered_json& line, const char* key, int decimals) {
+  const auto it = line.find(key);
+  if (it == line.end() || !it->is_number()) return "?";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f", line.value(key, 0.0));
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, it->get<double>());
   return buf;
 }
 
@@ -170,8 +173,8 @@ class Narrator {
     } else if (event == "finish") {
       std::cout << racer << " finished in place " << line.value("place", 0) << " after " << TimeText(line) << std::endl;
     } else if (event == "hit") {
-      std::cout << racer << " was hit by " << line.value("other", "") << ": " << NumberText(line, "damage")
-                << " damage, health " << NumberText(line, "health") << " left." << std::endl;
+      std::cout << racer << " took " << NumberText(line, "damage", 1) << " damage from " << line.value("other", "")
+                << ", " << NumberText(line, "health", 0) << " health left." << std::endl;
     } else if (event == "wreck") {
       std::cout << racer << " is wrecked." << std::endl;
     } else if (event == "player_end") {

@@ -21,16 +21,17 @@ struct ArenaDescription {
 
   std::string name = "Arena";  // shown in the results title
   Shape shape = Shape::Bowl;
-  core::Vec2 floorRadii{45.0f, 35.0f};                // bowl: half extents of the flat floor (m), x across, y along z
-  float rimWidth = 10.0f;                             // bowl: how far the sloped rim runs outwards (m)
-  float rimHeight = 3.0f;                             // bowl: how high the rim rises (m)
-  int rimSegments = 72;                               // bowl: pieces round the oval
-  std::vector<TrackControlPoint> points;              // loop: the centre line in driving order (at least 3)
-  float width = 16.0f;                                // loop: road width (m)
-  float wallHeight = 1.5f;                            // the outer walls (m)
-  int spawnPoints = 12;                               // places cars start from, at least the hardest field
-  int roamPoints = 24;                                // points the computer drivers roam to
-  std::string surface = "Asphalt";                    // physics material of the driving surface
+  core::Vec2 floorRadii{45.0f, 35.0f};    // bowl: half extents of the flat floor (m), x across, y along z
+  float rimWidth = 10.0f;                 // bowl: how far the sloped rim runs outwards (m)
+  float rimHeight = 3.0f;                 // bowl: how high the rim rises (m)
+  int rimSegments = 72;                   // bowl: pieces round the oval
+  std::vector<TrackControlPoint> points;  // loop: the centre line in driving order (at least 3)
+  float width = 16.0f;                    // loop: road width (m)
+  bool infieldWalls = true;               // loop: walls also inside the loop, else its infield is open ground
+  float wallHeight = 1.5f;                // the outer walls (m)
+  int spawnPoints = 12;                   // places cars start from, at least the hardest field
+  int roamPoints = 24;                    // points the computer drivers roam to
+  std::string surface = "Asphalt";        // physics material of the driving surface
   core::Vec4 floorColor{0.42f, 0.38f, 0.33f, 1.0f};   // rgba
   core::Vec4 wallColor{0.85f, 0.25f, 0.15f, 1.0f};    // rgba
   core::Vec4 groundColor{0.30f, 0.50f, 0.24f, 1.0f};  // outside the walls (rgba)
@@ -45,6 +46,7 @@ struct ArenaDescription {
     v("rimSegments", rimSegments, engine::Within{8.0, 1000.0});
     v("points", points, engine::Within{0.0, 1000.0});
     v("width", width, engine::Within{6.0, 60.0});
+    v("infieldWalls", infieldWalls);
     v("wallHeight", wallHeight, engine::Within{0.3, 20.0});
     v("spawnPoints", spawnPoints, engine::Within{2.0, 64.0});
     v("roamPoints", roamPoints, engine::Within{1.0, 500.0});

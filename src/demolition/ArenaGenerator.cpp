@@ -132,6 +132,18 @@ class Crossings {
  public:
   explicit Crossings(const TrackLayout& layout) : layout_(layout) {}
 
+  // Whether p lies inside the loop: the centre line winds round it (the lobes of a figure
+  // of eight wind opposite ways, each once).
+  bool Inside(Vec3 p) const {
+    float turned = 0.0f;
+    const size_t n = layout_.samples.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Vec3 a = layout_.samples[i].center - p, b = layout_.samples[(i + 1) % n].center - p;
+      turned += std::atan2(a.x * b.z - a.z * b.x, a.x * b.x + a.z * b.z);
+    }
+    return std::fabs(turned) > 3.14159265f;
+  }
+
   // Whether p lies within `reach` of the centre line away from the road near `distance`.
   bool OnOtherRoad(Vec3 p, float distance, float reach) const {
     for (const TrackSample& s : layout_.samples) {
@@ -154,9 +166,10 @@ Vec3 FlatAcross(const TrackSample& s) { return glm::normalize(Vec3(s.across.x, 0
 // The wall beside segment a..b on one side, shortened where it would run onto another part
 // of the road, so the walls of two crossing roads end where they meet.
 void LoopWall(MeshBuild& m, const Crossings& crossings, const TrackSample& a, const TrackSample& b, float side,
-              float height) {
+              float height, bool infield) {
   const auto base = [&](const TrackSample& s) { return s.center + FlatAcross(s) * (side * (s.halfWidth + kWallGap)); };
   const Vec3 pa = base(a), pb = base(b);
+  if (!infield && crossings.Inside(0.5f * (pa + pb))) return;
   const float reach = kWallGap;
   const bool cutA = crossings.OnOtherRoad(pa, a.distance, reach);
   const bool cutB = crossings.OnOtherRoad(pb, b.distance, reach);
@@ -213,7 +226,7 @@ void BuildLoop(engine::Scene& scene, engine::Entity& root, const ArenaDescriptio
     const uint32_t b1 = road.Add(b.center + b.across * b.halfWidth, {1, vb});
     const uint32_t b0 = road.Add(b.center - b.across * b.halfWidth, {0, vb});
     UpQuad(road, a0, b0, b1, a1);
-    for (float side : {-1.0f, 1.0f}) LoopWall(walls, crossings, a, b, side, d.wallHeight);
+    for (float side : {-1.0f, 1.0f}) LoopWall(walls, crossings, a, b, side, d.wallHeight, d.infieldWalls);
     bounds.Add(a.center);
   }
   Ground(ground, bounds, bounds.lo.y - 0.05f);

@@ -90,7 +90,7 @@ TEST(Arena, ShippedArenasHoldTheHardestFieldOnSolidGroundInsideTheirWalls) {
   }
 }
 
-TEST(Arena, TheFigureOfEightCrossesItselfWithNoWallAcrossTheCrossing) {
+TEST(Arena, TheFigureOfEightCrossesItselfOpenAndKeepsItsOuterWalls) {
   Built b("Arenas/FigureEight");
   ASSERT_NE(b.physics, nullptr);
   // The crossing is at the middle; both roads run through it unwalled.
@@ -98,12 +98,13 @@ TEST(Arena, TheFigureOfEightCrossesItselfWithNoWallAcrossTheCrossing) {
     EXPECT_FALSE(b.Hit(Vec3(0, 0.8f, 0), dir, 25.0f, b.wallMask)) << dir.x << ", " << dir.z;
     EXPECT_TRUE(b.Hit(Vec3(0, 2.0f, 0) + glm::normalize(dir) * 20.0f, Vec3(0, -1, 0), 3.0f, b.trackMask));
   }
-  // Away from the crossing the road is walled on both sides close by.
-  for (const Vec3 dir : {Vec3(1, 0, -1), Vec3(-1, 0, 1)}) {
-    engine::RaycastHit wall;
-    ASSERT_TRUE(b.Hit(Vec3(20.0f, 0.8f, 20.0f), dir, 30.0f, b.wallMask, &wall));
-    EXPECT_LT(wall.distance, 10.0f);
-  }
+  // Away from the crossing the road is walled close by on the outside, and open to the
+  // grass inside its loop.
+  engine::RaycastHit wall;
+  ASSERT_TRUE(b.Hit(Vec3(20.0f, 0.8f, 20.0f), Vec3(-1, 0, 1), 30.0f, b.wallMask, &wall));
+  EXPECT_LT(wall.distance, 12.0f);
+  EXPECT_FALSE(b.Hit(Vec3(20.0f, 0.8f, 20.0f), Vec3(1, 0, -1), 30.0f, b.wallMask));
+  EXPECT_TRUE(b.Hit(Vec3(35.0f, 1.0f, 0.0f), Vec3(0, -1, 0), 2.0f, b.trackMask)) << "the infield is ground to drive on";
 }
 
 TEST(Arena, ALoopWithoutACentreLineIsRefused) {
