@@ -292,27 +292,11 @@ Track BuildArena(engine::Scene& scene, const ArenaDescription& d, int index) {
 }
 
 void ArenaGenerator::OnCreate() {
-  auto* loader = entity().GetComponent<TrackLoader>();
-  if (loader == nullptr) loader = &entity().AddComponent<TrackLoader>();
-  // Descriptions are small and read now, so a missing file is reported at load; the
-  // geometry and colliders are built only for the arena a derby loads.
-  auto descriptions = std::make_shared<std::vector<std::shared_ptr<const ArenaDescription>>>();
-  for (const std::string& path : arenas) {
-    std::string whyNot;
+  ListTracksOnDemand(entity(), arenas, "arena", [](const std::string& path, std::string& whyNot) -> TrackBuilder {
     auto description = engine::Resources::TryLoad<ArenaDescription>(path, &whyNot);
-    if (!description) {
-      core::Log::Error(whyNot + "; the arena list goes on without " + path);
-      continue;
-    }
-    descriptions->push_back(description);
-    loader->tracks.emplace_back();
-  }
-  engine::Scene* owner = &scene();
-  loader->buildOnDemand = [owner, descriptions](int index, Track& record) {
-    owner->BeginConstruction();
-    record = BuildArena(*owner, *(*descriptions)[static_cast<size_t>(index)], index);
-    owner->EndConstruction();
-  };
+    if (!description) return {};
+    return [description](engine::Scene& scene, int index) { return BuildArena(scene, *description, index); };
+  });
 }
 
 }  // namespace game

@@ -129,17 +129,11 @@ void GameManager::Setup() {
 engine::Entity* GameManager::SpawnPlayer(engine::Transform& at) {
   engine::Entity* car = engine::Clone(*playerCar, at.position(), at.rotation());
   if (car == nullptr) return nullptr;
-  auto* controller = car->GetComponent<Mox_CarControllerV3>();
-  if (controller == nullptr || controller->rigid == nullptr || controller->allWheelColliders.empty()) {
-    scene().DeclareUnusable("the player's car " + car->name() + " has no " +
-                            (controller == nullptr          ? "car controller"
-                             : controller->rigid == nullptr ? "rigid body"
-                                                            : "wheels"));
-  }
+  CheckDrivable(*car);
   car->SetTag("Player");
   carPlayer = engine::Ref<CarPlayer>(car->GetComponent<CarPlayer>());
   playerCarTransform = engine::Ref<engine::Entity>(car);
-  if (MobileControls* hud = MobileControls::I()) hud->Setup(controller);
+  if (MobileControls* hud = MobileControls::I()) hud->Setup(car->GetComponent<Mox_CarControllerV3>());
   if (auto* info = car->GetComponent<CarInfo>()) info->ApplyCustomization();
   if (PlayerCameraManager* cameras = PlayerCameraManager::I()) cameras->SetPlayerCar(*car);
   car->SetName(playerName);
@@ -154,11 +148,7 @@ engine::Entity* GameManager::SpawnOpponent(int index, engine::Transform& at) {
   if (tmpl == nullptr) return nullptr;
   engine::Entity* car = engine::Clone(*tmpl, at.position(), at.rotation());
   if (car == nullptr) return nullptr;
-  // The catalogue car is the player's kind of car: it loses the player's parts and gets
-  // the derby driver.
-  if (auto* player = car->GetComponent<CarPlayer>()) scene().DestroyNow(*player);
-  for (engine::Camera* camera : car->GetComponentsInChildren<engine::Camera>(true))
-    scene().DestroyNow(camera->entity());
+  StripPlayerParts(*car);
   car->AddComponent<CarAI>();
   car->SetTag("Opponent");
   if (auto* info = car->GetComponent<CarInfo>()) info->SetupAI(racer);

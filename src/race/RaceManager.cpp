@@ -183,13 +183,7 @@ engine::Entity* RaceManager::SpawnPlayer(engine::Transform& slot) {
   engine::Transform& at = timeTrial && timeTrialStartPoint ? timeTrialStartPoint->transform() : slot;
   engine::Entity* car = engine::Clone(*playerCar, at.position(), at.rotation());
   if (car == nullptr) return nullptr;
-  const auto* controller = car->GetComponent<Mox_CarControllerV3>();
-  if (controller == nullptr || controller->rigid == nullptr || controller->allWheelColliders.empty()) {
-    scene().DeclareUnusable("the player's car " + car->name() + " has no " +
-                            (controller == nullptr          ? "car controller"
-                             : controller->rigid == nullptr ? "rigid body"
-                                                            : "wheels"));
-  }
+  CheckDrivable(*car);
   car->SetTag("Player");
   if (timeTrial) car->AddComponent<TimeTrialConfig>();
   playerCarTransform = engine::Ref<engine::Entity>(car);
@@ -209,11 +203,7 @@ engine::Entity* RaceManager::SpawnOpponent(int index, engine::Transform& slot) {
   if (tmpl == nullptr) return nullptr;
   engine::Entity* car = engine::Clone(*tmpl, slot.position(), slot.rotation());
   if (car == nullptr) return nullptr;
-  // The catalogue car is the player's kind of car: it loses the player's parts and gets
-  // the computer driver.
-  if (auto* player = car->GetComponent<CarPlayer>()) scene().DestroyNow(*player);
-  for (engine::Camera* camera : car->GetComponentsInChildren<engine::Camera>(true))
-    scene().DestroyNow(camera->entity());
+  StripPlayerParts(*car);
   if (auto* arrow = car->GetComponent<WaypointArrow>()) scene().DestroyNow(*arrow);
   OpponentControl& driver = car->AddComponent<OpponentControl>();
   car->SetTag("Opponent");

@@ -425,27 +425,11 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
 }
 
 void TrackGenerator::OnCreate() {
-  auto* loader = entity().GetComponent<TrackLoader>();
-  if (loader == nullptr) loader = &entity().AddComponent<TrackLoader>();
-  // Descriptions are small and read now, so a missing file is reported at load; the
-  // geometry and colliders are built only for the track a race loads.
-  auto descriptions = std::make_shared<std::vector<std::shared_ptr<const TrackDescription>>>();
-  for (const std::string& path : tracks) {
-    std::string whyNot;
+  ListTracksOnDemand(entity(), tracks, "track", [](const std::string& path, std::string& whyNot) -> TrackBuilder {
     auto description = engine::Resources::TryLoad<TrackDescription>(path, &whyNot);
-    if (!description) {
-      core::Log::Error(whyNot + "; the track list goes on without " + path);
-      continue;
-    }
-    descriptions->push_back(description);
-    loader->tracks.emplace_back();
-  }
-  engine::Scene* owner = &scene();
-  loader->buildOnDemand = [owner, descriptions](int index, Track& record) {
-    owner->BeginConstruction();
-    record = BuildTrack(*owner, *(*descriptions)[static_cast<size_t>(index)], index);
-    owner->EndConstruction();
-  };
+    if (!description) return {};
+    return [description](engine::Scene& scene, int index) { return BuildTrack(scene, *description, index); };
+  });
 }
 
 }  // namespace game

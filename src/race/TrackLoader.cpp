@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 
@@ -25,6 +26,29 @@ Track TrackLoader::LoadTrack(int t) {
     }
   }
   return chosen;
+}
+
+void ListTracksOnDemand(engine::Entity& holder, const std::vector<std::string>& paths, const std::string& what,
+                        const std::function<TrackBuilder(const std::string& path, std::string& whyNot)>& read) {
+  auto* loader = holder.GetComponent<TrackLoader>();
+  if (loader == nullptr) loader = &holder.AddComponent<TrackLoader>();
+  auto builders = std::make_shared<std::vector<TrackBuilder>>();
+  for (const std::string& path : paths) {
+    std::string whyNot;
+    TrackBuilder build = read(path, whyNot);
+    if (!build) {
+      core::Log::Error(whyNot + "; the " + what + " list goes on without " + path);
+      continue;
+    }
+    builders->push_back(std::move(build));
+    loader->tracks.emplace_back();
+  }
+  engine::Scene* owner = &holder.scene();
+  loader->buildOnDemand = [owner, builders](int index, Track& record) {
+    owner->BeginConstruction();
+    record = (*builders)[static_cast<size_t>(index)](*owner, index);
+    owner->EndConstruction();
+  };
 }
 
 }  // namespace game

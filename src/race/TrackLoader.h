@@ -49,4 +49,14 @@ class TrackLoader : public engine::Component, public engine::SceneSingleton<Trac
   Track LoadTrack(int t);
 };
 
+// Builds one track of a list into the scene, given its index.
+using TrackBuilder = std::function<Track(engine::Scene& scene, int index)>;
+
+// Fills the TrackLoader on `holder` (added when it has none) with one record per path that
+// `read` can read, each built by the builder `read` returns the first time it is loaded.
+// Descriptions are small and read now, so a missing file is reported at once (`what`
+// names the list: "track", "arena"); the geometry is built only for what an event loads.
+void ListTracksOnDemand(engine::Entity& holder, const std::vector<std::string>& paths, const std::string& what,
+                        const std::function<TrackBuilder(const std::string& path, std::string& whyNot)>& read);
+
 }  // namespace game

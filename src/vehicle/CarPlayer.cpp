@@ -5,6 +5,8 @@
 #include "camera/PlayerCameraManager.h"
 #include "damage/CarPart.h"
 #include "engine/data/Reflection.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Scene.h"
 #include "menu/UICarPart.h"
 #include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"
@@ -30,6 +32,22 @@ engine::Entity& Anchor(engine::Entity& car, const char* name, core::Vec3 at) {
 }
 
 }  // namespace
+
+void StripPlayerParts(engine::Entity& car) {
+  if (auto* player = car.GetComponent<CarPlayer>()) car.scene().DestroyNow(*player);
+  for (engine::Camera* camera : car.GetComponentsInChildren<engine::Camera>(true))
+    car.scene().DestroyNow(camera->entity());
+}
+
+bool CheckDrivable(engine::Entity& car) {
+  const auto* controller = car.GetComponent<Mox_CarControllerV3>();
+  const char* missing = controller == nullptr                   ? "car controller"
+                        : controller->rigid == nullptr          ? "rigid body"
+                        : controller->allWheelColliders.empty() ? "wheels"
+                                                                : nullptr;
+  if (missing != nullptr) car.scene().DeclareUnusable("the player's car " + car.name() + " has no " + missing);
+  return missing == nullptr;
+}
 
 CarPlayer& EnsureCarPlayer(engine::Entity& car) {
   CarPlayer* player = car.GetComponent<CarPlayer>();

@@ -28,6 +28,14 @@ void SendDriverInputs(Mox_CarControllerV3& car, float accel, float brake, float 
 
 class CarPlayer;
 
+// Makes a copy of a catalogue car (the player's kind of car) a computer car: it loses the
+// player's driver and its cameras.
+void StripPlayerParts(engine::Entity& car);
+
+// Says in the scene why a spawned player's car cannot be driven (no controller, rigid body
+// or wheels); true when it can.
+bool CheckDrivable(engine::Entity& car);
+
 // The car's CarPlayer, added (with its camera anchors placed for the car's size) when it
 // has none, and switched on.
 CarPlayer& EnsureCarPlayer(engine::Entity& car);
