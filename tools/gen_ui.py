@@ -279,6 +279,10 @@ def derby_hud():
             label("Text", rect(TOP_LEFT, (16, -8), (280, 48), (0, 1)), "剩余车辆: 4", 32, WHITE, "MiddleLeft"),
         ]),
         button("Pause", rect(TOP, (0, -20), (120, 52), (0.5, 1)), "暂停", BUTTON_DARK, 24),
+        # Health markers over the computer cars, each a copy of the hidden one.
+        node("HealthMarkers", stretch(), {"type": "UIHealthAI", "canvasRT": DERBY_HUD,
+                                          "indicatorPrefab": f"{g}/HealthMarkers/Marker", "indicatorOffset": [0, 2.2, 0]},
+             children=[node("Marker", rect(CENTRE, (0, 0), (46, 8)), image((0, 1, 0, 0.9)), active=False)]),
         # Wreck messages stack downwards from the top right.
         node("Feed", stretch(), {"type": "UIMessageFeed", "prefabObject": f"{feed}/Message"}, children=[
             node("Message", rect(TOP_RIGHT, (-20, -20), (420, 36), (1, 1)), text("", 26, WHITE, "MiddleRight"),

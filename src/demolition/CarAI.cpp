@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "core/Random.h"
+#include "damage/GameHealth.h"
 #include "demolition/GameManager.h"
+#include "demolition/UIHealthAI.h"
 #include "engine/data/Reflection.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -22,6 +24,10 @@ void CarAI::OnBegin() {
   // Every car drives a little differently.
   maxGas -= core::Random::Range(0.0f, 0.2f);
   maxSteer -= core::Random::Range(0.0f, 0.1f);
+  // The health markers are over the computer cars; the player's car on autopilot has none.
+  auto* health = GetComponent<GameHealth>();
+  if (UIHealthAI* markers = UIHealthAI::I(); markers != nullptr && health != nullptr && !entity().CompareTag("Player"))
+    markers->AddCar(*health, entity());
 }
 
 void CarAI::OnFrame() {

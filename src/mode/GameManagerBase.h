@@ -50,11 +50,6 @@ class GameManagerBase : public engine::Component, public engine::SceneSingleton<
   // The course the event runs on, as points round it (empty where there is none), for the
   // cameras that show the whole event.
   virtual std::span<const core::Vec3> CoursePoints() const { return {}; }
-  // A car's controller reports its wreck here, once per car (nothing happens in a race).
-  virtual void DestroyedCar(engine::Entity& car, bool isPlayer) {
-    (void)car;
-    (void)isPlayer;
-  }
 
  protected:
   // A countdown beep or start sound on the controller's own source, at 0.7 of full volume
