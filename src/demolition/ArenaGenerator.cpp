@@ -39,6 +39,16 @@ void UpQuad(MeshBuild& m, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   }
 }
 
+void UpTriangle(MeshBuild& m, uint32_t a, uint32_t b, uint32_t c) {
+  const Vec3 n = glm::cross(m.vertices[b] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+  auto& t = m.triangles[0];
+  if (n.y >= 0.0f) {
+    t.insert(t.end(), {a, b, c});
+  } else {
+    t.insert(t.end(), {a, c, b});
+  }
+}
+
 // A wall from base a to base b, seen and solid from both sides.
 void Wall(MeshBuild& m, Vec3 a, Vec3 b, float height, float u0, float u1) {
   const Vec3 down = core::kVecUp * kWallFooting;
@@ -80,23 +90,62 @@ Vec3 OnOval(Vec2 radii, float angle, float y = 0.0f) {
   return {radii.x * std::cos(angle), y, radii.y * std::sin(angle)};
 }
 
+// The floor in rings, so every triangle is small and compact (a fan from the centre would
+// put every triangle under a car near the middle). Inner rings have fewer pieces, halving
+// towards the centre while the count stays even. Returns the outermost ring's vertices.
+std::vector<uint32_t> Floor(MeshBuild& m, Vec2 radii, int segments) {
+  constexpr int kRings = 8;
+  std::vector<int> counts(kRings, segments);
+  for (int i = kRings - 2; i >= 0; --i) {
+    const int half = counts[static_cast<size_t>(i) + 1] / 2;
+    counts[static_cast<size_t>(i)] =
+        counts[static_cast<size_t>(i) + 1] % 2 == 0 && half >= 6 ? half : counts[static_cast<size_t>(i) + 1];
+  }
+  const auto ring = [&](int r) {
+    std::vector<uint32_t> out;
+    const int c = counts[static_cast<size_t>(r)];
+    const float f = static_cast<float>(r + 1) / kRings;
+    for (int i = 0; i <= c; ++i) {
+      const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(c);
+      const Vec3 p = OnOval(radii * f, a);
+      out.push_back(m.Add(p, {0.5f + 0.5f * p.x / radii.x, 0.5f + 0.5f * p.z / radii.y}));
+    }
+    return out;
+  };
+  const uint32_t centre = m.Add({0, 0, 0}, {0.5f, 0.5f});
+  std::vector<uint32_t> inner = ring(0);
+  for (size_t i = 0; i + 1 < inner.size(); ++i) UpTriangle(m, centre, inner[i], inner[i + 1]);
+  for (int r = 1; r < kRings; ++r) {
+    std::vector<uint32_t> outer = ring(r);
+    const bool doubled = outer.size() > inner.size();
+    for (size_t i = 0; i + 1 < inner.size(); ++i) {
+      if (!doubled) {
+        UpQuad(m, inner[i], outer[i], outer[i + 1], inner[i + 1]);
+        continue;
+      }
+      // One inner piece meets two outer ones.
+      UpTriangle(m, inner[i], outer[2 * i], outer[2 * i + 1]);
+      UpQuad(m, inner[i], outer[2 * i + 1], outer[2 * i + 2], inner[i + 1]);
+    }
+    inner = std::move(outer);
+  }
+  return inner;
+}
+
 void BuildBowl(engine::Scene& scene, engine::Entity& root, const ArenaDescription& d, Track& record) {
   const int n = d.rimSegments;
   const Vec2 outer = d.floorRadii + Vec2(d.rimWidth);
   MeshBuild floor, walls, ground;
-  const uint32_t centre = floor.Add({0, 0, 0}, {0.5f, 0.5f});
-  std::vector<uint32_t> edge, top;
+  const std::vector<uint32_t> edge = Floor(floor, d.floorRadii, n);
+  std::vector<uint32_t> top;
   for (int i = 0; i <= n; ++i) {
     const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(n);
-    const float u = static_cast<float>(i) / static_cast<float>(n);
-    edge.push_back(floor.Add(OnOval(d.floorRadii, a), {u, 0}));
-    top.push_back(floor.Add(OnOval(outer, a, d.rimHeight), {u, 1}));
+    top.push_back(floor.Add(OnOval(outer, a, d.rimHeight), {static_cast<float>(i) / static_cast<float>(n), 1}));
   }
   Bounds bounds;
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<size_t>(i);
-    // The floor is a fan, the rim a ring of quads rising outwards.
-    UpQuad(floor, centre, edge[k], edge[k + 1], centre);
+    // The rim: a ring of quads rising outwards, the wall on top.
     UpQuad(floor, edge[k], top[k], top[k + 1], edge[k + 1]);
     const Vec3 a = floor.vertices[top[k]], b = floor.vertices[top[k + 1]];
     Wall(walls, a, b, d.wallHeight, static_cast<float>(i), static_cast<float>(i + 1));
