@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records pictures of one derby in a real window (the start, a crash, the standings) into
 # docs/. With no display it starts a virtual one (Xvfb). The moments come from a headless
-# run of the same derby: the first hit between cars, and the player's end.
+# run of the same derby: the player's first hard hit, and the player's end.
 # Usage: tools/derby-shots.sh [build dir, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,7 @@ derby=(--scene TracksDemolition --track "${ARENA:-0}" --difficulty 1 --seed "${S
 read -r hit end < <("$bin" --headless "${derby[@]}" --report - 2>/dev/null | python3 -c '
 import json, sys
 lines = [json.loads(l) for l in sys.stdin if l.startswith("{")]
-hits = [l["t"] for l in lines if l["event"] == "hit" and l.get("damage", 0) > 3]
+hits = [l["t"] for l in lines if l["event"] == "hit" and l.get("damage", 0) > 5 and "你" in (l["racer"], l["other"])]
 ends = [l["t"] for l in lines if l["event"] == "player_end"]
 print(hits[0] if hits else 20, ends[0] if ends else 60)')
 echo "First hard hit at ${hit} s, the player's derby ends at ${end} s"
