@@ -13,6 +13,7 @@
 //   stuck_share    share of running car-time spent below 1 m/s
 //   player_wins    share of derbies the player's autopilot won
 //   length_s       mean seconds from the release to the end
+//   one_to_five    share of derbies that lasted between 1 and 5 minutes
 //   ended          share of derbies that ended by themselves
 #include <benchmark/benchmark.h>
 
@@ -139,7 +140,7 @@ void Derby_AI(benchmark::State& state) {
   const int arena = static_cast<int>(state.range(0));
   constexpr int kDerbies = 10;
   double firstHit = 0.0, minutes = 0.0, stuck = 0.0, carTime = 0.0, length = 0.0;
-  int hits = 0, wrecks = 0, wins = 0, ended = 0, derbies = 0;
+  int hits = 0, wrecks = 0, wins = 0, ended = 0, derbies = 0, fun = 0;
   for (auto _ : state) {
     for (int seed = 1; seed <= kDerbies; ++seed) {
       const DerbyFigures f = RunDerby(arena, 5, static_cast<std::uint64_t>(seed), true);
@@ -151,6 +152,7 @@ void Derby_AI(benchmark::State& state) {
       const double fought = f.endTime - f.startTime;
       minutes += fought / 60.0;
       length += fought;
+      fun += fought >= 60.0 && fought <= 300.0 ? 1 : 0;
       wrecks += f.wrecks;
       stuck += f.stuckCarSeconds;
       carTime += f.carSeconds;
@@ -164,6 +166,7 @@ void Derby_AI(benchmark::State& state) {
   state.counters["player_wins"] = derbies > 0 ? static_cast<double>(wins) / derbies : 0.0;
   state.counters["length_s"] = derbies > 0 ? length / derbies : 0.0;
   state.counters["ended"] = derbies > 0 ? static_cast<double>(ended) / derbies : 0.0;
+  state.counters["one_to_five"] = derbies > 0 ? static_cast<double>(fun) / derbies : 0.0;
 }
 BENCHMARK(Derby_AI)->Name("Derby/AI/Bowl")->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(Derby_AI)->Name("Derby/AI/FigureEight")->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
