@@ -120,14 +120,16 @@ TEST_F(UtilityTest, GraphicsQualityIsReappliedOnlyWhenTheChoiceChanges) {
   Utility* shell = Utility::I();
   world.Advance(1);  // first activation applies the saved choice
   EXPECT_EQ(shell->graphicsQuality, Utility::GraphicsQuality::High);
-  EXPECT_EQ(engine::Quality::Current().name, "Low");  // every choice selects the level named "Low"
-  engine::Quality::SetLevel(std::string_view("High"));
+  EXPECT_EQ(engine::Quality::Current().name, "High");  // the saved choice selects the level of its name
+  engine::Quality::SetLevel(std::string_view("Low"));
   shell->ApplyGraphicsQuality();  // same choice: not applied again
-  EXPECT_EQ(engine::Quality::Current().name, "High");
-  store->SetInt("Graphics", 0);
-  shell->ApplyGraphicsQuality();
-  EXPECT_EQ(shell->graphicsQuality, Utility::GraphicsQuality::Low);
   EXPECT_EQ(engine::Quality::Current().name, "Low");
+  for (const auto& [saved, level] : {std::pair{1, "Medium"}, std::pair{0, "Low"}, std::pair{2, "High"}}) {
+    store->SetInt("Graphics", saved);
+    shell->ApplyGraphicsQuality();
+    EXPECT_EQ(static_cast<int>(shell->graphicsQuality), saved);
+    EXPECT_EQ(engine::Quality::Current().name, level);
+  }
 }
 
 }  // namespace
