@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/Log.h"
+#include "damage/MeshDeform.h"
 #include "data/Cars.h"
 #include "data/Serialization.h"
 #include "engine/data/Reflection.h"
@@ -91,6 +92,8 @@ void CarsGarage::SpawnGarageCars() {
     if (auto* body = car->GetComponent<engine::Rigidbody>())
       body->constraints = engine::kFreezePositionX | engine::kFreezePositionZ;
     if (CarInfo* info = garageCars[i].get()) info->ApplyCustomization();
+    if (auto* dents = car->GetComponent<MeshDeform>(); dents != nullptr && displayDentStrength > 0.0f)
+      dents->GarageDeform(displayDentStrength, displayDentSeed + static_cast<int>(i));
   }
   GarageSetCar(Cars::GetSelectedCarIndex(), true);
 }
@@ -140,6 +143,10 @@ Mox_CarControllerV3* CarsGarage::TestDrive(bool on) {
     cc->runEngineAtAwake = false;
   }
   if (CarInfo* info = car->GetComponent<CarInfo>()) info->ApplyCustomization();
+  // The test car carries the shown car's dents.
+  auto* dents = car->GetComponent<MeshDeform>();
+  auto* shownDents = shown->GetComponent<MeshDeform>();
+  if (dents != nullptr && shownDents != nullptr) dents->CopyMesh(*shownDents);
   Strip(*car, kTestDriveStripped);
   HideAll();
   return cc;

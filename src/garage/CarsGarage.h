@@ -26,11 +26,15 @@ class CarsGarage : public engine::Component, public engine::SceneSingleton<CarsG
   core::Vec3 carSwitchOffsetRotation{0.0f};  // its Euler angles (degrees)
   bool rotateWheels = false;                 // the skid preview is running
   engine::Ref<engine::Entity> testDriveCar;
+  float displayDentStrength = 0.0f;  // seeded dents on each display car (0 = none), typical 2.5
+  int displayDentSeed = 0;           // car i gets the seed displayDentSeed + i
 
   template <class V>
   void Visit(V& v) {
     v("carSwitchOffsetPosition", carSwitchOffsetPosition);
     v("carSwitchOffsetRotation", carSwitchOffsetRotation);
+    v("displayDentStrength", displayDentStrength);
+    v("displayDentSeed", displayDentSeed);
   }
 
   void OnCreate() override;
