@@ -6,6 +6,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UIFocusGroup.h"
 #include "engine/ui/UIRect.h"
 #include "garage/UIMain.h"
 #include "platform/Constant.h"
@@ -73,6 +74,12 @@ void UICarCustomization::SwitchToTab(engine::Entity* tab) {
 void UICustomizationList::OnCreate() {
   if (btnUnlockConfirm) btnUnlockConfirm->onClick.Add([this] { Unlock(); });
   if (btnUnlockCancel) btnUnlockCancel->onClick.Add([this] { Show(unlockPanel, false); });
+  // The back key closes the purchase panel before it leaves the screen.
+  if (engine::Entity* panel = unlockPanel.get()) {
+    auto* keys = panel->GetComponent<engine::UIFocusGroup>();
+    if (keys == nullptr) keys = &panel->AddComponent<engine::UIFocusGroup>();
+    keys->onBack.Add([this] { Show(unlockPanel, false); });
+  }
 }
 
 void UICustomizationList::OnBegin() {
@@ -389,8 +396,11 @@ void UICustomizationPlayer::ShowDigit(int i) {
   const CarCustomization* c = CarCustomization::I();
   if (image == nullptr || c == nullptr) return;
   const size_t digit = static_cast<size_t>(d[static_cast<size_t>(i)]);
-  if (digit < c->digits.size() && c->digits[digit]) image->SetTexture(c->digits[digit].shared());
-  if (auto* label = image->entity().GetComponentInChildren<engine::UIText>()) label->text = std::to_string(digit);
+  const bool pictured = digit < c->digits.size() && c->digits[digit];
+  if (pictured) image->SetTexture(c->digits[digit].shared());
+  // Without its picture the digit is written out.
+  if (auto* label = image->entity().GetComponentInChildren<engine::UIText>())
+    label->text = pictured ? "" : std::to_string(digit);
 }
 
 }  // namespace game
