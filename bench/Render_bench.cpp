@@ -54,10 +54,8 @@ std::unique_ptr<engine::GraphicsDevice> OffscreenDevice(benchmark::State& state)
   return device;
 }
 
-void Render_Frame_Cars(benchmark::State& state) {
-  auto device = OffscreenDevice(state);
-  if (!device) return;
-  engine::TestWorld world;
+// The camera (returned) looking down on the cars' rows, the sun, and the ground.
+engine::Entity& Stage(engine::TestWorld& world) {
   auto& cam = world.Create("Camera");
   cam.transform().SetPosition({0, 12, -22});
   cam.transform().LookAt({0, 0, 4});
@@ -69,6 +67,26 @@ void Render_Frame_Cars(benchmark::State& state) {
   ground.SetMesh(engine::Mesh::CreatePlane(200.0f, 4));
   ground.SetMaterial(std::make_shared<engine::Material>("Standard"));
   ground.castShadows = false;
+  return cam;
+}
+
+// Frames until the run ends, the camera swaying a centimetre each frame as in a race, so
+// every frame draws anew.
+void DrawFrames(benchmark::State& state, engine::TestWorld& world, engine::Entity& cam,
+                engine::GraphicsDevice& device) {
+  int frame = 0;
+  for (auto _ : state) {
+    cam.transform().SetPosition({0.01f * static_cast<float>(++frame % 2), 12, -22});
+    world.scene().Frame(1.0f / 60.0f);
+    device.Finish();
+  }
+}
+
+void Render_Frame_Cars(benchmark::State& state) {
+  auto device = OffscreenDevice(state);
+  if (!device) return;
+  engine::TestWorld world;
+  engine::Entity& cam = Stage(world);
 
   auto body = CarBody();
   auto paint = std::make_shared<engine::Material>("Standard");
@@ -87,13 +105,7 @@ void Render_Frame_Cars(benchmark::State& state) {
   world.Advance(3);
   device->Finish();
   const std::size_t before = bench::Allocations();
-  int frame = 0;
-  for (auto _ : state) {
-    // The camera sways a centimetre each frame, as in a race: every frame draws anew.
-    cam.transform().SetPosition({0.01f * static_cast<float>(++frame % 2), 12, -22});
-    world.scene().Frame(1.0f / 60.0f);
-    device->Finish();
-  }
+  DrawFrames(state, world, cam, *device);
   const engine::DrawStats& stats = device->stats();
   state.counters["draw_calls_per_car"] = static_cast<double>(stats.drawCalls - 1) / cars;  // the ground is one
   state.counters["shadow_draw_calls_per_car"] = static_cast<double>(stats.shadowDrawCalls) / cars;
@@ -117,17 +129,7 @@ void Render_Frame_ShippedCars(benchmark::State& state) {
     state.SkipWithError("no car catalogue");
     return;
   }
-  auto& cam = world.Create("Camera");
-  cam.transform().SetPosition({0, 12, -22});
-  cam.transform().LookAt({0, 0, 4});
-  cam.AddComponent<engine::Camera>();
-  auto& sun = world.Create("Sun");
-  sun.transform().SetRotation(core::Facing({-0.3f, -1.0f, 0.5f}));
-  sun.AddComponent<engine::Light>();
-  auto& ground = world.Create("Ground").AddComponent<engine::MeshRenderer>();
-  ground.SetMesh(engine::Mesh::CreatePlane(200.0f, 4));
-  ground.SetMaterial(std::make_shared<engine::Material>("Standard"));
-  ground.castShadows = false;
+  engine::Entity& cam = Stage(world);
   const int cars = static_cast<int>(state.range(0));
   const bool merged = state.range(1) != 0;
   for (int i = 0; i < cars; ++i) {
@@ -149,12 +151,7 @@ void Render_Frame_ShippedCars(benchmark::State& state) {
   }
   world.Advance(3);
   device->Finish();
-  int frame = 0;
-  for (auto _ : state) {
-    cam.transform().SetPosition({0.01f * static_cast<float>(++frame % 2), 12, -22});
-    world.scene().Frame(1.0f / 60.0f);
-    device->Finish();
-  }
+  DrawFrames(state, world, cam, *device);
   const engine::DrawStats& stats = device->stats();
   state.counters["draw_calls_per_car"] = static_cast<double>(stats.drawCalls - 1) / cars;  // the ground is one
   state.counters["shadow_draw_calls_per_car"] = static_cast<double>(stats.shadowDrawCalls) / cars;

@@ -15,6 +15,7 @@
 #include "engine/scene/Scene.h"
 #include "garage/UIMain.h"
 #include "platform/Constant.h"
+#include "platform/Widgets.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Mox_CarControllerV3.h"
 #include "vehicle/Mox_WheelCollider.h"
@@ -24,6 +25,8 @@ VAROKETT_COMPONENT(game::CarsGarage);
 VAROKETT_COMPONENT(game::UICars);
 
 namespace game {
+
+using widgets::Show;
 
 namespace {
 
@@ -49,10 +52,6 @@ void RemoveCameras(engine::Entity& car) {
     if (&cam->entity() != &car) doomed.push_back(&cam->entity());
   }
   for (engine::Entity* e : doomed) car.scene().DestroyNow(*e);
-}
-
-void Show(const engine::Ref<engine::Entity>& e, bool shown) {
-  if (engine::Entity* x = e.get()) x->SetActive(shown);
 }
 
 void ShowButton(const engine::Ref<engine::UIButton>& b, bool shown) {

@@ -10,6 +10,7 @@
 #include "engine/ui/UIRect.h"
 #include "garage/UIMain.h"
 #include "platform/Constant.h"
+#include "platform/Widgets.h"
 #include "vehicle/CarInfo.h"
 
 VAROKETT_COMPONENT(game::UICarCustomization);
@@ -23,14 +24,13 @@ VAROKETT_COMPONENT(game::UICustomizationPlayer);
 
 namespace game {
 
+using widgets::BackGoesTo;
+using widgets::Show;
+
 namespace {
 
 constexpr const char* kTooFewCoins = "金币不足，无法解锁!";
 constexpr const char* kTooFewCoinsUpgrade = "金币不足无法解锁";
-
-void Show(const engine::Ref<engine::Entity>& e, bool shown) {
-  if (engine::Entity* x = e.get()) x->SetActive(shown);
-}
 
 CarInfo* ShownCar() { return Cars::currentCarInfo.get(); }
 
@@ -75,11 +75,7 @@ void UICustomizationList::OnCreate() {
   if (btnUnlockConfirm) btnUnlockConfirm->onClick.Add([this] { Unlock(); });
   if (btnUnlockCancel) btnUnlockCancel->onClick.Add([this] { Show(unlockPanel, false); });
   // The back key closes the purchase panel before it leaves the screen.
-  if (engine::Entity* panel = unlockPanel.get()) {
-    auto* keys = panel->GetComponent<engine::UIFocusGroup>();
-    if (keys == nullptr) keys = &panel->AddComponent<engine::UIFocusGroup>();
-    keys->onBack.Add([this] { Show(unlockPanel, false); });
-  }
+  BackGoesTo(unlockPanel, [this] { Show(unlockPanel, false); });
 }
 
 void UICustomizationList::OnBegin() {

@@ -15,6 +15,7 @@
 #include "menu/SceneSwitch.h"
 #include "menu/UITextCounter.h"
 #include "platform/Constant.h"
+#include "platform/Widgets.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"
@@ -23,6 +24,10 @@ VAROKETT_COMPONENT(game::UIElementsMainMenu);
 VAROKETT_COMPONENT(game::UIMain);
 
 namespace game {
+
+using widgets::BackGoesTo;
+using widgets::OnClick;
+using widgets::Show;
 
 namespace {
 
@@ -37,28 +42,11 @@ constexpr float kLookAhead = 3.0f;      // the flight looks this far ahead of th
 constexpr const char* kFirstRaceScene = "TracksRacing";
 constexpr const char* kShareText = "我在玩Varokett赛车，一起来比赛吧！";
 
-void Show(const engine::Ref<engine::Entity>& e, bool shown) {
-  if (engine::Entity* x = e.get()) x->SetActive(shown);
-}
-
-void OnClick(const engine::Ref<engine::UIButton>& b, std::function<void()> f) {
-  if (engine::UIButton* button = b.get()) button->onClick.Add(std::move(f));
-}
-
 void SetPressable(const engine::Ref<engine::UIButton>& b, bool pressable) {
   if (engine::UIButton* button = b.get()) button->interactable = pressable;
 }
 
 bool Pressable(const engine::Ref<engine::UIButton>& b) { return b && b->interactable; }
-
-// A screen whose back press runs `back`.
-void BackGoesTo(const engine::Ref<engine::Entity>& screen, std::function<void()> back) {
-  engine::Entity* s = screen.get();
-  if (s == nullptr) return;
-  auto* keys = s->GetComponent<engine::UIFocusGroup>();
-  if (keys == nullptr) keys = &s->AddComponent<engine::UIFocusGroup>();
-  keys->onBack.Add(std::move(back));
-}
 
 core::Vec3 StepTowards(core::Vec3 from, core::Vec3 to, float maxStep) {
   const core::Vec3 d = to - from;

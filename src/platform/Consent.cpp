@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/UIFocusGroup.h"
 #include "platform/Constant.h"
+#include "platform/Widgets.h"
 #include "platform/XiaoMiLoginMgr.h"
 
 VAROKETT_COMPONENT(game::PrivacyurlPanel);
@@ -20,26 +21,20 @@ VAROKETT_COMPONENT(game::Health);
 
 namespace game {
 
+using widgets::OnClick;
+using widgets::Show;
+
 namespace {
 
 constexpr int kTextLoadedLength = 100;  // a view holding more than this has its document
-
-void Show(const engine::Ref<engine::Entity>& e, bool shown) {
-  if (engine::Entity* x = e.get()) x->SetActive(shown);
-}
-
-void OnClick(const engine::Ref<engine::UIButton>& b, std::function<void()> f) {
-  if (engine::UIButton* button = b.get()) button->onClick.Add(std::move(f));
-}
 
 // A window closes with the back key too.
 void CloseOnBack(const engine::Ref<engine::Entity>& window, engine::UIButton* first) {
   engine::Entity* w = window.get();
   if (w == nullptr) return;
-  auto* keys = w->GetComponent<engine::UIFocusGroup>();
-  if (keys == nullptr) keys = &w->AddComponent<engine::UIFocusGroup>();
-  if (!keys->firstFocus) keys->firstFocus = first;
-  keys->onBack.Add([window] { Show(window, false); });
+  engine::UIFocusGroup& keys = widgets::FocusGroupOf(*w);
+  if (!keys.firstFocus) keys.firstFocus = first;
+  keys.onBack.Add([window] { widgets::Show(window, false); });
 }
 
 void LoadByName(engine::Scene& scene, const std::string& name) { engine::SceneLoader::LoadSceneAsync(scene, name); }
@@ -58,10 +53,9 @@ void PrivacyurlPanel::WireWindows() {
   OnClick(btnAgreementLink, [this] { OpenAgreementLink(); });
   // The back key on the panel itself refuses, as the system's back does on a phone.
   if (engine::Entity* panel = PrivacyPanel.get()) {
-    auto* keys = panel->GetComponent<engine::UIFocusGroup>();
-    if (keys == nullptr) keys = &panel->AddComponent<engine::UIFocusGroup>();
-    if (!keys->firstFocus) keys->firstFocus = btnAgree;
-    keys->onBack.Add([this] { Refuse(); });
+    engine::UIFocusGroup& keys = widgets::FocusGroupOf(*panel);
+    if (!keys.firstFocus) keys.firstFocus = btnAgree;
+    keys.onBack.Add([this] { Refuse(); });
   }
 }
 
