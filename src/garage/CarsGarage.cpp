@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/Log.h"
+#include "damage/GameHealth.h"
 #include "damage/MeshDeform.h"
 #include "data/Cars.h"
 #include "data/Serialization.h"
@@ -141,6 +142,7 @@ Mox_CarControllerV3* CarsGarage::TestDrive(bool on) {
     cc->canControl = true;
     cc->runEngineAtAwake = false;
   }
+  if (auto* health = car->GetComponent<GameHealth>()) health->invincible = true;
   if (CarInfo* info = car->GetComponent<CarInfo>()) info->ApplyCustomization();
   // The test car carries the shown car's dents.
   auto* dents = car->GetComponent<MeshDeform>();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "camera/PlayerCameraManager.h"
+#include "damage/GameHealth.h"
 #include "data/Cars.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
@@ -44,6 +45,7 @@ void TestDrive::OnBegin() {
     cc->canControl = true;
     cc->runEngineAtAwake = false;
   }
+  if (auto* health = made->GetComponent<GameHealth>()) health->invincible = true;
   if (auto* info = made->GetComponent<CarInfo>()) info->ApplyCustomization();
   EnsureCarPlayer(*made);
   if (MobileControls* hud = MobileControls::I(); hud != nullptr && cc != nullptr) hud->Setup(cc);
