@@ -355,7 +355,7 @@ def menu_ui():
     cars, cp = car_screen()
     custom, up = customize_screen()
     test = node("TestDrive", stretch(), screen("TestDrive"), children=[
-        button("End", rect(TOP_LEFT, (20, -20), (200, 56), (0, 1)), "结束试驾", BUTTON_DARK, 24)], active=False)
+        button("End", rect(TOP, (0, -20), (200, 56), TOP), "结束试驾", BUTTON_DARK, 24)], active=False)
     quit_td, qtp = prompt("QuitTestDrive", "结束试驾吗?", "结束试驾", "继续", "QuitTestDrive")
     quit, qp = prompt("Quit", "确定要退出游戏吗?", "退出", "取消", "Quit")
     ui = {"type": "UIMain",

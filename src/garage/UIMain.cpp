@@ -40,6 +40,7 @@ constexpr float kFlightStartHeight = 3.314574f;
 constexpr float kFlightArrival = 0.1f;  // metres from the rig at which the flight ends
 constexpr float kLookAhead = 3.0f;      // the flight looks this far ahead of the rig
 constexpr const char* kFirstRaceScene = "TracksRacing";
+constexpr const char* kRaceArrow = "WaypointArrow";
 constexpr const char* kShareText = "我在玩Varokett赛车，一起来比赛吧！";
 
 void SetPressable(const engine::Ref<engine::UIButton>& b, bool pressable) {
@@ -226,6 +227,7 @@ void UIMain::TestDrive(bool on) {
     Show(pnlTestDrive, true);
     EnsureCarPlayer(car->entity());
     if (hud != nullptr) hud->Toggle(true, car);
+    ShowRaceArrow(false);
     StartRoutine("CameraFlight", CameraFlight(engine::Ref<engine::Entity>(&car->entity())));
     return;
   }
@@ -241,6 +243,18 @@ void UIMain::TestDrive(bool on) {
     cam->transform().SetPositionAndRotation(defaultGarPos, core::Euler(defaultGarEuler));
   }
   if (rig != nullptr) rig->TestDriveCam(false, garageCam.get(), nullptr, nullptr);
+  ShowRaceArrow(true);
+}
+
+// A test drive has no route: the rig's race arrow would point nowhere.
+void UIMain::ShowRaceArrow(bool shown) {
+  PlayerCameraManager* rig = PlayerCameraManager::I();
+  if (rig == nullptr) return;
+  std::vector<engine::Entity*> arrows;
+  rig->scene().ForEachEntity([&](engine::Entity& e) {
+    if (e.name() == kRaceArrow && e.transform().IsChildOf(rig->transform())) arrows.push_back(&e);
+  });
+  for (engine::Entity* e : arrows) e->SetActive(shown);
 }
 
 engine::Routine UIMain::CameraFlight(engine::Ref<engine::Entity> car) {

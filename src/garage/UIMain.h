@@ -119,6 +119,7 @@ class UIMain : public engine::Component, public engine::SceneSingleton<UIMain>, 
   void Wire();
   engine::Routine CameraFlight(engine::Ref<engine::Entity> car);
   void EndFlight();
+  void ShowRaceArrow(bool shown);
   bool flying_ = false;
 };
 
