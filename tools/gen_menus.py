@@ -206,11 +206,13 @@ def car_screen():
         button("Customize", rect(BOTTOM, (-290, 46), (200, 64), BOTTOM), "改装", BUTTON_DARK, 28),
         button("TestDrive", rect(BOTTOM, (290, 46), (200, 64), BOTTOM), "试驾", BUTTON_DARK, 28),
         button("Back", rect((0, 0), (30, 40), (150, 56), (0, 0)), "返回", BUTTON_DARK, 24),
+        button("SkidPreview", rect((1, 0), (-30, 130), (170, 56), (1, 0)), "烧胎", BUTTON_DARK, 24),
         node("Suggestion", rect(CENTRE, (0, 0), (560, 120)), image(PANEL), children=[
             label("Text", stretch(), "更多赛车即将推出，敬请期待!", 26)], active=False),
     ]
     cars = {"type": "UICars", "btnCustomize": f"{p}/Customize", "btnTestDrive": f"{p}/TestDrive",
             "btnUnlock": f"{p}/Unlock/Price", "btnNext": f"{p}/Next", "btnPrevious": f"{p}/Previous",
+            "btnSkidPreview": f"{p}/SkidPreview",
             "btnPlay": f"{p}/Play", "carInfo": f"{p}/CarInfo", "unlock": f"{p}/Unlock",
             "unLockVideoIcon": f"{p}/Unlock/VideoIcon", "pnlCarSuggestion": f"{p}/Suggestion",
             "txtCarIndex": f"{p}/CarInfo/Index", "txtCarName": f"{p}/CarInfo/Name", "txtUnlockCost": f"{p}/Unlock/Price/Cost"}

@@ -27,6 +27,7 @@ VAROKETT_COMPONENT(game::UICars);
 
 namespace game {
 
+using widgets::OnClick;
 using widgets::Show;
 
 namespace {
@@ -159,7 +160,15 @@ void CarsGarage::ToggleSkidPreview(bool on) {
   rotateWheels = on;
   if (auto* cc = shown->GetComponent<Mox_CarControllerV3>()) {
     for (Mox_WheelCollider* w : {cc->RearLeftWheelCollider.get(), cc->RearRightWheelCollider.get()}) {
-      if (w != nullptr) w->SetEnabled(!on);
+      if (w == nullptr) continue;
+      w->SetEnabled(!on);
+      // The wheel's own step is off while it spins in the air: its smoke is set here.
+      if (!w->psS) continue;
+      w->psS->enabled = on;
+      if (engine::Entity* spawn = w->psSpawn.get()) {
+        w->psS->pos = spawn->transform().position();
+        w->psS->vel = -spawn->transform().forward() * w->psS->startSpeed;
+      }
     }
   }
 }
@@ -182,6 +191,9 @@ void UICars::OnCreate() {
   if (btnNext) btnNext->onClick.Add([this] { SwitchCar(1); });
   if (btnPrevious) btnPrevious->onClick.Add([this] { SwitchCar(-1); });
   if (btnUnlock) btnUnlock->onClick.Add([this] { UnlockCurrentCar(); });
+  OnClick(btnSkidPreview, [] {
+    if (CarsGarage* garage = CarsGarage::I()) garage->ToggleSkidPreview(!garage->rotateWheels);
+  });
 }
 
 void UICars::OnBegin() {
@@ -201,6 +213,7 @@ void UICars::SwitchCar(int i) {
   if (!garage->spawned) garage->SpawnGarageCars();
   const int count = static_cast<int>(garage->garageCars.size());
   if (count == 0) return;
+  if (garage->rotateWheels) garage->ToggleSkidPreview(false);  // the preview belongs to the car leaving
   int next = currentCar + i;
   if (next >= count) next = 0;
   if (next < 0) next = count - 1;

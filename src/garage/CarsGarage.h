@@ -57,7 +57,7 @@ class UICars : public engine::Component, public engine::SceneSingleton<UICars> {
   int currentCar = 0;   // garage index shown
   int selectedCar = 0;  // garage index selected for events
   bool currentCarUnlocked = false;
-  engine::Ref<engine::UIButton> btnCustomize, btnTestDrive, btnUnlock, btnNext, btnPrevious;
+  engine::Ref<engine::UIButton> btnCustomize, btnTestDrive, btnUnlock, btnNext, btnPrevious, btnSkidPreview;
   engine::Ref<engine::Entity> btnPlay, carInfo, unlock, unLockVideoIcon, pnlCarSuggestion;
   engine::Ref<engine::UIText> txtCarIndex, txtCarName, txtUnlockCost;
 
@@ -68,6 +68,7 @@ class UICars : public engine::Component, public engine::SceneSingleton<UICars> {
     v("btnUnlock", btnUnlock);
     v("btnNext", btnNext);
     v("btnPrevious", btnPrevious);
+    v("btnSkidPreview", btnSkidPreview);
     v("btnPlay", btnPlay);
     v("carInfo", carInfo);
     v("unlock", unlock);

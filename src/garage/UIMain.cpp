@@ -191,6 +191,9 @@ void UIMain::Play() {
 }
 
 void UIMain::ShowScreen(engine::Entity* screen) {
+  // The wheel-spin preview is the car screen's; it stops when that screen goes.
+  if (CarsGarage* garage = CarsGarage::I(); garage != nullptr && garage->rotateWheels && screen != pnlCars.get())
+    garage->ToggleSkidPreview(false);
   for (engine::Entity* s : {pnlMain.get(), pnlCars.get(), pnlCustomize.get()}) {
     if (s != nullptr && s != screen) s->SetActive(false);
   }

@@ -18,6 +18,8 @@
 #include "platform/PlatformScreens.h"
 #include "support/TempStore.h"
 #include "vehicle/CarInfo.h"
+#include "vehicle/Mox_CarControllerV3.h"
+#include "vehicle/Mox_WheelCollider.h"
 
 namespace {
 
@@ -134,6 +136,26 @@ TEST_F(MainMenuTest, PagingWrapsAndSelectsOnlyOwnedCars) {
   EXPECT_TRUE(cars->unlock->activeSelf());
   EXPECT_FALSE(cars->btnPlay->activeSelf());
   EXPECT_EQ(Shown()->carName, "Van");
+}
+
+TEST_F(MainMenuTest, SkidPreviewSpinsTheRearWheelsUntilTheCarChanges) {
+  menu->ShowScreen(menu->pnlCars.get());
+  world.Advance(1);
+  game::CarInfo* car = Shown();
+  auto* cc = car->GetComponent<game::Mox_CarControllerV3>();
+  ASSERT_NE(cc, nullptr);
+  const core::Quat front = car->wheelFL->transform().localRotation();
+  const core::Quat rear = car->wheelRL->transform().localRotation();
+  cars->btnSkidPreview->onClick.Invoke();
+  EXPECT_FALSE(cc->RearLeftWheelCollider->enabled());
+  EXPECT_TRUE(cc->FrontLeftWheelCollider->enabled());
+  EXPECT_TRUE(cc->RearLeftWheelCollider->psS && cc->RearLeftWheelCollider->psS->enabled) << "the tyres smoke";
+  world.Advance(3, 0.01f);  // 30 degrees
+  EXPECT_GT(core::AngleBetween(rear, car->wheelRL->transform().localRotation()), 20.0f);
+  EXPECT_LT(core::AngleBetween(front, car->wheelFL->transform().localRotation()), 1.0f);
+  cars->SwitchCar(1);
+  EXPECT_TRUE(cc->RearLeftWheelCollider->enabled()) << "the car left with its wheels back";
+  EXPECT_FALSE(game::CarsGarage::I()->rotateWheels);
 }
 
 TEST_F(MainMenuTest, BuyingACar) {
