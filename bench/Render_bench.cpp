@@ -6,12 +6,18 @@
 #include <memory>
 
 #include "AllocationCounter.h"
+#include "data/CarCustomization.h"
+#include "data/Cars.h"
+#include "engine/data/SceneFile.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/testing/TestWorld.h"
+#include "vehicle/CarInfo.h"
+#include "vehicle/TestCar.h"
 
 namespace {
 
@@ -48,10 +54,8 @@ std::unique_ptr<engine::GraphicsDevice> OffscreenDevice(benchmark::State& state)
   return device;
 }
 
-void Render_Frame_Cars(benchmark::State& state) {
-  auto device = OffscreenDevice(state);
-  if (!device) return;
-  engine::TestWorld world;
+// The camera (returned) looking down on the cars' rows, the sun, and the ground.
+engine::Entity& Stage(engine::TestWorld& world) {
   auto& cam = world.Create("Camera");
   cam.transform().SetPosition({0, 12, -22});
   cam.transform().LookAt({0, 0, 4});
@@ -63,6 +67,26 @@ void Render_Frame_Cars(benchmark::State& state) {
   ground.SetMesh(engine::Mesh::CreatePlane(200.0f, 4));
   ground.SetMaterial(std::make_shared<engine::Material>("Standard"));
   ground.castShadows = false;
+  return cam;
+}
+
+// Frames until the run ends, the camera swaying a centimetre each frame as in a race, so
+// every frame draws anew.
+void DrawFrames(benchmark::State& state, engine::TestWorld& world, engine::Entity& cam,
+                engine::GraphicsDevice& device) {
+  int frame = 0;
+  for (auto _ : state) {
+    cam.transform().SetPosition({0.01f * static_cast<float>(++frame % 2), 12, -22});
+    world.scene().Frame(1.0f / 60.0f);
+    device.Finish();
+  }
+}
+
+void Render_Frame_Cars(benchmark::State& state) {
+  auto device = OffscreenDevice(state);
+  if (!device) return;
+  engine::TestWorld world;
+  engine::Entity& cam = Stage(world);
 
   auto body = CarBody();
   auto paint = std::make_shared<engine::Material>("Standard");
@@ -81,13 +105,7 @@ void Render_Frame_Cars(benchmark::State& state) {
   world.Advance(3);
   device->Finish();
   const std::size_t before = bench::Allocations();
-  int frame = 0;
-  for (auto _ : state) {
-    // The camera sways a centimetre each frame, as in a race: every frame draws anew.
-    cam.transform().SetPosition({0.01f * static_cast<float>(++frame % 2), 12, -22});
-    world.scene().Frame(1.0f / 60.0f);
-    device->Finish();
-  }
+  DrawFrames(state, world, cam, *device);
   const engine::DrawStats& stats = device->stats();
   state.counters["draw_calls_per_car"] = static_cast<double>(stats.drawCalls - 1) / cars;  // the ground is one
   state.counters["shadow_draw_calls_per_car"] = static_cast<double>(stats.shadowDrawCalls) / cars;
@@ -95,6 +113,55 @@ void Render_Frame_Cars(benchmark::State& state) {
       static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(Render_Frame_Cars)->Name("Render/Frame/Cars")->Arg(12)->Unit(benchmark::kMillisecond);
+
+// The twelve catalogue cars as a race spawns them, in their paint and wheels, held still:
+// with the wheels drawn as one skinned mesh per car (as shipped, merged:1) or each wheel
+// on its own (merged:0). Both ways run in this one program, so their ratio is one run's.
+void Render_Frame_ShippedCars(benchmark::State& state) {
+  auto device = OffscreenDevice(state);
+  if (!device) return;
+  engine::TestWorld world;
+  game::CarCustomization::InitializeFromDefault();
+  game::Cars::InitializeFromDefault();
+  game::EnsureCarServices(world.scene());
+  const game::Cars* catalogue = game::Cars::I();
+  if (catalogue == nullptr) {
+    state.SkipWithError("no car catalogue");
+    return;
+  }
+  engine::Entity& cam = Stage(world);
+  const int cars = static_cast<int>(state.range(0));
+  const bool merged = state.range(1) != 0;
+  for (int i = 0; i < cars; ++i) {
+    const engine::EntityTemplate* t =
+        catalogue->playerCars[static_cast<size_t>(i) % catalogue->playerCars.size()].carTemplate.get();
+    engine::Entity* car =
+        t != nullptr
+            ? engine::Clone(*t, {static_cast<float>(i % 4) * 5.0f - 7.5f, 0.7f, static_cast<float>(i / 4) * 7.0f},
+                            core::IdentityQuat())
+            : nullptr;
+    if (car == nullptr) continue;
+    if (auto* body = car->GetComponent<engine::Rigidbody>()) body->isKinematic = true;
+    if (!merged) {
+      for (engine::Component* c : car->GetComponentsInChildren<engine::Component>(true)) {
+        if (c->type().name == "WheelMeshMerger") world.scene().DestroyNow(*c);
+      }
+    }
+    if (auto* info = car->GetComponent<game::CarInfo>()) info->ApplyCustomization();
+  }
+  world.Advance(3);
+  device->Finish();
+  DrawFrames(state, world, cam, *device);
+  const engine::DrawStats& stats = device->stats();
+  state.counters["draw_calls_per_car"] = static_cast<double>(stats.drawCalls - 1) / cars;  // the ground is one
+  state.counters["shadow_draw_calls_per_car"] = static_cast<double>(stats.shadowDrawCalls) / cars;
+}
+BENCHMARK(Render_Frame_ShippedCars)
+    ->Name("Render/Frame/ShippedCars")
+    ->ArgNames({"", "merged"})
+    ->Args({12, 0})
+    ->Args({12, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The cheapest frame the device draws at the same size: one camera clearing to the sky and
 // nothing in view. Set beside Render/Frame/Cars, the ratio of the two holds when the machine

@@ -49,6 +49,8 @@ ALLOWED.update({
     "vehicle": GAME_BELOW | {"mode", "platform", "damage", "camera", "menu"},
     "traffic": GAME_BELOW | {"mode", "platform", "damage", "vehicle"},
 })
+# The main menu's garage dresses, drives and films cars: it sits above the car and camera folders.
+ALLOWED["garage"] = GAME_BELOW | {"mode", "platform", "damage", "camera", "replay", "menu", "vehicle"}
 EVENT_USES = GAME_BELOW | {"mode", "platform", "damage", "camera", "replay", "menu", "vehicle", "traffic"}
 ALLOWED["race"] = EVENT_USES
 ALLOWED["demolition"] = EVENT_USES | {"race"}

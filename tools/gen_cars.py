@@ -620,6 +620,8 @@ def car_template(c, cost):
             info,
             {"type": "Rigidbody", "mass": c["mass"], "sleepThreshold": 0},
             controller,
+            # The four wheels are drawn as one skinned mesh.
+            {"type": "WheelMeshMerger"},
             {"type": "Statistics"},
             {"type": "ProgressTracker"},
             player,

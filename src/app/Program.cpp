@@ -32,6 +32,7 @@
 #include "engine/save/SavedSettings.h"
 #include "engine/scene/ComponentType.h"
 #include "engine/scene/Scene.h"
+#include "engine/testing/InputScript.h"
 #include "mode/GameManagerBase.h"
 #include "race/Autopilot.h"
 #include "vehicle/CarPlayer.h"
@@ -303,7 +304,10 @@ int RunProgram(const ProgramOptions& options) {
   scene.Frame(0.0f);
   if (!SelectCar(options)) return kExitUsage;
   ApplyChoices(options);
-  if (!LoadFirstScene(scene, options)) return kExitUsage;
+  // A run on a machine with no display watches a race, not the start-up screens.
+  ProgramOptions first = options;
+  if (narrate && first.scene.empty()) first.scene = "TracksRacing";
+  if (!LoadFirstScene(scene, first)) return kExitUsage;
   if (options.autopilot || narrate) {
     game::EnableAutopilot(scene);
     game::EnableDerbyAutopilot(scene);
@@ -311,6 +315,18 @@ int RunProgram(const ProgramOptions& options) {
     engine::Entity& watcher = scene.CreateEntity("KeyboardDriver");
     watcher.KeepOnLoad();
     watcher.AddComponent<KeyboardDriverWatcher>();
+  }
+
+  if (!options.input.empty()) {
+    std::ifstream in(options.input);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      std::cerr << "--input: cannot read " << options.input << "\n";
+      return kExitUsage;
+    }
+    engine::Entity& player = scene.CreateEntity("InputScript");
+    player.KeepOnLoad();
+    player.AddComponent<engine::InputScriptPlayer>().SetScript(engine::ParseInputScript(text));
   }
 
   RunLimits limits;

@@ -54,6 +54,9 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
                  ->check(kFinite)
                  ->check(CLI::Range(0.0, 1.0e7))
                  ->needs(shot);
+  cli.add_option("--input", out.input, "Feed a timed input script (JSON lines) through the input layer")
+      ->check(kNotEmpty)
+      ->check(CLI::ExistingFile);
   try {
     cli.parse(argc, argv);
     // The run stops at its time limit, so a later frame would never be saved.

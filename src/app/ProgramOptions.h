@@ -22,6 +22,7 @@ struct ProgramOptions {
   std::string report;                 // event report file, "-" for standard output
   std::string screenshot;             // PNG to write of the frame at `at` seconds
   std::optional<double> at;           // simulated seconds of the screenshot
+  std::string input;                  // a timed input script (JSON lines)
 };
 
 // Parses argv. Returns std::nullopt to run; otherwise the exit code to leave with

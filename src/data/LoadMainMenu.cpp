@@ -24,11 +24,12 @@ engine::Routine LoadMainMenu::LoadAfterDelay() {
 void LoadMainMenu::OnFrame() {
   if (!async) {
     loadingBarFill = 0.0f;
-    return;
+  } else {
+    // The bar runs a little ahead of the load, at most 5 per second.
+    const float step = 5.0f * clock().deltaTime;
+    loadingBarFill += std::clamp(async->progress() + 0.1f - loadingBarFill, -step, step);
   }
-  // The bar runs a little ahead of the load, at most 5 per second.
-  const float step = 5.0f * clock().deltaTime;
-  loadingBarFill += std::clamp(async->progress() + 0.1f - loadingBarFill, -step, step);
+  if (engine::UIImage* bar = imgLoadingBar.get()) bar->fillAmount = std::clamp(loadingBarFill, 0.0f, 1.0f);
 }
 
 }  // namespace game

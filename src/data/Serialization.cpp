@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/Log.h"
+#include "core/RunReport.h"
 #include "data/Calendar.h"
 #include "data/SaveKeys.h"
 #include "engine/save/SavedSettings.h"
@@ -47,12 +48,27 @@ std::optional<DailyRewardRecord> DailyRewardRecord::Parse(std::string_view text)
   const std::size_t second = text.find('_', first + 1);
   if (second == std::string_view::npos) return std::nullopt;
   DailyRewardRecord record;
-  if (!ParseField(text.substr(0, first), 0, 31, record.day) ||
+  if (!ParseField(text.substr(0, first), 0, DailyRewardRecord::kLastDate, record.day) ||
+      !DailyRewardRecord::ValidDay(record.day) ||
       !ParseField(text.substr(first + 1, second - first - 1), 0, 1, record.freeTaken) ||
       !ParseField(text.substr(second + 1), 0, kMaxInt, record.adCount)) {
     return std::nullopt;
   }
   return record;
+}
+
+bool DailyRewardRecord::ValidDay(int day) {
+  if (day <= 31) return day >= 0;
+  const int month = day / 100 % 100, dayOfMonth = day % 100;
+  return day >= kFirstDate && month >= 1 && month <= 12 && dayOfMonth >= 1 && dayOfMonth <= 31;
+}
+
+int DailyRewardRecord::DateKey(const Date& date) { return date.year * 10000 + date.month * 100 + date.day; }
+
+bool DailyRewardRecord::IsOn(const Date& date) const {
+  // A record of the older format knows only the day of the month.
+  if (day <= 31) return day == date.day;
+  return day == DateKey(date);
 }
 
 std::string DailyRewardRecord::ToString() const { return fmt::format("{}_{}_{}", day, freeTaken, adCount); }
@@ -106,7 +122,19 @@ int Serialization::GetCoins() {
   return store ? store->GetInt(SaveKeys::kCoins, SaveKeys::kDefaultCoins, kCoinsRange) : SaveKeys::kDefaultCoins;
 }
 
-bool Serialization::SetCoins(std::int64_t coins) { return SetInt(SaveKeys::kCoins, ClampedCoins(coins)); }
+namespace {
+// The run report hears every change of the balance.
+void ReportCoins(int before, int after) {
+  if (before != after) core::Report("coins", {{"coins", after}});
+}
+}  // namespace
+
+bool Serialization::SetCoins(std::int64_t coins) {
+  const int before = GetCoins();
+  const bool saved = SetInt(SaveKeys::kCoins, ClampedCoins(coins));
+  if (saved) ReportCoins(before, ClampedCoins(coins));
+  return saved;
+}
 
 std::optional<int> Serialization::AddCoins(std::int64_t amount) {
   engine::SavedSettings* store = engine::SavedSettings::Current();
@@ -114,9 +142,16 @@ std::optional<int> Serialization::AddCoins(std::int64_t amount) {
     NotSaved(SaveKeys::kCoins);
     return std::nullopt;
   }
-  return store->UpdateInt(
-      SaveKeys::kCoins, SaveKeys::kDefaultCoins, [amount](std::int32_t saved) { return CoinsAfter(saved, amount); },
+  int before = 0;
+  std::optional<int> after = store->UpdateInt(
+      SaveKeys::kCoins, SaveKeys::kDefaultCoins,
+      [amount, &before](std::int32_t saved) {
+        before = saved;
+        return CoinsAfter(saved, amount);
+      },
       kCoinsRange);
+  if (after) ReportCoins(before, *after);
+  return after;
 }
 
 // --- daily reward record ----------------------------------------------------------------
@@ -132,10 +167,10 @@ std::optional<DailyRewardRecord> Serialization::ReadDailyRecord(const std::strin
   return record;
 }
 
-bool Serialization::UpdateDailyRecord(DailyRewardRecord (*next)(const DailyRewardRecord& saved, int today)) {
+bool Serialization::UpdateDailyRecord(DailyRewardRecord (*next)(const DailyRewardRecord& saved, const Date& today)) {
   engine::SavedSettings* store = engine::SavedSettings::Current();
   if (store == nullptr) return NotSaved(SaveKeys::kFreeMoney);
-  const int today = Calendar::DayOfMonth();
+  const Date today = Calendar::Today();
   return store
       ->UpdateString(SaveKeys::kFreeMoney, SaveKeys::kDefaultFreeMoney,
                      [&](const std::string& saved) {
@@ -148,27 +183,27 @@ bool Serialization::UpdateDailyRecord(DailyRewardRecord (*next)(const DailyRewar
 bool Serialization::DidUseFreeMoneyToday() {
   const std::optional<DailyRewardRecord> record =
       ReadDailyRecord(GetString(SaveKeys::kFreeMoney, SaveKeys::kDefaultFreeMoney));
-  return record && record->day == Calendar::DayOfMonth() && record->freeTaken == 1;
+  return record && record->IsOn(Calendar::Today()) && record->freeTaken == 1;
 }
 
 int Serialization::UsedAmountAdMoneyToday() {
   const std::optional<DailyRewardRecord> record =
       ReadDailyRecord(GetString(SaveKeys::kFreeMoney, SaveKeys::kDefaultFreeMoney));
-  return record && record->day == Calendar::DayOfMonth() ? record->adCount : 0;
+  return record && record->IsOn(Calendar::Today()) ? record->adCount : 0;
 }
 
 bool Serialization::UsedFreeMoneyToday() {
-  return UpdateDailyRecord([](const DailyRewardRecord& old, int today) {
-    return DailyRewardRecord{today, 1, old.day == today ? old.adCount : 0};
+  return UpdateDailyRecord([](const DailyRewardRecord& old, const Date& today) {
+    return DailyRewardRecord{DailyRewardRecord::DateKey(today), 1, old.IsOn(today) ? old.adCount : 0};
   });
 }
 
 bool Serialization::UsedAdMoneyToday() {
-  return UpdateDailyRecord([](const DailyRewardRecord& old, int today) {
-    const bool current = old.day == today;
+  return UpdateDailyRecord([](const DailyRewardRecord& old, const Date& today) {
+    const bool current = old.IsOn(today);
     // The count saturates rather than wrapping to a negative number.
     const int ads = current ? (old.adCount == kMaxInt ? kMaxInt : old.adCount + 1) : 1;
-    return DailyRewardRecord{today, current ? old.freeTaken : 0, ads};
+    return DailyRewardRecord{DailyRewardRecord::DateKey(today), current ? old.freeTaken : 0, ads};
   });
 }
 

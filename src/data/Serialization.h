@@ -9,16 +9,26 @@
 #include <string>
 #include <string_view>
 
+#include "data/Calendar.h"
+
 namespace game {
 
 // The daily reward record, saved as the string "D_F_A".
 struct DailyRewardRecord {
-  int day = 0;        // day of the month the record was last written (1 … 31; 0 = never)
+  // The date the record was last written as yyyymmdd; records of the older format hold
+  // only the day of the month (1 … 31); 0 = never.
+  int day = 0;
   int freeTaken = 0;  // 1 when the daily free coins were taken on `day`, else 0
   int adCount = 0;    // rewarded coin videos watched on `day`
 
   // Three decimal integers joined by "_", each in its range; anything else is empty.
   static std::optional<DailyRewardRecord> Parse(std::string_view text);
+  static constexpr int kFirstDate = 10000101;
+  static constexpr int kLastDate = 99991231;
+  static bool ValidDay(int day);
+  static int DateKey(const Date& date);
+  // Whether the record was written on that date (the older format: on that day of a month).
+  bool IsOn(const Date& date) const;
   std::string ToString() const;
   bool operator==(const DailyRewardRecord&) const = default;
 };
@@ -62,7 +72,7 @@ class Serialization {
  private:
   static std::optional<DailyRewardRecord> ReadDailyRecord(const std::string& text);
   // Saves today's record made from the saved one (a bad or absent one counts as never written).
-  static bool UpdateDailyRecord(DailyRewardRecord (*next)(const DailyRewardRecord& saved, int today));
+  static bool UpdateDailyRecord(DailyRewardRecord (*next)(const DailyRewardRecord& saved, const Date& today));
 };
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
+#include "engine/input/Input.h"
 #include "engine/render/Quality.h"
 
 VAROKETT_COMPONENT(game::Utility);
@@ -89,9 +90,9 @@ void Utility::ApplyGraphicsQuality() {
   const GraphicsQuality choice = static_cast<GraphicsQuality>(std::clamp(saved, 0, 3));
   if (choice != graphicsQuality) {
     graphicsQuality = choice;
-    // Every choice selects the engine level named "Low"; the choice only decides whether
-    // the quality is applied again.
-    engine::Quality::SetLevel(std::string_view("Low"));
+    // The saved choice selects the engine level of its name (an unknown number keeps the
+    // level as it is).
+    if (choice != GraphicsQuality::None) engine::Quality::SetLevel(static_cast<int>(choice));
   }
   entity().SetName("Utility");
 }
@@ -107,25 +108,49 @@ void Utility::LoadLevel(std::string_view sceneName) {
 }
 
 void Utility::OnFrame() {
+  engine::Input& input = engine::Input::Current();
+  if (input.backPressed() && !LoadingScreenShown() && GetSceneName() == "MainMenu") {
+    input.UseBackPress();
+    QuitDialog();
+  }
   if (!async) {
-    loadingBarFill = 0.0f;
+    SetBar(0.0f);
     return;
   }
   const float target = async->progress() + kBarLead;
   const float step = kBarSpeed * clock().deltaTime;
-  loadingBarFill = loadingBarFill + std::clamp(target - loadingBarFill, -step, step);
+  SetBar(loadingBarFill + std::clamp(target - loadingBarFill, -step, step));
   if (loadingBarFill >= kActivateAtFill) async->allowActivation = true;
   if (async->failed()) {
     // Nothing was loaded: the old scene stays, so the loading screen must not.
     async.reset();
-    loadingBarFill = 0.0f;
+    SetBar(0.0f);
     ShowLoadingScreen(false);
   }
 }
 
+void Utility::SetBar(float fill) {
+  loadingBarFill = fill;
+  if (engine::UIImage* bar = imgLoadingBar.get()) bar->fillAmount = std::clamp(fill, 0.0f, 1.0f);
+}
+
+bool Utility::LoadingScreenShown() const {
+  const engine::Entity* screen = loadingScreen.get();
+  return screen != nullptr && screen->activeInHierarchy();
+}
+
+void Utility::QuitDialog() {
+  if (quitPrompt_ != nullptr && quitPrompt_->TestDriveShown()) {
+    if (!quitPrompt_->QuitTestDriveShown()) quitPrompt_->ShowQuitTestDrive();
+    return;
+  }
+  if (quitPrompt_ != nullptr && quitPrompt_->OpenExitPrompt()) return;
+  scene().Quit();
+}
+
 void Utility::OnSceneLoaded() {
   async.reset();
-  loadingBarFill = 1.0f;
+  SetBar(1.0f);
   if (auto* audio = scene().GetSystem<engine::AudioDevice>()) audio->SetMasterVolume(1.0f);
   ShowLoadingScreen(false);
 }

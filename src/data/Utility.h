@@ -14,17 +14,30 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/UIImage.h"
 
 namespace game {
+
+// What the back key and the quit button ask of the main menu (which lives above the shell).
+class QuitPrompt {
+ public:
+  virtual ~QuitPrompt() = default;
+  virtual bool TestDriveShown() const = 0;
+  virtual bool QuitTestDriveShown() const = 0;
+  virtual void ShowQuitTestDrive() = 0;
+  // Opens the exit prompt; false when the menu has none.
+  virtual bool OpenExitPrompt() = 0;
+};
 
 class Utility : public engine::Component {
  public:
   enum class GraphicsQuality { Low = 0, Medium = 1, High = 2, None = 3 };
   enum class Store { GooglePlay = 0, SlideMe = 1, Other = 2 };
 
-  Store store = Store::Other;                 // app store this build is for (promo games, share text)
-  engine::Ref<engine::Entity> loadingScreen;  // shown while a scene loads
-  float loadingBarFill = 0.0f;                // the loading bar's fill amount (0..1); the bar image shows it
+  Store store = Store::Other;                  // app store this build is for (promo games, share text)
+  engine::Ref<engine::Entity> loadingScreen;   // shown while a scene loads
+  engine::Ref<engine::UIImage> imgLoadingBar;  // its progress bar
+  float loadingBarFill = 0.0f;                 // the loading bar's fill amount (0..1); the bar image shows it
   GraphicsQuality graphicsQuality = GraphicsQuality::None;  // last applied choice
   int gameMode = 0;                                         // set by the in-game menu; not read here
   std::shared_ptr<engine::SceneLoadOperation> async;        // the load in progress, or none
@@ -36,6 +49,7 @@ class Utility : public engine::Component {
   void Visit(V& v) {
     v("store", store);
     v("loadingScreen", loadingScreen);
+    v("imgLoadingBar", imgLoadingBar);
     v("graphicsQuality", graphicsQuality);
     v("gameMode", gameMode);
   }
@@ -50,6 +64,15 @@ class Utility : public engine::Component {
   // Starts loading a scene behind the loading screen.
   void LoadLevel(std::string_view scene);
   void ApplyGraphicsQuality();
+  // The back key in the main menu and the menu's quit button.
+  void QuitDialog();
+  // The main menu registers itself for the back key, and leaves with ClearQuitPrompt.
+  void SetQuitPrompt(QuitPrompt* menu) { quitPrompt_ = menu; }
+  void ClearQuitPrompt(const QuitPrompt* menu) {
+    if (quitPrompt_ == menu) quitPrompt_ = nullptr;
+  }
+  // Whether the loading screen is up.
+  bool LoadingScreenShown() const;
 
   // The current scene's name and build index.
   static std::string GetSceneName();
@@ -68,7 +91,10 @@ class Utility : public engine::Component {
   void OnSceneLoaded();
   void ShowLoadingScreen(bool shown);
 
+  void SetBar(float fill);
+
   core::Event::ListenerId sceneLoadedListener_ = 0;
+  QuitPrompt* quitPrompt_ = nullptr;
   static inline engine::Ref<Utility> instance_;
 };
 

@@ -3,14 +3,28 @@
 #include "core/Log.h"
 #include "data/Utility.h"
 #include "engine/data/Reflection.h"
+#include "engine/scene/Scene.h"
+#include "platform/PlatformScreens.h"
+#include "platform/Widgets.h"
 
 namespace game {
 
 VAROKETT_COMPONENT(Constant);
+VAROKETT_COMPONENT(RewardNode);
+
+namespace {
+constexpr int kScreensSortingOrder = 100;  // above every menu and HUD canvas
+constexpr const char* kRewardSuccess = "RewardSuccess";
+
+std::string Text(bool b) { return b ? "true" : "false"; }
+}  // namespace
 
 Constant* Constant::instance() { return instance_.get(); }
 
-void Constant::OnCreate() { instance_ = engine::Ref<Constant>(this); }
+void Constant::OnCreate() {
+  core::Log::Debug("Constant Start");
+  if (!instance_) instance_ = engine::Ref<Constant>(this);
+}
 
 // The publisher hears that a track is loading when it offers rewarded videos.
 void Constant::OnBegin() {
@@ -27,15 +41,101 @@ void Constant::OnDestroy() {
   if (instance_.get() == this) instance_.reset();
 }
 
+// No SDK is reachable from this build: outside test mode the cached fields are the answers.
+int Constant::getStatus() {
+  core::Log::Debug("getStatus" + std::to_string(nStatus));
+  return isTest ? 0 : nStatus;
+}
+
+bool Constant::getAdProj() {
+  core::Log::Debug("getAdProj" + Text(bAdProj));
+  return isTest ? false : bAdProj;
+}
+
 bool Constant::getReward() {
-  core::Log::Debug(std::string("getReward：") + (bReward ? "true" : "false"));
-  if (isTest) return false;
-  return bReward;  // no SDK here: the configured answer stands
+  core::Log::Debug("getReward：" + Text(bReward));
+  return isTest ? false : bReward;
+}
+
+std::string Constant::getChannel() {
+  core::Log::Debug("getChannel：" + sChannel);
+  return isTest ? "none" : sChannel;
+}
+
+int Constant::getAge() {
+  core::Log::Debug("getAge：" + std::to_string(nAge));
+  return isTest ? 18 : nAge;
+}
+
+int Constant::getPlan() {
+  core::Log::Debug("getPlan" + std::to_string(nPlan));
+  return isTest ? 0 : nPlan;
+}
+
+void Constant::exit() {
+  core::Log::Debug("exit");
+  if (isTest) scene().Quit();
+}
+
+void Constant::moreGame() { core::Log::Debug("moreGame"); }
+void Constant::clickYS() { core::Log::Debug("clickYS"); }
+void Constant::clickAge() { core::Log::Debug("clickAge"); }
+void Constant::openNativeIcon() { core::Log::Debug("openNativeIcon"); }
+void Constant::closeNativeIcon() { core::Log::Debug("closeNativeIcon"); }
+void Constant::wuchu() { core::Log::Debug("wuchu"); }
+
+void Constant::openDialog(const std::string& s1, const std::string& s2) {
+  core::Log::Debug("openDialog");
+  if (PlatformScreens* s = screens()) s->OpenDialog(s1, s2);
+}
+
+void Constant::showTip(const std::string& s) {
+  core::Log::Debug("showTip：" + s);
+  if (PlatformScreens* screen = screens()) screen->ShowTip(s);
 }
 
 void Constant::changeState(int num) {
   core::Log::Debug("changeState " + std::to_string(num));
-  // No SDK here to tell.
+  // The SDK alone gives the numbers a meaning; there is none here to tell.
+}
+
+void Constant::openVideo(std::function<void()> call) {
+  core::Log::Debug("openVideo");
+  rewardEvent.RemoveAll();
+  if (call) rewardEvent.Add(std::move(call));
+  if (isTest) {
+    rewardEvent.Invoke();
+    return;
+  }
+  if (PlatformScreens* s = screens()) {
+    s->OpenVideo([this] { DeliverReward(); });
+  } else {
+    rewardEvent.Invoke();
+  }
+}
+
+// As the SDK does: the message goes to the receiver by its scene name; without a receiver
+// the reward still reaches the bridge, so a watched video is never lost.
+void Constant::DeliverReward() {
+  engine::Entity* receiver = scene().Find(rewardReceiver);
+  if (receiver != nullptr && receiver->SendMessage(kRewardSuccess)) return;
+  core::Log::Warning("No reward receiver named \"" + rewardReceiver + "\"; the reward goes straight to the bridge");
+  rewardEvent.Invoke();
+}
+
+PlatformScreens* Constant::screens() {
+  if (isTest) return nullptr;
+  if (PlatformScreens* s = screens_.get()) return s;
+  engine::Entity& canvas = widgets::Canvas(scene(), &transform(), "PlatformScreens", kScreensSortingOrder);
+  screens_ = &canvas.AddComponent<PlatformScreens>();
+  return screens_.get();
+}
+
+void RewardNode::OnCreate() {
+  ListenMessage(kRewardSuccess, [](std::string_view) {
+    core::Log::Debug(kRewardSuccess);
+    if (Constant* bridge = Constant::instance()) bridge->rewardEvent.Invoke();
+  });
 }
 
 }  // namespace game

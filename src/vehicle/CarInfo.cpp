@@ -1,6 +1,7 @@
 #include "vehicle/CarInfo.h"
 
 #include "core/Log.h"
+#include "damage/WheelMeshMerger.h"
 #include "data/CarCustomization.h"
 #include "data/Cars.h"
 #include "data/SaveKeys.h"
@@ -77,6 +78,15 @@ void CarInfo::ApplyCustomization() {
   SetSkidColor(GetSkidColor(first), false);
   SetDecalColor(GetDecalColor(first), false);
   ApplyUpgrade(GetCurrentUpgradeLevel());
+  MergeWheels();
+}
+
+void CarInfo::MergeWheels() {
+  auto* merger = GetComponent<WheelMeshMerger>();
+  Mox_CarControllerV3* car = Controller();
+  if (merger == nullptr || car == nullptr) return;
+  merger->CombineWheelMeshes({car->FrontLeftWheelTransform.get(), car->FrontRightWheelTransform.get(),
+                              car->RearLeftWheelTransform.get(), car->RearRightWheelTransform.get()});
 }
 
 void CarInfo::SetupAI(const AIRacer& r) {
@@ -93,6 +103,7 @@ void CarInfo::SetupAI(const AIRacer& r) {
     SetDecalColor(o->ColorAt(r.indexDecalColor), false);
   }
   ApplyUpgrade(GetCurrentUpgradeLevel());
+  MergeWheels();
 }
 
 void CarInfo::ApplyUpgrade(int level) {

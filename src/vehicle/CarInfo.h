@@ -71,6 +71,8 @@ class CarInfo : public engine::Component, public CarIdentity, public CarDamageLo
   // Multiplies the controller's values by the level's multipliers (once per spawned car),
   // sets the nitro from the saved purchase and fits the level's chassis.
   void ApplyUpgrade(int level);
+  // Draws the four wheels as one skinned mesh when the car carries a WheelMeshMerger.
+  void MergeWheels();
 
   void SetBodyColor(engine::Color c, bool save);
   void SetWindowColor(engine::Color c, bool save);

@@ -109,9 +109,11 @@ void Mox_WheelCollider::WriteFriction() {
   wc->sidewaysFriction = sidewaysFrictionCurve;
 }
 
+// A switched-off wheel (the garage's wheel-spin preview) leaves its model and smoke to
+// whoever switched it off.
 void Mox_WheelCollider::UpdateWC() {
   engine::WheelCollider* wc = WC();
-  if (wc == nullptr) return;
+  if (wc == nullptr || !enabled()) return;
   wc->GetWorldPose(wheelWorldPosition, wheelWorldRotation);
   if (engine::Entity* model = wheelModel.get()) {
     model->transform().SetPositionAndRotation(wheelWorldPosition, wheelWorldRotation);
@@ -127,7 +129,7 @@ void Mox_WheelCollider::UpdateWC() {
 
 void Mox_WheelCollider::FixedUpdateWC() {
   engine::WheelCollider* wc = WC();
-  if (wc == nullptr) return;
+  if (wc == nullptr || !enabled()) return;
   wheelHit = engine::WheelHit{};
   isGrounded = wc->GetGroundHit(wheelHit);
   steerAngle = wc->steerAngle;

@@ -103,7 +103,7 @@ TEST_F(SerializationTest, RewardsFromSeveralGamesAtOnceAreAllPaid) {
   }
   store_.Reopen();
   EXPECT_EQ(Serialization::GetCoins(), 2000 + kGames * kRewards * kReward);
-  EXPECT_EQ(Record(), "14_0_" + std::to_string(kGames * kRewards));
+  EXPECT_EQ(Record(), "20260314_0_" + std::to_string(kGames * kRewards));
 }
 
 TEST_F(SerializationTest, AddCoinsClampsTheSumAndSpends) {
@@ -275,9 +275,9 @@ TEST_F(SerializationTest, ShareRewardIsSaved) {
 TEST_F(SerializationTest, DailyRecordThroughTwoDays) {
   EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
   ASSERT_TRUE(Serialization::UsedAdMoneyToday());
-  EXPECT_EQ(Record(), "14_0_1");
+  EXPECT_EQ(Record(), "20260314_0_1");
   ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
-  EXPECT_EQ(Record(), "14_1_1");
+  EXPECT_EQ(Record(), "20260314_1_1");
   EXPECT_TRUE(Serialization::DidUseFreeMoneyToday());
   EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 1);
 
@@ -285,43 +285,46 @@ TEST_F(SerializationTest, DailyRecordThroughTwoDays) {
   EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
   EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
   ASSERT_TRUE(Serialization::UsedAdMoneyToday());
-  EXPECT_EQ(Record(), "15_0_1");
+  EXPECT_EQ(Record(), "20260315_0_1");
 }
 
 TEST_F(SerializationTest, DailyRecordAcrossAMonth) {
+  // A record of the older format (the day of the month only) still reads.
   ASSERT_TRUE(store_->SetString("FreeMoney", "14_1_3"));
   EXPECT_TRUE(Serialization::DidUseFreeMoneyToday());
   EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 3);
   ASSERT_TRUE(Serialization::UsedAdMoneyToday());
-  EXPECT_EQ(Record(), "14_1_4");
+  EXPECT_EQ(Record(), "20260314_1_4") << "written back with the whole date";
 
   Calendar::SetToday({2026, 4, 2});
   EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
   EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
   ASSERT_TRUE(Serialization::UsedAdMoneyToday());
-  EXPECT_EQ(Record(), "2_0_1");
+  EXPECT_EQ(Record(), "20260402_0_1");
 
-  // Only the day of the month is compared: the 2nd of a later month counts as today.
+  // The whole date is compared: the 2nd of a later month is another day.
   Calendar::SetToday({2026, 5, 2});
-  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 1);
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0);
+  Calendar::SetToday({2027, 4, 2});
+  EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 0) << "and so is the same date a year on";
   // Claiming the free coins on a new day starts the ad count again.
   Calendar::SetToday({2026, 5, 3});
   ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
-  EXPECT_EQ(Record(), "3_1_0");
+  EXPECT_EQ(Record(), "20260503_1_0");
   // Year end rolls over like any other day.
-  ASSERT_TRUE(store_->SetString("FreeMoney", "31_1_2"));
+  ASSERT_TRUE(store_->SetString("FreeMoney", "20261231_1_2"));
   Calendar::SetToday({2026, 12, 31});
   EXPECT_TRUE(Serialization::DidUseFreeMoneyToday());
   Calendar::SetToday({2027, 1, 1});
   EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
   ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
-  EXPECT_EQ(Record(), "1_1_0");
+  EXPECT_EQ(Record(), "20270101_1_0");
 }
 
 TEST_F(SerializationTest, AdCountSaturatesInsteadOfWrapping) {
   ASSERT_TRUE(store_->SetString("FreeMoney", "14_0_2147483647"));
   ASSERT_TRUE(Serialization::UsedAdMoneyToday());
-  EXPECT_EQ(Record(), "14_0_2147483647");
+  EXPECT_EQ(Record(), "20260314_0_2147483647");
   EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), kMaxInt);
 }
 
@@ -329,10 +332,11 @@ TEST_F(SerializationTest, AdCountSaturatesInsteadOfWrapping) {
 // warning, and the next claim replaces it with a good one.
 TEST_F(SerializationTest, MalformedDailyRecordReadsAsAbsent) {
   const char* cases[] = {
-      "",         "1_2",      "a_b_c",           "1_2_3_4",          "14_1_3_", "_14_1_3",
-      "14__3",    "14_1",     "99999999999_1_3", "14_1_99999999999", "-1_0_0",  "14_-1_0",
-      "14_0_-3",  "14_2_0",   "32_1_3",          " 14_1_3",          "14_1_3 ", "+14_1_3",
-      "14.0_1_3", "0x0E_1_3", "14_1_3\n",
+      "",         "1_2",          "a_b_c",        "1_2_3_4",         "14_1_3_",
+      "_14_1_3",  "14__3",        "14_1",         "99999999999_1_3", "14_1_99999999999",
+      "-1_0_0",   "14_-1_0",      "14_0_-3",      "14_2_0",          "32_1_3",
+      " 14_1_3",  "14_1_3 ",      "+14_1_3",      "14.0_1_3",        "0x0E_1_3",
+      "14_1_3\n", "20261301_1_3", "20260132_1_3", "10000000_1_3",    "100000000_1_3",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(std::string("\"") + text + "\"");
@@ -346,14 +350,14 @@ TEST_F(SerializationTest, MalformedDailyRecordReadsAsAbsent) {
     EXPECT_TRUE(log.Contains(core::LogLevel::Warning, warning));
 
     ASSERT_TRUE(Serialization::UsedAdMoneyToday());
-    EXPECT_EQ(Record(), "14_0_1");
+    EXPECT_EQ(Record(), "20260314_0_1");
     log.Clear();
     EXPECT_EQ(Serialization::UsedAmountAdMoneyToday(), 1);
     EXPECT_TRUE(log.Lines().empty());
 
     ASSERT_TRUE(store_->SetString("FreeMoney", text));
     ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
-    EXPECT_EQ(Record(), "14_1_0");
+    EXPECT_EQ(Record(), "20260314_1_0");
   }
 }
 
@@ -363,7 +367,7 @@ TEST_F(SerializationTest, DailyRecordOfAnotherTypeReadsAsAbsent) {
   EXPECT_FALSE(Serialization::DidUseFreeMoneyToday());
   EXPECT_EQ(log.Lines().size(), 1u);
   ASSERT_TRUE(Serialization::UsedFreeMoneyToday());
-  EXPECT_EQ(Record(), "14_1_0");
+  EXPECT_EQ(Record(), "20260314_1_0");
 }
 
 TEST(DailyRewardRecord, ParsesEveryWellFormedRecord) {
@@ -377,6 +381,8 @@ TEST(DailyRewardRecord, ParsesEveryWellFormedRecord) {
       {"14_1_3", {14, 1, 3}, "14_1_3"},
       {"31_0_2147483647", {31, 0, kMaxInt}, "31_0_2147483647"},
       {"014_01_003", {14, 1, 3}, "14_1_3"},
+      {"20261224_1_2", {20261224, 1, 2}, "20261224_1_2"},
+      {"99991231_0_0", {99991231, 0, 0}, "99991231_0_0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

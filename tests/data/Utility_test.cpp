@@ -6,8 +6,10 @@
 #include "data/CarEffects.h"
 #include "data/Cars.h"
 #include "data/GameSettings.h"
+#include "data/UIStartHelper.h"
 #include "engine/render/Quality.h"
 #include "engine/testing/TestWorld.h"
+#include "engine/ui/UIRect.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
 
@@ -120,14 +122,16 @@ TEST_F(UtilityTest, GraphicsQualityIsReappliedOnlyWhenTheChoiceChanges) {
   Utility* shell = Utility::I();
   world.Advance(1);  // first activation applies the saved choice
   EXPECT_EQ(shell->graphicsQuality, Utility::GraphicsQuality::High);
-  EXPECT_EQ(engine::Quality::Current().name, "Low");  // every choice selects the level named "Low"
-  engine::Quality::SetLevel(std::string_view("High"));
+  EXPECT_EQ(engine::Quality::Current().name, "High");  // the saved choice selects the level of its name
+  engine::Quality::SetLevel(std::string_view("Low"));
   shell->ApplyGraphicsQuality();  // same choice: not applied again
-  EXPECT_EQ(engine::Quality::Current().name, "High");
-  store->SetInt("Graphics", 0);
-  shell->ApplyGraphicsQuality();
-  EXPECT_EQ(shell->graphicsQuality, Utility::GraphicsQuality::Low);
   EXPECT_EQ(engine::Quality::Current().name, "Low");
+  for (const auto& [saved, level] : {std::pair{1, "Medium"}, std::pair{0, "Low"}, std::pair{2, "High"}}) {
+    store->SetInt("Graphics", saved);
+    shell->ApplyGraphicsQuality();
+    EXPECT_EQ(static_cast<int>(shell->graphicsQuality), saved);
+    EXPECT_EQ(engine::Quality::Current().name, level);
+  }
 }
 
 }  // namespace
@@ -149,6 +153,32 @@ TEST_F(UtilityTest, LoadingSceneStartsTheShellAndLoadsTheMenuAfterItsDelay) {
   EXPECT_NE(world.scene().Find("Item0"), nullptr);
   EXPECT_NE(Utility::Existing(), nullptr);  // the shell survived the load
   EXPECT_NE(GameSettings::I(), nullptr);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+TEST(UIStartHelper, PanelsFillTheirParentAndStartHiddenUnlessTold) {
+  struct Case {
+    bool resetPosition, disable;
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+    engine::TestWorld world;
+    engine::Entity& panel = world.Create("Panel");
+    auto& rect = panel.AddComponent<engine::UIRect>();
+    rect.Place({0.5f, 0.5f}, {40.0f, -20.0f}, {300.0f, 200.0f});
+    world.scene().BeginConstruction();
+    auto& helper = panel.AddComponent<UIStartHelper>();
+    helper.resetPosition = c.resetPosition;
+    helper.disable = c.disable;
+    world.scene().EndConstruction();
+    EXPECT_EQ(panel.activeSelf(), !c.disable);
+    const core::Rect r = rect.Compute({0.0f, 0.0f, 1280.0f, 720.0f}, 1.0f);
+    EXPECT_EQ(r.width == 1280.0f && r.height == 720.0f, c.resetPosition);
+  }
 }
 
 }  // namespace

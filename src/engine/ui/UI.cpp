@@ -87,7 +87,10 @@ void UIButton::OnPointerDown(const PointerEvent&) {
 }
 
 void UIButton::OnPointerClick(const PointerEvent&) {
-  if (IsInteractable()) onClick.Invoke();
+  if (!IsInteractable()) return;
+  // The keys go on from the button the pointer used, so the ring never lags behind.
+  if (auto* ui = scene().GetSystem<UISystem>()) ui->FocusButton(this);
+  onClick.Invoke();
 }
 
 void UIButton::OnAfterFrame() {

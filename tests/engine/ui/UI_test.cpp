@@ -206,6 +206,12 @@ TEST(UI, AFocusGroupIsWorkedWithArrowsStickAndEnterOrA) {
   menu.SetActive(true);
   ui.world.Advance(1);
   EXPECT_EQ(sys.focusedButton(), &bSide);
+  // A click moves the focus to the clicked button; a click outside the group leaves it.
+  ui.Click({400, 600});
+  EXPECT_EQ(sys.focusedButton(), &bTop);
+  ui.Click({400, 100});
+  EXPECT_EQ(outside, 1);
+  EXPECT_EQ(sys.focusedButton(), &bTop);
 }
 
 TEST(UI, FadeGroupsStopClicksAndRaycasts) {

@@ -1,0 +1,38 @@
+#pragma once
+// Tells the run report what a menu screen or panel shows: a `screen` line with its name and
+// the texts drawn under it, the frame it is shown and again whenever those texts change
+// (unless `reportChanges` is off, as for a bar whose counter counts every frame). Texts
+// under a nested ScreenReport belong to that one. Tests, bug reports and input scripts
+// follow the menus through these lines.
+#include <string>
+#include <vector>
+
+#include "engine/data/Fields.h"
+#include "engine/scene/Component.h"
+
+namespace game {
+
+class ScreenReport : public engine::Component {
+ public:
+  std::string screenName;     // the name reported; the entity's name when empty
+  bool reportChanges = true;  // report again when the shown texts change
+
+  template <class V>
+  void Visit(V& v) {
+    v("screenName", screenName);
+    v("reportChanges", reportChanges);
+  }
+
+  void OnEnable() override { pending_ = true; }
+  void OnAfterFrame() override;
+
+  // The texts shown under this screen now, in hierarchy order.
+  std::vector<std::string> ShownTexts() const;
+  const std::string& ReportedName() const;
+
+ private:
+  bool pending_ = false;
+  std::vector<std::string> last_;
+};
+
+}  // namespace game

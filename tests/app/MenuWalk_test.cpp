@@ -1,0 +1,160 @@
+// A player's first session, driven by an input script through the real input layer: from
+// a fresh data folder, agree to the consent, reach the main menu, take the daily gift,
+// watch two videos, buy the cheapest locked car (which selects it), buy one upgrade level
+// and a colour, then back out to the exit prompt. The report's coins and screen lines and
+// the saved keys must agree with the catalogue's prices. Run headless and in a window
+// under a virtual display.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/save/SavedSettings.h"
+#include "support/RunProgram.h"
+#include "support/TempStore.h"
+
+namespace {
+
+// Times count from the start of the run; the consent, notice (3 s) and loading come first.
+constexpr const char* kWalk = R"({"t": 0.5, "click": "同意"}
+{"t": 6.0, "click": "每日礼包"}
+{"t": 6.5, "click": "看视频领金币"}
+{"t": 12.5, "click": "看视频领金币"}
+{"t": 18.5, "click": "车库"}
+{"t": 19.0, "click": ">"}
+{"t": 19.5, "click": ">"}
+{"t": 20.0, "click": "3500"}
+{"t": 20.5, "click": "改装"}
+{"t": 21.0, "click": "升级"}
+{"t": 21.5, "click": "MenuUI/Customize/Body/Upgrades/Level1"}
+{"t": 22.0, "click": "颜色"}
+{"t": 22.5, "click": "MenuUI/Customize/Body/Colors/Grid/Element3/Swatch"}
+{"t": 23.0, "click": "确定"}
+{"t": 23.2, "click": "没有这个按钮"}
+{"t": 23.5, "key": "Escape"}
+{"t": 24.0, "key": "Escape"}
+{"t": 24.5, "key": "Escape"}
+)";
+
+struct Walk {
+  std::vector<int> coins;
+  std::vector<std::string> screens;
+  std::vector<std::string> errors;
+  std::string carScreenAfterBuying;  // texts of the car screen once the van is bought
+};
+
+Walk ReadReport(const std::string& report) {
+  Walk w;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded()) continue;
+    const std::string event = j.value("event", "");
+    if (event == "coins") w.coins.push_back(j["coins"].get<int>());
+    if (event == "error") w.errors.push_back(j["message"].get<std::string>());
+    if (event != "screen") continue;
+    const std::string name = j["name"];
+    if (w.screens.empty() || w.screens.back() != name) w.screens.push_back(name);
+    if (name == "Cars" && w.coins.size() == 4) w.carScreenAfterBuying = j["texts"].dump();
+  }
+  return w;
+}
+
+void CheckWalk(const Walk& w, const std::filesystem::path& dataDir) {
+  // 2000 to start; +1500 gift, +1500 and +1500 videos, −3500 the van, −1500 level 1, −300 colour 3.
+  EXPECT_EQ(w.coins, (std::vector<int>{3500, 5000, 6500, 3000, 1500, 1200}));
+  const std::vector<std::string> order = {"Consent", "Health",   "Loading", "MainMenu",  "Video",    "MainMenu",
+                                          "Video",   "MainMenu", "Cars",    "Customize", "Colors",   "Upgrades",
+                                          "Colors",  "Unlock",   "Colors",  "Cars",      "MainMenu", "Quit"};
+  std::vector<std::string> seen;
+  for (const std::string& s : w.screens) {
+    if (s != "Coins") seen.push_back(s);
+  }
+  EXPECT_EQ(seen, order);
+  EXPECT_NE(w.carScreenAfterBuying.find("Van"), std::string::npos) << w.carScreenAfterBuying;
+  EXPECT_NE(w.carScreenAfterBuying.find("开始比赛"), std::string::npos) << "a bought car can race";
+  ASSERT_EQ(w.errors.size(), 1u);
+  EXPECT_NE(w.errors[0].find("没有这个按钮"), std::string::npos);
+
+  auto store = engine::SavedSettings::Open(engine::SavedSettings::FileIn(dataDir));
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->GetString("Privacy"), "Agreement");
+  EXPECT_EQ(store->GetInt("Coins"), 1200);
+  EXPECT_EQ(store->GetInt("CarLocked5"), 1);
+  EXPECT_EQ(store->GetInt("SelectedCarID"), 5);
+  EXPECT_EQ(store->GetInt("Car_5_UpgradeLevel1"), 1);
+  EXPECT_EQ(store->GetInt("Car_5_UpgradeLevel"), 1);
+  EXPECT_EQ(store->GetInt("ColorLocked3"), 1);
+  EXPECT_EQ(store->GetInt("Car_5_BodyColor"), 3);
+  EXPECT_EQ(store->GetString("FreeMoney").substr(8), "_1_2") << "the gift and two videos today";
+}
+
+std::string WriteScript(const testsupport::ScratchFile& file) {
+  std::ofstream(file.path()) << kWalk;
+  return file.path();
+}
+
+TEST(MenuWalk, HeadlessFromAFreshDataFolder) {
+  const testsupport::TempDir dir;
+  const testsupport::ScratchFile script, report;
+  const testsupport::ProgramRun r =
+      testsupport::RunVarokett("--headless --time-limit 26 --input " + WriteScript(script) + " --report " +
+                               report.path() + " --data-dir " + dir.Path().string());
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  CheckWalk(ReadReport(report.Read()), dir.Path());
+}
+
+// A virtual display of its own, gone with the test.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    number_ = 150 + static_cast<int>(getpid() % 100);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string display = ":" + std::to_string(number_);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) usleep(50'000);
+    ready_ = std::filesystem::exists(socket);
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ready() const { return ready_; }
+  std::string name() const { return ":" + std::to_string(number_); }
+
+ private:
+  int number_ = 0;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+TEST(MenuWalk, InAWindowUnderAVirtualDisplay) {
+  const VirtualDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb (the xvfb package) is needed for this test";
+  const testsupport::TempDir dir;
+  const testsupport::ScratchFile script, report, err;
+  const std::string command = "env DISPLAY=" + display.name() + " " + std::string(VAROKETT_BINARY) +
+                              " --time-limit 27 --input " + WriteScript(script) + " --report " + report.path() +
+                              " --data-dir " + dir.Path().string() + " >/dev/null 2>" + err.path();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << err.Read();
+  const Walk w = ReadReport(report.Read());
+  ASSERT_FALSE(w.screens.empty()) << err.Read();
+  CheckWalk(w, dir.Path());
+}
+
+}  // namespace
