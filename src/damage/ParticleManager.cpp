@@ -18,22 +18,23 @@ engine::Ref<ParticleManager>& Instance() {
 
 struct PoolSpec {
   const char* name;
-  float rate;      // particles per second
-  float lifetime;  // s
-  float speed;     // m/s
-  float size;      // m
-  engine::Color color;
+  float rate;           // particles per second
+  float lifetime;       // s
+  float speed;          // m/s
+  float size;           // m
+  engine::Color color;  // a particle's colour; the owners may tint it (tyre smoke takes a paint)
+  float opacity;        // at birth, fading to none: smoke stays smoke whatever colour it is given
   float sizeOverLife;
   float gravity;
 };
 
 // Exhaust, flame, tyre smoke, wreck smoke, fire: the kinds the cars emit through.
 constexpr PoolSpec kPools[] = {
-    {"Exhaust", 30.0f, 1.0f, 1.0f, 0.3f, {0.6f, 0.6f, 0.6f, 0.35f}, 3.0f, -0.05f},
-    {"Flame", 40.0f, 0.15f, 2.0f, 0.25f, {1.0f, 0.45f, 0.1f, 1.0f}, 0.5f, 0.0f},
-    {"Skid", 25.0f, 1.5f, 1.0f, 0.8f, {0.85f, 0.85f, 0.85f, 0.5f}, 3.0f, -0.02f},
-    {"Smoke", 15.0f, 3.0f, 1.5f, 1.5f, {0.15f, 0.15f, 0.15f, 0.6f}, 3.0f, -0.1f},
-    {"Fire", 25.0f, 0.8f, 1.5f, 1.0f, {1.0f, 0.5f, 0.1f, 1.0f}, 0.4f, -0.2f},
+    {"Exhaust", 30.0f, 1.0f, 1.0f, 0.3f, {0.6f, 0.6f, 0.6f, 1.0f}, 0.35f, 3.0f, -0.05f},
+    {"Flame", 40.0f, 0.15f, 2.0f, 0.25f, {1.0f, 0.45f, 0.1f, 1.0f}, 1.0f, 0.5f, 0.0f},
+    {"Skid", 25.0f, 1.5f, 1.0f, 0.8f, {0.85f, 0.85f, 0.85f, 1.0f}, 0.3f, 3.0f, -0.02f},
+    {"Smoke", 15.0f, 3.0f, 1.5f, 1.5f, {0.15f, 0.15f, 0.15f, 1.0f}, 0.6f, 3.0f, -0.1f},
+    {"Fire", 25.0f, 0.8f, 1.5f, 1.0f, {1.0f, 0.5f, 0.1f, 1.0f}, 1.0f, 0.4f, -0.2f},
 };
 
 }  // namespace
@@ -76,6 +77,7 @@ ParticleManager& ParticleManager::CreateDefault(engine::Scene& scene) {
     em.startSpeed = {spec.speed, spec.speed};
     em.startSize = {spec.size * 0.8f, spec.size * 1.2f};
     em.startColor = spec.color;
+    em.birthColor = engine::Color{1, 1, 1, spec.opacity};
     em.endColor = engine::Color{1, 1, 1, 0};
     em.sizeOverLife = spec.sizeOverLife;
     em.gravity = spec.gravity;

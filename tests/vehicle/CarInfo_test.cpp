@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
+#include "damage/ParticleManager.h"
 #include "data/CarCustomization.h"
 #include "data/Cars.h"
 #include "engine/data/SceneFile.h"
@@ -74,6 +75,36 @@ TEST_F(CarInfoTest, AFreshCarShowsTheFirstOptionsEverywhere) {
   car.UpgradeLevelUnlock(2);
   EXPECT_FALSE(car.IsUpgradeLevelLocked(2));
   EXPECT_EQ(store->GetInt("Car_3_UpgradeLevel2", -1), 1);
+}
+
+// The smoke takes colour 0, an opaque paint: a pull-away with the wheels spinning must still
+// leave translucent puffs that fade, in that paint's hue, not a solid smear of paint.
+TEST_F(CarInfoTest, TyreSmokeInThePaintOfColourZeroIsTranslucentAndFades) {
+  CarInfo& car = Spawn();
+  car.cc->isPlayer = true;  // the player's own wheels smoke at every graphics quality
+  car.ApplyCustomization();
+  Settle(1.0f);
+  car.cc->canControl = true;
+  car.cc->handbrakeInput = 0.0f;
+  car.cc->gasInput = 1.0f;
+  Run(0.6f);
+  engine::ParticleEmitter& skid = *ParticleManager::I()->Emitter(ParticleManager::IdSkid);
+  ASSERT_GT(skid.particleCount(), 4) << "the driven wheels should spin and smoke at a standing start";
+  const engine::Mesh* mesh = skid.BuildMesh();
+  ASSERT_NE(mesh, nullptr);
+  const engine::Color paint = ColorOf(0);
+  ASSERT_GT(paint.a, 0.99f);
+  float youngest = 1.0f, youngestAlpha = 0.0f, oldest = 0.0f, oldestAlpha = 1.0f;
+  for (int i = 0; i < skid.particleCount(); ++i) {
+    const engine::Particle& p = skid.particle(i);
+    const engine::Color drawn = mesh->colors()[static_cast<size_t>(i) * 4];
+    EXPECT_LE(drawn.a, 0.5f + 1e-3f) << "particle " << i << " at age " << p.age;
+    EXPECT_NEAR(drawn.r * paint.g, drawn.g * paint.r, 0.01f) << "the paint's hue";
+    const float t = p.age / p.lifetime;
+    if (t < youngest) youngest = t, youngestAlpha = drawn.a;
+    if (t > oldest) oldest = t, oldestAlpha = drawn.a;
+  }
+  EXPECT_GT(youngestAlpha, oldestAlpha) << "puffs fade as they age";
 }
 
 TEST_F(CarInfoTest, SavedChoicesRoundTripThroughTheStoreOntoASpawnedCar) {

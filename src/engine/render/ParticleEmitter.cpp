@@ -158,11 +158,12 @@ core::Mat4 ParticleEmitter::drawMatrix() const {
 
 const Mesh* ParticleEmitter::BuildMesh() {
   if (count_ == 0) return nullptr;
-  const Color& e = builtEndColor_;
-  const bool lookChanged = e.r != endColor.r || e.g != endColor.g || e.b != endColor.b || e.a != endColor.a ||
-                           builtSizeOverLife_ != sizeOverLife;
+  const auto same = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+  const bool lookChanged =
+      !same(builtBirthColor_, birthColor) || !same(builtEndColor_, endColor) || builtSizeOverLife_ != sizeOverLife;
   if (mesh_ && !particlesChanged_ && !lookChanged) return mesh_.get();
   particlesChanged_ = false;
+  builtBirthColor_ = birthColor;
   builtEndColor_ = endColor;
   builtSizeOverLife_ = sizeOverLife;
   const int capacity = static_cast<int>(pool_.size());
@@ -196,7 +197,7 @@ const Mesh* ParticleEmitter::BuildMesh() {
   for (int i = 0; i < count_; ++i) {
     const Particle& p = pool_[static_cast<size_t>(i)];
     const float t = p.age / p.lifetime;
-    const Color c = p.color * core::Lerp(Color::White(), endColor, t);
+    const Color c = p.color * core::Lerp(birthColor, endColor, t);
     const float size = p.size * (1.0f + (sizeOverLife - 1.0f) * t);
     for (int k = 0; k < 4; ++k) {
       const auto v = static_cast<size_t>(i * 4 + k);

@@ -52,12 +52,16 @@ class ParticleEmitter : public Component {
   core::Vec2 lifetime{1.0f, 1.0f};    // start lifetime range (s); typical 1–3
   core::Vec2 startSpeed{1.0f, 2.0f};  // start speed range (m/s)
   core::Vec2 startSize{0.5f, 0.5f};   // start size range (m)
-  Color startColor = Color::White();
-  Color endColor = Color{1, 1, 1, 0};  // colour over life: startColor at birth to this at death (multiplied)
-  float sizeOverLife = 1.0f;           // size multiplier reached at death; typical 0.5–3
-  float gravity = 0.0f;                // fraction of gravity (9.81 m/s² down); typical 0–1
-  float coneAngle = 25.0f;             // emission cone around the forward axis (degrees)
-  float shapeRadius = 0.0f;            // particles start within this radius (m)
+  Color startColor = Color::White();  // a particle's own colour (Emit() may give another)
+  // Colour over life, multiplying each particle's own colour: from birthColor at birth to
+  // endColor at death. The effect's translucency lives here, so a particle handed an opaque
+  // colour (smoke tinted by a paint) still draws as the effect made it: a translucent puff.
+  Color birthColor = Color::White();
+  Color endColor = Color{1, 1, 1, 0};
+  float sizeOverLife = 1.0f;  // size multiplier reached at death; typical 0.5–3
+  float gravity = 0.0f;       // fraction of gravity (9.81 m/s² down); typical 0–1
+  float coneAngle = 25.0f;    // emission cone around the forward axis (degrees)
+  float shapeRadius = 0.0f;   // particles start within this radius (m)
   ParticleSpace simulationSpace = ParticleSpace::World;
   AssetRef<Material> material;  // a "Particles" material; a soft dot when null
 
@@ -73,6 +77,7 @@ class ParticleEmitter : public Component {
     v("startSpeed", startSpeed);
     v("startSize", startSize);
     v("startColor", startColor);
+    v("birthColor", birthColor);
     v("endColor", endColor);
     v("sizeOverLife", sizeOverLife);
     v("gravity", gravity);
@@ -130,6 +135,7 @@ class ParticleEmitter : public Component {
   // What the mesh was last built from: it is built again only when the particles moved or
   // their look changed, so a paused game's particles keep one mesh (and its frame is kept).
   bool particlesChanged_ = true;
+  Color builtBirthColor_;
   Color builtEndColor_;
   float builtSizeOverLife_ = 0.0f;
   uint32_t rng_ = 0x9E3779B9u;  // its own stream: visual randomness must not shift game draws
