@@ -1,5 +1,5 @@
 // A rendered frame with twelve car-sized meshes of three materials each (body paint,
-// glass, trim) at 1280×720 offscreen, and the draw calls each car costs.
+// glass, trim; engine/testing/DenseBody.h) at 1280×720 offscreen, and the draw calls each car costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,32 +15,12 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/testing/DenseBody.h"
 #include "engine/testing/TestWorld.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/TestCar.h"
 
 namespace {
-
-// A car-sized body (4.4 × 1.4 × 1.9 m, ~3000 vertices) in three submeshes: glass above
-// the belt line, trim along the sills, paint elsewhere.
-std::shared_ptr<engine::Mesh> CarBody() {
-  auto shape = engine::Mesh::CreateSphere(0.5f, 64, 46);
-  std::vector<core::Vec3> v = shape->vertices();
-  for (auto& p : v) p *= core::Vec3(1.9f, 1.4f, 4.4f);
-  auto car = std::make_shared<engine::Mesh>("Car");
-  car->SetVertices(v);
-  car->SetNormals(shape->normals());
-  car->SetUv(shape->uv());
-  std::vector<uint32_t> parts[3];
-  const auto& tri = shape->indices();
-  for (size_t i = 0; i + 2 < tri.size(); i += 3) {
-    const float y = (v[tri[i]].y + v[tri[i + 1]].y + v[tri[i + 2]].y) / 3.0f;
-    const int part = y > 0.3f ? 1 : y < -0.45f ? 2 : 0;
-    parts[part].insert(parts[part].end(), {tri[i], tri[i + 1], tri[i + 2]});
-  }
-  for (int k = 0; k < 3; ++k) car->SetTriangles(parts[k], k);
-  return car;
-}
 
 // A 1280×720 offscreen device at the medium quality level, or null (the benchmark skipped).
 std::unique_ptr<engine::GraphicsDevice> OffscreenDevice(benchmark::State& state) {
@@ -88,7 +68,7 @@ void Render_Frame_Cars(benchmark::State& state) {
   engine::TestWorld world;
   engine::Entity& cam = Stage(world);
 
-  auto body = CarBody();
+  auto body = engine::testing::DenseCarBody();
   auto paint = std::make_shared<engine::Material>("Standard");
   paint->SetColor("_Color0", {0.8f, 0.1f, 0.1f, 1});
   auto glass = std::make_shared<engine::Material>("Transparent/Diffuse");

@@ -11,6 +11,8 @@ find_package(fmt REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(CLI11 REQUIRED)
+# Detail levels of dense meshes (the render module).
+find_package(meshoptimizer REQUIRED)
 # Bullet's own CMake config is broken on Debian 12; its pkg-config file is right.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)

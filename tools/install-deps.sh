@@ -9,6 +9,7 @@ packages=(
   libfreetype-dev fonts-wqy-microhei libstb-dev libopenal-dev libopenal1
   libsqlite3-dev sqlite3 nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libcpp-httplib-dev libfmt-dev libcli11-dev
+  libmeshoptimizer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

@@ -569,9 +569,16 @@ GLMesh& GLDevice::Upload(const Mesh& constMesh) {
   if (mesh.indicesChanged() || m.indexBytes == 0) {
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    m.indexBytes = std::max<size_t>(mesh.indices().size() * sizeof(uint32_t), 4);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indexBytes),
-                 mesh.indices().empty() ? nullptr : mesh.indices().data(), GL_STATIC_DRAW);
+    // The detail levels' triangles follow the mesh's own in the one index buffer.
+    const size_t own = mesh.indices().size() * sizeof(uint32_t);
+    const size_t detail = mesh.detailIndices().size() * sizeof(uint32_t);
+    m.indexBytes = std::max<size_t>(own + detail, 4);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indexBytes), nullptr, GL_STATIC_DRAW);
+    if (own > 0) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(own), mesh.indices().data());
+    if (detail > 0) {
+      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(own), static_cast<GLsizeiptr>(detail),
+                      mesh.detailIndices().data());
+    }
     uploaded += m.indexBytes;
   }
   if (uploaded > 0) {
@@ -772,11 +779,23 @@ void GLDevice::SetMaterial(Program& p, const Material& m) {
   }
 }
 
+// The detail level an item asks for, when its mesh has it; null draws the full mesh.
+const DetailLevel* DetailOf(const DrawItem& item) {
+  const std::vector<DetailLevel>& levels = item.mesh->detailLevels();
+  if (item.detail < 0 || static_cast<size_t>(item.detail) >= levels.size()) return nullptr;
+  const DetailLevel& level = levels[static_cast<size_t>(item.detail)];
+  if (item.subMesh >= static_cast<int>(level.subMeshes.size())) return nullptr;
+  return &level;
+}
+
 void GLDevice::DrawItemNow(const FrameData& frame, const DrawItem& item, const core::Mat4& view, const core::Mat4& proj,
                            const core::Vec3& eye) {
   if (item.mesh == nullptr || item.material == nullptr || item.mesh->vertexCount() == 0) return;
   if (item.subMesh < 0 || item.subMesh >= item.mesh->subMeshCount()) return;
-  const uint32_t count = item.mesh->drawIndexCount(item.subMesh);
+  const DetailLevel* level = DetailOf(item);
+  const SubMesh& sub =
+      level != nullptr ? level->subMeshes[static_cast<size_t>(item.subMesh)] : item.mesh->subMesh(item.subMesh);
+  const uint32_t count = level != nullptr ? sub.indexCount : item.mesh->drawIndexCount(item.subMesh);
   if (count == 0) return;
   const bool skinned = item.bones != nullptr && item.boneCount > 0;
   Program& p = ProgramFor(item.material->shader(), skinned, false, FeaturesFor(*item.material));
@@ -794,7 +813,6 @@ void GLDevice::DrawItemNow(const FrameData& frame, const DrawItem& item, const c
   }
   GLMesh& m = Upload(*item.mesh);
   glBindVertexArray(m.vao);
-  const SubMesh& sub = item.mesh->subMesh(item.subMesh);
   // A shell that may be seen from inside (a car body round the driver's eye) draws both sides.
   const bool bothSides = item.material->GetFloat("_TwoSided") > 0.5f && glIsEnabled(GL_CULL_FACE);
   if (bothSides) glDisable(GL_CULL_FACE);
@@ -837,7 +855,11 @@ void GLDevice::RenderShadows(const FrameData& frame) {
     GLMesh& m = Upload(*item.mesh);
     glBindVertexArray(m.vao);
     // Depth needs no materials: the whole mesh goes in one call.
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
+    const DetailLevel* level = DetailOf(item);
+    const SubMesh whole =
+        level != nullptr ? level->whole : SubMesh{0, static_cast<uint32_t>(item.mesh->indices().size())};
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(whole.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<size_t>(whole.indexStart) * sizeof(uint32_t)));
     ++stats_.shadowDrawCalls;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);

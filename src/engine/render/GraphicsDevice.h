@@ -58,6 +58,7 @@ struct DrawItem {
   bool receiveShadows = true;
   float depth = 0.0f;   // view distance, for back-to-front sorting of see-through items
   float radius = 0.0f;  // bounding radius round that distance, for near-to-far sorting of opaque items
+  int detail = -1;      // the mesh's detail level to draw, -1 = the full mesh
 };
 
 struct CameraPass {

@@ -23,7 +23,23 @@ Mesh::Mesh(const Mesh& other)
       indices_(other.indices_),
       subMeshes_(other.subMeshes_),
       drawCounts_(other.drawCounts_),
-      bounds_(other.bounds_) {}
+      bounds_(other.bounds_),
+      detailLevels_(other.detailLevels_),
+      detailIndices_(other.detailIndices_),
+      detailTried_(other.detailTried_) {}
+
+void Mesh::SetDetailLevels(std::vector<DetailLevel> levels, std::vector<uint32_t> indices) {
+  detailLevels_ = std::move(levels);
+  detailIndices_ = std::move(indices);
+  detailTried_ = true;
+  indicesChanged_ = true;
+}
+
+void Mesh::DropDetailLevels() {
+  if (!detailTried_) return;
+  detailLevels_.clear();
+  detailIndices_.clear();
+}
 
 void Mesh::MarkLayoutChanged() {
   ++contentVersion_;
@@ -52,6 +68,7 @@ void Mesh::SetVertices(std::span<const core::Vec3> positions) {
   const bool resized = static_cast<int>(positions.size()) != vertexCount();
   positions_.assign(positions.begin(), positions.end());
   if (resized) {
+    DropDetailLevels();
     // Streams of the old size no longer describe these vertices.
     const size_t n = positions_.size();
     auto fit = [n](auto& stream) {
@@ -123,6 +140,7 @@ void Mesh::SetSubMeshCount(int count) {
   }
   while (subMeshCount() < count) subMeshes_.push_back({static_cast<uint32_t>(indices_.size()), 0});
   drawCounts_.resize(subMeshes_.size(), -1);
+  DropDetailLevels();
   indicesChanged_ = true;
   ++contentVersion_;
 }
@@ -148,6 +166,7 @@ void Mesh::SetTriangles(std::span<const uint32_t> triangles, int subMesh) {
   for (size_t i = static_cast<size_t>(subMesh) + 1; i < subMeshes_.size(); ++i) {
     subMeshes_[i].indexStart = static_cast<uint32_t>(subMeshes_[i].indexStart + delta);
   }
+  DropDetailLevels();
   indicesChanged_ = true;
   ++contentVersion_;
 }
@@ -162,6 +181,8 @@ void Mesh::SetDrawIndexCount(int subMesh, int count) {
   if (subMesh < 0 || subMesh >= subMeshCount()) return;
   if (drawCounts_[static_cast<size_t>(subMesh)] == count) return;
   drawCounts_[static_cast<size_t>(subMesh)] = count;
+  detailTried_ = true;  // a partly drawn pool: its coarser triangles would not match the count
+  DropDetailLevels();
   ++contentVersion_;
 }
 

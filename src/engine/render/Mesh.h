@@ -34,6 +34,14 @@ struct SubMesh {
   uint32_t indexCount = 0;
 };
 
+// A coarser version of a mesh's surface for far views: fewer triangles over the same
+// vertices, so a dent or any rewrite of the vertices carries over to it (see MeshDetail.h).
+struct DetailLevel {
+  float error = 0.0f;              // farthest the coarser surface strays from the full one (m, mesh space)
+  SubMesh whole;                   // every submesh's triangles one after another (shadow casting)
+  std::vector<SubMesh> subMeshes;  // one range per submesh
+};
+
 // Which vertex streams changed since the last upload (bit per stream).
 enum MeshStream : unsigned {
   kStreamPositions = 1u << 0,
@@ -101,6 +109,15 @@ class Mesh {
   void SetDrawIndexCount(int subMesh, int count);
   uint32_t drawIndexCount(int subMesh) const;
 
+  // Detail levels, finest first; their index ranges point into the graphics index buffer
+  // after the mesh's own indices (detailIndices() follow indices() there).
+  const std::vector<DetailLevel>& detailLevels() const { return detailLevels_; }
+  const std::vector<uint32_t>& detailIndices() const { return detailIndices_; }
+  void SetDetailLevels(std::vector<DetailLevel> levels, std::vector<uint32_t> indices);
+  // Whether detail levels may still be made: not once they were tried, nor for a mesh whose
+  // triangles were rewritten after (a pooled or rebuilt mesh stays in full).
+  bool detailOpen() const { return !detailTried_; }
+
   void RecalculateNormals();
   void RecalculateTangents();
   void RecalculateBounds();
@@ -131,6 +148,7 @@ class Mesh {
 
  private:
   void MarkLayoutChanged();
+  void DropDetailLevels();
   template <class T>
   void AssignStream(std::vector<T>& stream, std::span<const T> values, unsigned bit);
 
@@ -147,6 +165,9 @@ class Mesh {
   std::vector<SubMesh> subMeshes_;
   std::vector<int> drawCounts_;
   Bounds bounds_;
+  std::vector<DetailLevel> detailLevels_;
+  std::vector<uint32_t> detailIndices_;
+  bool detailTried_ = false;
 
   unsigned dirtyStreams_ = 0;
   int dirtyFirst_ = 0;

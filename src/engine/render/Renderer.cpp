@@ -10,6 +10,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshDetail.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/Screen.h"
@@ -55,11 +56,22 @@ struct Sphere {
   float radius;
 };
 
+float LargestScale(const core::Mat4& model) {
+  return std::max(
+      {glm::length(core::Vec3(model[0])), glm::length(core::Vec3(model[1])), glm::length(core::Vec3(model[2]))});
+}
+
 Sphere WorldSphere(const Bounds& b, const core::Mat4& model) {
   const core::Vec3 c = core::Vec3(model * core::Vec4(b.center, 1.0f));
-  const float scale = std::max(
-      {glm::length(core::Vec3(model[0])), glm::length(core::Vec3(model[1])), glm::length(core::Vec3(model[2]))});
-  return {c, glm::length(b.extents) * scale};
+  return {c, glm::length(b.extents) * LargestScale(model)};
+}
+
+// The detail level a mesh renderer's mesh draws at, `pixelsPerMetre` being what one metre
+// at the mesh's nearest point spans in the image (or shadow map).
+int DetailFor(bool use, Mesh& mesh, const core::Mat4& model, float pixelsPerMetre) {
+  if (!use) return -1;
+  EnsureDetailLevels(mesh);
+  return mesh.detailLevels().empty() ? -1 : ChooseDetailLevel(mesh, LargestScale(model), pixelsPerMetre);
 }
 
 core::Mat4 PlacementMatrix(const Transform& t) { return t.localToWorld(); }
@@ -114,6 +126,7 @@ void AddItem(Digest& d, const DrawItem& item) {
     d.Bytes(item.bones, sizeof(core::Mat4) * static_cast<size_t>(item.boneCount));
   d.Add(item.receiveShadows);
   d.Add(item.depth);
+  d.Add(item.detail);
 }
 
 // Everything the device draws before the UI: the passes, their lights, fog and shadows.
@@ -262,6 +275,7 @@ void Renderer::BuildShadows(const Camera& camera) {
     item.mesh = r->mesh.get();
     item.subMesh = -1;
     item.model = model;
+    item.detail = DetailFor(useDetailLevels, *r->mesh, model, 1.0f / texel);  // the map has no perspective
     frame_.shadowCasters.push_back(item);
   }
   for (SkinnedMeshRenderer* r : skinned_) {
@@ -291,8 +305,16 @@ void Renderer::BuildPass(const Camera& camera, CameraPass& p, int width, int hei
   p.clearDepth = camera.clearFlags != CameraClear::Nothing;
   p.background = camera.clearFlags == CameraClear::Sky ? settings.skyColor : camera.backgroundColor;
   const Frustum frustum(p.projection * p.view);
+  // Pixels one metre spans at distance 1 (perspective) or anywhere (orthographic), in the
+  // scene image the pass draws into.
+  const QualityLevel& q = frame_.quality;
+  const float imageHeight = camera.rect.w * static_cast<float>(height) * (q.msaa > 1 ? 1.0f : q.resolutionScale);
+  const float pixelsPerMetre = 0.5f * p.projection[1][1] * imageHeight;
+  auto pixelsPerMetreAt = [&](float distance) {
+    return camera.orthographic ? pixelsPerMetre : pixelsPerMetre / std::max(distance, camera.nearClip);
+  };
   auto add = [&](const Mesh* mesh, const std::vector<AssetRef<Material>>& materials, const core::Mat4& model,
-                 const core::Mat4* bones, int boneCount, bool receive, float depth, float radius) {
+                 const core::Mat4* bones, int boneCount, bool receive, float depth, float radius, int detail) {
     const int subs = mesh->subMeshCount();
     for (int i = 0; i < subs; ++i) {
       const size_t slot = std::min(static_cast<size_t>(i), materials.size() - 1);
@@ -308,6 +330,7 @@ void Renderer::BuildPass(const Camera& camera, CameraPass& p, int width, int hei
       item.receiveShadows = receive;
       item.depth = depth;
       item.radius = radius;
+      item.detail = detail;
       (m->transparent() ? p.transparent : p.opaque).push_back(item);
     }
   };
@@ -316,14 +339,16 @@ void Renderer::BuildPass(const Camera& camera, CameraPass& p, int width, int hei
     const core::Mat4 model = PlacementMatrix(r->transform());
     const Sphere s = WorldSphere(r->mesh->bounds(), model);
     if (!frustum.Sees(s.center, s.radius)) continue;
-    add(r->mesh.get(), r->materials, model, nullptr, 0, r->receiveShadows, glm::distance(s.center, p.eye), s.radius);
+    const float distance = glm::distance(s.center, p.eye);
+    const int detail = DetailFor(useDetailLevels, *r->mesh, model, pixelsPerMetreAt(distance - s.radius));
+    add(r->mesh.get(), r->materials, model, nullptr, 0, r->receiveShadows, distance, s.radius, detail);
   }
   for (SkinnedMeshRenderer* r : skinned_) {
     if (!r->mesh || r->materials.empty() || !OnLayer(camera.cullingMask, r->entity())) continue;
     const int bones = r->UpdateSkin();
     if (bones == 0) continue;
     add(r->mesh.get(), r->materials, core::Mat4(1.0f), r->skin().data(), bones, r->receiveShadows,
-        glm::distance(r->transform().position(), p.eye), glm::length(r->mesh->bounds().extents));
+        glm::distance(r->transform().position(), p.eye), glm::length(r->mesh->bounds().extents), -1);
   }
   for (ParticleEmitter* e : particles_) {
     const Mesh* mesh = e->particleCount() > 0 ? e->BuildMesh() : nullptr;

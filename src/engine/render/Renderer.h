@@ -61,6 +61,8 @@ class Renderer final : public SceneSystem {
   // Off: scene frames build nothing and draw nothing; only RenderAt draws (a headless run
   // that saves one screenshot, or none at all, has no other use for a frame's picture).
   bool drawEveryFrame = true;
+  // Off: every mesh draws in full however far it is (for comparing pictures).
+  bool useDetailLevels = true;
   // The device to draw with; the active one when not set.
   void SetDevice(GraphicsDevice* device) { device_ = device; }
   GraphicsDevice* device() const;

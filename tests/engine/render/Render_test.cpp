@@ -11,6 +11,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/testing/DenseBody.h"
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"
@@ -401,4 +402,60 @@ TEST(RenderAssets, MeshAndMaterialLoadFromTheirFiles) {
   EXPECT_FLOAT_EQ(mat->GetFloat("_Glossiness"), 0.25f);
   engine::Resources::UnloadAll();
   engine::Resources::SetRoot({});
+}
+
+// Dense car-sized bodies far off draw with a fraction of their triangles, in the picture and
+// in the shadow map, and the picture stays as it was; up close they draw in full.
+TEST_F(OffscreenTest, FarDenseBodiesDrawFewerTrianglesAndLookTheSame) {
+  device.reset();
+  device = engine::CreateGraphics(engine::GraphicsBackend::Offscreen, 640, 360);
+  ASSERT_EQ(device->backend(), engine::GraphicsBackend::Offscreen);
+  engine::Camera& cam = AddCamera({0, 12, -22}, {0, 0, 4});
+  cam.clearFlags = engine::CameraClear::Sky;
+  AddSun({-0.3f, -1.0f, 0.5f});
+  AddMesh(engine::Mesh::CreatePlane(200.0f, 4), Lit({0.5f, 0.6f, 0.4f})).castShadows = false;
+  auto body = engine::testing::DenseCarBody();
+  auto paint = Lit({0.8f, 0.1f, 0.1f});
+  paint->SetFloat("_Glossiness", 0.6f);
+  std::vector<engine::MeshRenderer*> bodies;
+  for (int i = 0; i < 8; ++i) {
+    bodies.push_back(
+        &AddMesh(body, paint, {static_cast<float>(i % 4) * 5.0f - 7.5f, 0.7f, static_cast<float>(i / 4) * 7.0f}));
+  }
+  auto& renderer = world.scene().GetOrAddSystem<engine::Renderer>();
+
+  auto drawBoth = [&](long long& coarseTriangles, long long& fullTriangles, int& differing, double& meanDiff) {
+    renderer.useDetailLevels = true;
+    Draw();
+    coarseTriangles = device->stats().triangles;
+    const std::vector<uint8_t> coarse = image.rgba;
+    renderer.useDetailLevels = false;
+    Draw();
+    fullTriangles = device->stats().triangles;
+    differing = 0;
+    double sum = 0.0;
+    for (size_t i = 0; i + 3 < coarse.size(); i += 4) {
+      int worst = 0;
+      for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(coarse[i + c] - image.rgba[i + c]));
+      differing += worst > 24 ? 1 : 0;
+      sum += worst;
+    }
+    meanDiff = sum / static_cast<double>(coarse.size() / 4);
+  };
+
+  long long coarse = 0, full = 0;
+  int differing = 0;
+  double meanDiff = 0.0;
+  drawBoth(coarse, full, differing, meanDiff);
+  EXPECT_LT(coarse * 2, full) << "the far bodies should draw under half their triangles";
+  EXPECT_LT(differing, 640 * 360 / 1000) << "pixels visibly changed";
+  EXPECT_LT(meanDiff, 0.5);
+
+  // A body filling the view, its nose a metre off, is drawn in full.
+  for (size_t i = 1; i < bodies.size(); ++i) bodies[i]->SetEnabled(false);
+  const core::Vec3 near = bodies[0]->transform().position();
+  cam.transform().SetPosition(near + core::Vec3(0, 0.5f, -3.2f));
+  cam.transform().LookAt(near);
+  drawBoth(coarse, full, differing, meanDiff);
+  EXPECT_EQ(coarse, full);
 }
