@@ -421,22 +421,25 @@ enum ShaderFeature : unsigned {
   kPaint = 1u << 3,
   kDecal = 1u << 4,
   kDamage = 1u << 5,
+  kMainTexture = 1u << 6,
 };
 constexpr std::pair<ShaderFeature, const char*> kFeatureDefines[] = {
-    {kShadows, "SHADOWS"}, {kFog, "FOG"},     {kPointLights, "POINT_LIGHTS"},
-    {kPaint, "PAINT"},     {kDecal, "DECAL"}, {kDamage, "DAMAGE"},
+    {kShadows, "SHADOWS"}, {kFog, "FOG"},       {kPointLights, "POINT_LIGHTS"}, {kPaint, "PAINT"},
+    {kDecal, "DECAL"},     {kDamage, "DAMAGE"}, {kMainTexture, "MAIN_TEXTURE"},
 };
 
 // What a material's shader draws with this frame; only the parts that shader has count.
 unsigned GLDevice::FeaturesFor(const Material& m) const {
+  // Without a texture of its own a material is drawn as if with plain white: no fetch at all.
+  const unsigned texture = m.GetTexture("_MainTex") ? kMainTexture : 0u;
   switch (m.shader()) {
     case ShaderKind::UI: return 0;
-    case ShaderKind::Unlit:
     case ShaderKind::Particles: return frameFeatures_ & kFog;
-    case ShaderKind::TransparentDiffuse: return frameFeatures_ | (m.GetTexture("_DecalTex2") ? kDecal : 0u);
+    case ShaderKind::Unlit: return (frameFeatures_ & kFog) | texture;
+    case ShaderKind::TransparentDiffuse: return frameFeatures_ | texture | (m.GetTexture("_DecalTex2") ? kDecal : 0u);
     case ShaderKind::Standard: break;
   }
-  unsigned f = frameFeatures_;
+  unsigned f = frameFeatures_ | texture;
   if (m.HasProperty("_Color0")) f |= kPaint;
   if (m.GetTexture("_DecalTex2")) f |= kDecal;
   if (m.GetFloat("_Damage", 0.0f) > 0.0f) f |= kDamage;

@@ -459,3 +459,41 @@ TEST_F(OffscreenTest, FarDenseBodiesDrawFewerTrianglesAndLookTheSame) {
   drawBoth(coarse, full, differing, meanDiff);
   EXPECT_EQ(coarse, full);
 }
+
+// A material draws its own texture in every shader that has one, and plain colour without.
+TEST_F(OffscreenTest, TexturedAndPlainMaterialsOfEachShaderDrawAsTheyShould) {
+  world.scene().GetOrAddSystem<engine::Renderer>().settings.ambientLight = engine::Color(0.0f, 0.0f, 0.0f);
+  AddCamera({0, 0, -2}, {0, 0, 0});
+  AddSun({0, 0, 1});
+  auto halves = std::make_shared<engine::Texture>(2, 1);
+  halves->filter = engine::TextureFilter::Point;
+  halves->SetPixel(0, 0, {1, 0, 0, 1});
+  halves->SetPixel(1, 0, {0, 0, 1, 1});
+  halves->Apply();
+  auto& quad = AddMesh(engine::Mesh::CreateQuad(2.0f), Lit({1, 1, 1}));
+  struct Case {
+    const char* shader;
+    bool textured;
+    Rgb left, right;
+  };
+  const Case cases[] = {
+      {"Standard", true, {255, 0, 0}, {0, 0, 255}},
+      {"Standard", false, {255, 255, 255}, {255, 255, 255}},
+      {"Unlit", true, {255, 0, 0}, {0, 0, 255}},
+      {"Unlit", false, {255, 255, 255}, {255, 255, 255}},
+      {"Transparent/Diffuse", true, {255, 0, 0}, {0, 0, 255}},
+      {"Transparent/Diffuse", false, {255, 255, 255}, {255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.shader << (c.textured ? " textured" : " plain"));
+    auto m = std::make_shared<engine::Material>(c.shader);
+    m->SetColor({1, 1, 1, 1});
+    m->SetFloat("_Glossiness", 0.0f);
+    if (c.textured) m->SetMainTexture(halves);
+    quad.SetMaterial(m);
+    Draw();
+    // The quad faces the camera: its texture's left column shows on the screen's left.
+    ExpectNear(Pixel(image.width / 4, image.height / 2), c.left, 6, "left half");
+    ExpectNear(Pixel(image.width * 3 / 4, image.height / 2), c.right, 6, "right half");
+  }
+}
