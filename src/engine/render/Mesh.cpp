@@ -26,6 +26,7 @@ Mesh::Mesh(const Mesh& other)
       bounds_(other.bounds_),
       detailLevels_(other.detailLevels_),
       detailIndices_(other.detailIndices_),
+      detailAllowed_(other.detailAllowed_),
       detailTried_(other.detailTried_) {}
 
 void Mesh::SetDetailLevels(std::vector<DetailLevel> levels, std::vector<uint32_t> indices) {

@@ -114,9 +114,12 @@ class Mesh {
   const std::vector<DetailLevel>& detailLevels() const { return detailLevels_; }
   const std::vector<uint32_t>& detailIndices() const { return detailIndices_; }
   void SetDetailLevels(std::vector<DetailLevel> levels, std::vector<uint32_t> indices);
-  // Whether detail levels may still be made: not once they were tried, nor for a mesh whose
-  // triangles were rewritten after (a pooled or rebuilt mesh stays in full).
-  bool detailOpen() const { return !detailTried_; }
+  // Only a mesh that keeps its shape may have them: a mesh built in code may be filled in
+  // later (skid marks start as zeros), so it says so; authored meshes do when loaded.
+  void AllowDetailLevels() { detailAllowed_ = true; }
+  // Whether detail levels may still be made: allowed, not tried yet, and not given up on
+  // because the triangles were rewritten after (a pooled or rebuilt mesh stays in full).
+  bool detailOpen() const { return detailAllowed_ && !detailTried_; }
 
   void RecalculateNormals();
   void RecalculateTangents();
@@ -167,6 +170,7 @@ class Mesh {
   Bounds bounds_;
   std::vector<DetailLevel> detailLevels_;
   std::vector<uint32_t> detailIndices_;
+  bool detailAllowed_ = false;
   bool detailTried_ = false;
 
   unsigned dirtyStreams_ = 0;

@@ -79,6 +79,8 @@ std::shared_ptr<Mesh> AssetLoader<Mesh>::Load(const std::filesystem::path& file,
     mesh->RecalculateNormals();
   }
   mesh->RecalculateTangents();
+  // An authored shape keeps its form (dents move it a little): far views may draw it coarser.
+  mesh->AllowDetailLevels();
   return mesh;
 }
 

@@ -25,6 +25,7 @@ inline std::shared_ptr<Mesh> DenseCarBody() {
     parts[part].insert(parts[part].end(), {tri[i], tri[i + 1], tri[i + 2]});
   }
   for (int k = 0; k < 3; ++k) car->SetTriangles(parts[k], k);
+  car->AllowDetailLevels();  // as a car body loaded from its file
   return car;
 }
 

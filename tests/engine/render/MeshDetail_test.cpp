@@ -72,11 +72,21 @@ TEST(MeshDetail, LevelsHaveFewerTrianglesMoreStrayAndTheSameBorders) {
   EXPECT_EQ(engine::ChooseDetailLevel(*body, 2.0f, pixelsPerMetre), -1) << "a mesh scaled up strays more";
 }
 
-TEST(MeshDetail, SmallAndRewrittenMeshesStayInFullAndCopiesKeepTheirLevels) {
+TEST(MeshDetail, SmallFilledInAndRewrittenMeshesStayInFullAndCopiesKeepTheirLevels) {
   auto cube = engine::Mesh::CreateCube(1.0f);
+  cube->AllowDetailLevels();
   engine::EnsureDetailLevels(*cube);
   EXPECT_TRUE(cube->detailLevels().empty());
   EXPECT_FALSE(cube->detailOpen());
+
+  // A dense mesh made in code and filled in later (skid marks start as zeros) has none.
+  auto marks = std::make_shared<engine::Mesh>("Marks");
+  marks->SetVertices(std::vector<core::Vec3>(4100, core::Vec3(0.0f)));
+  std::vector<uint32_t> quads;
+  for (uint32_t b = 0; b + 3 < 4100; b += 4) quads.insert(quads.end(), {b, b + 2, b + 1, b + 2, b + 3, b + 1});
+  marks->SetTriangles(quads);
+  engine::EnsureDetailLevels(*marks);
+  EXPECT_TRUE(marks->detailLevels().empty());
 
   auto body = engine::testing::DenseCarBody();
   engine::EnsureDetailLevels(*body);
