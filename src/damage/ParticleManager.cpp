@@ -5,6 +5,7 @@
 #include "data/CarEffects.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Material.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 
@@ -26,16 +27,28 @@ struct PoolSpec {
   float opacity;        // at birth, fading to none: smoke stays smoke whatever colour it is given
   float sizeOverLife;
   float gravity;
+  bool lit;  // smoke takes the scene's light and shade; flames shine by themselves
 };
 
 // Exhaust, flame, tyre smoke, wreck smoke, fire: the kinds the cars emit through.
 constexpr PoolSpec kPools[] = {
-    {"Exhaust", 30.0f, 1.0f, 1.0f, 0.3f, {0.6f, 0.6f, 0.6f, 1.0f}, 0.35f, 3.0f, -0.05f},
-    {"Flame", 40.0f, 0.15f, 2.0f, 0.25f, {1.0f, 0.45f, 0.1f, 1.0f}, 1.0f, 0.5f, 0.0f},
-    {"Skid", 25.0f, 1.5f, 1.0f, 0.8f, {0.85f, 0.85f, 0.85f, 1.0f}, 0.3f, 3.0f, -0.02f},
-    {"Smoke", 15.0f, 3.0f, 1.5f, 1.5f, {0.15f, 0.15f, 0.15f, 1.0f}, 0.6f, 3.0f, -0.1f},
-    {"Fire", 25.0f, 0.8f, 1.5f, 1.0f, {1.0f, 0.5f, 0.1f, 1.0f}, 1.0f, 0.4f, -0.2f},
+    {"Exhaust", 30.0f, 1.0f, 1.0f, 0.3f, {0.6f, 0.6f, 0.6f, 1.0f}, 0.35f, 3.0f, -0.05f, true},
+    {"Flame", 40.0f, 0.15f, 2.0f, 0.25f, {1.0f, 0.45f, 0.1f, 1.0f}, 1.0f, 0.5f, 0.0f, false},
+    {"Skid", 25.0f, 1.5f, 1.0f, 0.8f, {0.85f, 0.85f, 0.85f, 1.0f}, 0.3f, 3.0f, -0.02f, true},
+    {"Smoke", 15.0f, 3.0f, 1.5f, 1.5f, {0.15f, 0.15f, 0.15f, 1.0f}, 0.6f, 3.0f, -0.1f, true},
+    {"Fire", 25.0f, 0.8f, 1.5f, 1.0f, {1.0f, 0.5f, 0.1f, 1.0f}, 1.0f, 0.4f, -0.2f, false},
 };
+
+// One material for every smoke kind: the default soft dot, lit.
+std::shared_ptr<engine::Material> LitSmoke() {
+  static const std::shared_ptr<engine::Material> m = [] {
+    auto smoke = std::make_shared<engine::Material>("Particles");
+    smoke->name = "LitSmoke";
+    smoke->SetFloat("_Lit", 1.0f);
+    return smoke;
+  }();
+  return m;
+}
 
 }  // namespace
 
@@ -83,6 +96,7 @@ ParticleManager& ParticleManager::CreateDefault(engine::Scene& scene) {
     em.gravity = spec.gravity;
     em.playOnStart = false;  // particles only come from the virtual emitters
     em.simulationSpace = engine::ParticleSpace::World;
+    if (spec.lit) em.material = engine::AssetRef<engine::Material>("", LitSmoke());
     pm.particleSystems.push_back(&em);
   }
   return pm;

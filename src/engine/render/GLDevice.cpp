@@ -422,10 +422,11 @@ enum ShaderFeature : unsigned {
   kDecal = 1u << 4,
   kDamage = 1u << 5,
   kMainTexture = 1u << 6,
+  kLit = 1u << 7,
 };
 constexpr std::pair<ShaderFeature, const char*> kFeatureDefines[] = {
     {kShadows, "SHADOWS"}, {kFog, "FOG"},       {kPointLights, "POINT_LIGHTS"}, {kPaint, "PAINT"},
-    {kDecal, "DECAL"},     {kDamage, "DAMAGE"}, {kMainTexture, "MAIN_TEXTURE"},
+    {kDecal, "DECAL"},     {kDamage, "DAMAGE"}, {kMainTexture, "MAIN_TEXTURE"}, {kLit, "LIT"},
 };
 
 // What a material's shader draws with this frame; only the parts that shader has count.
@@ -434,7 +435,9 @@ unsigned GLDevice::FeaturesFor(const Material& m) const {
   const unsigned texture = m.GetTexture("_MainTex") ? kMainTexture : 0u;
   switch (m.shader()) {
     case ShaderKind::UI: return 0;
-    case ShaderKind::Particles: return frameFeatures_ & kFog;
+    case ShaderKind::Particles:
+      // A lit particle material ("_Lit" 1: smoke) takes the scene's light and shadows.
+      return m.GetFloat("_Lit") > 0.5f ? (frameFeatures_ & (kFog | kShadows)) | kLit : frameFeatures_ & kFog;
     case ShaderKind::Unlit: return (frameFeatures_ & kFog) | texture;
     case ShaderKind::TransparentDiffuse: return frameFeatures_ | texture | (m.GetTexture("_DecalTex2") ? kDecal : 0u);
     case ShaderKind::Standard: break;
