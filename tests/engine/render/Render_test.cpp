@@ -404,6 +404,43 @@ TEST(RenderAssets, MeshAndMaterialLoadFromTheirFiles) {
   engine::Resources::SetRoot({});
 }
 
+// Every shipped mesh reads the same through the quick mesh reader and through the general
+// JSON one (taken for any file with a key the quick one does not know).
+TEST(RenderAssets, ShippedMeshesReadTheSameByEitherReader) {
+  namespace fs = std::filesystem;
+  const fs::path shipped = engine::Resources::Root() / "Meshes";
+  const fs::path root = fs::path(::testing::TempDir()) / "varokett_mesh_readers";
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(shipped)) {
+    const std::string file = entry.path().filename().string();
+    if (!entry.is_regular_file() || !file.ends_with(".mesh.json")) continue;
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::create_directories(root / "Meshes");
+    std::ofstream(root / "Meshes/Quick.mesh.json") << text;
+    std::ofstream(root / "Meshes/General.mesh.json") << "{\"comment\": \"the general reader\", " << text.substr(1);
+    engine::Resources::SetRoot(root);
+    core::LogCapture log;
+    auto quick = engine::Resources::Load<engine::Mesh>("Meshes/Quick");
+    auto general = engine::Resources::Load<engine::Mesh>("Meshes/General");
+    engine::Resources::UnloadAll();
+    engine::Resources::SetRoot({});
+    ASSERT_TRUE(quick);
+    ASSERT_TRUE(general);
+    EXPECT_GT(quick->vertexCount(), 0);
+    EXPECT_EQ(quick->vertices(), general->vertices());
+    EXPECT_EQ(quick->normals(), general->normals());
+    EXPECT_EQ(quick->uv(), general->uv());
+    EXPECT_EQ(quick->colors().size(), general->colors().size());
+    EXPECT_EQ(quick->indices(), general->indices());
+    EXPECT_EQ(quick->subMeshCount(), general->subMeshCount());
+    EXPECT_TRUE(log.Lines().empty());
+    ++files;
+  }
+  EXPECT_GT(files, 10) << "the shipped meshes were not found";
+}
+
 // Dense car-sized bodies far off draw with a fraction of their triangles, in the picture and
 // in the shadow map, and the picture stays as it was; up close they draw in full.
 TEST_F(OffscreenTest, FarDenseBodiesDrawFewerTrianglesAndLookTheSame) {
