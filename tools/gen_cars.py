@@ -414,11 +414,14 @@ def chassis_mesh(level):
 
 # ---------------------------------------------------------------- content tables
 
-# Paint list: colour 0 is every car's default.
+# Paint list: colour 0 is every car's default and the fixed colour of tyre smoke, so it is a
+# pale silver (smoke in a strong paint reads as a smear on the road). Red, once first, is last:
+# saved choices are indices, so the others keep their places.
 COLORS = [
-    ((0.86, 0.12, 0.10), 0), ((0.95, 0.95, 0.95), 0), ((0.06, 0.06, 0.07), 0), ((0.12, 0.30, 0.80), 300),
+    ((0.82, 0.83, 0.85), 0), ((0.95, 0.95, 0.95), 0), ((0.06, 0.06, 0.07), 0), ((0.12, 0.30, 0.80), 300),
     ((0.95, 0.78, 0.10), 300), ((0.10, 0.55, 0.25), 300), ((0.60, 0.62, 0.65), 500), ((0.96, 0.46, 0.06), 500),
     ((0.45, 0.12, 0.60), 800), ((0.05, 0.65, 0.75), 800), ((0.55, 0.05, 0.12), 1000), ((0.80, 0.70, 0.50), 1000),
+    ((0.86, 0.12, 0.10), 0),
 ]
 
 WHEELS = [

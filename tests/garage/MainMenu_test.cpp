@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/Calendar.h"
+#include "data/CarCustomization.h"
 #include "data/Cars.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
@@ -197,7 +198,8 @@ TEST_F(MainMenuTest, ColoursAreBoughtForEveryCarAndPaintThePartChosen) {
   Videos(false);
   auto* colors = Screen<game::UICustomizationColors>();
   OpenCustomization(&colors->entity());
-  ASSERT_EQ(colors->elements.size(), 12u);
+  const size_t paints = game::CarCustomization::I()->colors.size();
+  ASSERT_EQ(colors->elements.size(), paints);
   const int id = Shown()->saveID;
   colors->Choose(3);
   EXPECT_TRUE(colors->unlockPanel->activeSelf());
@@ -211,8 +213,8 @@ TEST_F(MainMenuTest, ColoursAreBoughtForEveryCarAndPaintThePartChosen) {
   // The windows: the frame moves to the car's saved window colour.
   colors->SetColorablePart(colors->colorables[2].get());
   const int windows = Shown()->GetWindowColorIndex();
-  for (int i = 0; i < 12; ++i)
-    EXPECT_EQ(colors->elements[static_cast<size_t>(i)]->borderSelected->activeSelf(), i == windows) << i;
+  for (size_t i = 0; i < paints; ++i)
+    EXPECT_EQ(colors->elements[i]->borderSelected->activeSelf(), static_cast<int>(i) == windows) << i;
   colors->Choose(3);  // bought already: applied at once, free
   EXPECT_EQ(store->GetInt("Car_" + std::to_string(id) + "_WindowColor"), 3);
   EXPECT_EQ(game::Serialization::GetCoins(), 1700);
