@@ -117,6 +117,13 @@ def button(name, r, caption, color=BUTTON, size=28):
 TOP_LEFT, TOP_RIGHT, TOP, CENTRE = (0, 1), (1, 1), (0.5, 1), (0.5, 0.5)
 
 
+def photo_button(r):
+    """Opens photo mode over the screen it stands on."""
+    b = button("Photo", r, "拍照", BUTTON_DARK, 24)
+    b["components"].append({"type": "UIPhotoModeInit"})
+    return b
+
+
 def race_panel():
     p = f"{HUD}/RacePanel"
     left = node("Standing", rect(TOP_LEFT, (20, -20), (260, 100), (0, 1)), image(PLATE), children=[
@@ -131,6 +138,7 @@ def race_panel():
     buttons = [
         button("Pause", rect(TOP, (-70, -20), (120, 52), (0.5, 1)), "暂停", BUTTON_DARK, 24),
         button("Restart", rect(TOP, (70, -20), (120, 52), (0.5, 1)), "重来", BUTTON_DARK, 24),
+        photo_button(rect(TOP, (210, -20), (120, 52), (0.5, 1))),
     ]
     middle = [
         label("Countdown", rect(CENTRE, (0, 60), (600, 200)), "", 150, GOLD),
@@ -206,8 +214,10 @@ def results(hud=HUD, name="RaceCompleted", title="内圈 比赛", with_time=True
     buttons = [
         # The replay button sits apart on the left; it is hidden while there is no replay screen.
         button("Replay", rect((0, 0), (30, 40), (180, 64), (0, 0)), "回放", BUTTON_DARK),
+        button("SaveReplay", rect((0, 0), (30, 112), (180, 52), (0, 0)), "保存回放", BUTTON_DARK, 22),
         button("Restart", rect((0.5, 0), (-120, 40), (220, 64), (0.5, 0)), "再来一次"),
         button("Back", rect((0.5, 0), (120, 40), (220, 64), (0.5, 0)), "返回", BUTTON_DARK),
+        photo_button(rect((1, 0), (-30, 40), (150, 64), (1, 0))),
     ]
     panel = node("Panel", rect(CENTRE, (0, 0), (1040, 640)), image(PANEL), children=[
         label("Title", rect(TOP, (0, -14), (900, 84), (0.5, 1)), title, 30, WHITE),
@@ -226,10 +236,112 @@ def results(hud=HUD, name="RaceCompleted", title="内圈 比赛", with_time=True
         "trophies": ["Textures/UI/TrophyGold", "Textures/UI/TrophySilver", "Textures/UI/TrophyBronze"],
         "ranking": rk,
         "btnReplay": f"{p}/Panel/Replay",
+        "btnSaveReplay": f"{p}/Panel/SaveReplay",
+        "replayPrefab": f"{hud}/ReplayScreen",
         "btnRestart": f"{p}/Panel/Restart",
         "btnMainMenu": f"{p}/Panel/Back",
     })
     return node(name, stretch(), image((0, 0, 0, 0.45), hit=True), refs, children=[panel], active=False)
+
+
+# ---- the replay screen -------------------------------------------------------------
+
+REPLAY_SPEEDS = (("倒放", -1), ("1x", 1), ("2x", 2), ("4x", 4))
+
+
+def replay_screen(hud=HUD):
+    p = f"{hud}/ReplayScreen"
+    bar = node("Timeline", {"type": "UIRect", "anchorMin": [0.05, 0], "anchorMax": [0.95, 0], "pivot": [0.5, 0],
+                            "anchoredPosition": [0, 96], "sizeDelta": [0, 28]},
+               image((1, 1, 1, 0.18), hit=True), children=[
+                   node("Fill", stretch(), {"type": "UIImage", "color": list(GOLD), "raycastTarget": False,
+                                            "fillMethod": "Horizontal", "fillAmount": 0}),
+               ])
+    buttons = []
+    x = -330
+    for caption, _speed in REPLAY_SPEEDS:
+        buttons.append(button(f"Speed{_speed}", rect((0.5, 0), (x, 24), (110, 56), (0.5, 0)), caption, BUTTON_DARK, 24))
+        x += 125
+    buttons.append(button("Pause", rect((0.5, 0), (x + 10, 24), (130, 56), (0.5, 0)), "暂停", BUTTON, 24))
+    buttons.append(button("Exit", rect((1, 0), (-30, 24), (130, 56), (1, 0)), "返回", BUTTON_DARK, 24))
+    children = [
+        node("Title", rect(TOP_LEFT, (20, -20), (220, 60), (0, 1)), image(PLATE), children=[
+            label("Text", stretch(), "回放", 34, WHITE)]),
+        label("Speed", rect(TOP_RIGHT, (-20, -20), (160, 60), (1, 1)), "1x", 34, GOLD, "MiddleRight"),
+        bar] + buttons + [
+        # Last, so it covers the screen while it fades away.
+        node("Fade", stretch(), image((0, 0, 0, 0))),
+    ]
+    return node("ReplayScreen", stretch(), {
+        "type": "UIReplay",
+        "imgProgressBar": f"{p}/Timeline/Fill",
+        "inputRect": f"{p}/Timeline",
+        "imgFadeIn": f"{p}/Fade",
+        "btnPause": f"{p}/Pause",
+        "btnExit": f"{p}/Exit",
+        "speedButtons": [f"{p}/Speed{speed}" for _c, speed in REPLAY_SPEEDS],
+        "speeds": [speed for _c, speed in REPLAY_SPEEDS],
+        "txtSpeed": f"{p}/Speed",
+    }, children=children, active=False)
+
+
+# ---- photo mode ------------------------------------------------------------------
+
+PHOTO = "Canvas_PhotoMode"
+
+
+def photo_mode():
+    p = PHOTO
+    cams = [("Wide", 60), ("Tele", 30)]
+    bar = node("Controls", rect((0.5, 0), (0, 20), (1220, 76), (0.5, 0)), image(PLATE), children=[
+        button("Exit", rect((0, 0.5), (12, 0), (120, 56), (0, 0.5)), "退出", BUTTON_DARK, 24),
+        button("Cam0", rect((0, 0.5), (150, 0), (120, 56), (0, 0.5)), "广角", BUTTON_DARK, 24),
+        button("Cam1", rect((0, 0.5), (282, 0), (120, 56), (0, 0.5)), "长焦", BUTTON_DARK, 24),
+        node("Ortho", rect((0, 0.5), (414, 0), (150, 56), (0, 0.5)), image(BUTTON_DARK, hit=True),
+             {"type": "UIToggle", "checkGraphic": f"{p}/Controls/Ortho/Check"}, children=[
+                 node("Check", rect((0, 0.5), (10, 0), (28, 28), (0, 0.5)), image(GOLD)),
+                 label("Label", rect((0, 0.5), (46, 0), (100, 56), (0, 0.5)), "正交", 24, WHITE, "MiddleLeft"),
+             ]),
+        slider("Height", rect((0, 0.5), (600, 0), (220, 40), (0, 0.5)), "高度"),
+        slider("Roll", rect((0, 0.5), (850, 0), (220, 40), (0, 0.5)), "倾斜"),
+        button("Shutter", rect((1, 0.5), (-12, 0), (120, 56), (1, 0.5)), "拍照", BUTTON, 26),
+    ])
+    loading = node("Loading", rect(CENTRE, (0, 0), (320, 90)), image(PANEL), children=[
+        label("Text", stretch(), "保存中…", 34, WHITE)], active=False)
+    status = label("Status", rect(TOP, (0, -20), (1000, 50), (0.5, 1)), "", 28, WHITE)
+    rig = {"name": "PhotoRig", "components": [{"type": "PhotoModeCameraControls", "pm": p, "distance": 8,
+                                               "height": 4, "minMaxHeight": [-0.5, 12], "minMaxDistance": [2, 25],
+                                               "swipeSensitivity": [0.3, 0.6], "pinchSensitivity": 1.0,
+                                               "sldHeight": f"{p}/Controls/Height", "sldRoll": f"{p}/Controls/Roll"}],
+           "children": [{"name": name, "tag": "MainCamera", "active": i == 0,
+                         "components": [{"type": "Camera", "fieldOfView": fov, "nearClip": 0.1, "farClip": 3000,
+                                         "orthographicSize": 4, "depth": 5}]}
+                        for i, (name, fov) in enumerate(cams)]}
+    return {
+        "name": PHOTO,
+        "components": [{"type": "UICanvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5,
+                        "sortingOrder": 40},
+                       {"type": "UIPhotoMode", "pnlControls": f"{p}/Controls", "imgLoading": f"{p}/Loading",
+                        "canvas": p, "photoCams": [f"{p}/PhotoRig/{name}" for name, _ in cams],
+                        "btnExit": f"{p}/Controls/Exit", "btnShutter": f"{p}/Controls/Shutter",
+                        "cameraButtons": [f"{p}/Controls/Cam0", f"{p}/Controls/Cam1"],
+                        "tglOrtho": f"{p}/Controls/Ortho", "txtStatus": f"{p}/Status"}],
+        "children": [bar, loading, status, rig],
+    }
+
+
+def slider(name, r, caption):
+    base = f"{PHOTO}/Controls/{name}"
+    return node(name, r, {"type": "UISlider", "fillRect": f"{base}/Track/Fill", "handleRect": f"{base}/Track/Handle"},
+                children=[
+                    label("Label", rect((0, 0.5), (0, 0), (70, 40), (0, 0.5)), caption, 22, DIM, "MiddleLeft"),
+                    node("Track", {"type": "UIRect", "anchorMin": [0.35, 0.35], "anchorMax": [1, 0.65],
+                                   "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
+                         image((1, 1, 1, 0.2), hit=True), children=[
+                             node("Fill", stretch(), image(GOLD)),
+                             node("Handle", rect((0, 0.5), (0, 0), (14, 30)), image(WHITE)),
+                         ]),
+                ])
 
 
 def pause_menu(hud=HUD):
@@ -264,7 +376,7 @@ def race_hud():
                         "sortingOrder": 20}, hud],
         # The fade is last so it covers everything; the hidden templates are copied in
         # front of it only when needed.
-        "children": [panel, results(), pause_menu(), fade],
+        "children": [panel, results(), pause_menu(), replay_screen(), fade],
     }
 
 
@@ -306,6 +418,7 @@ def derby_hud():
         # The cover is last so it hides the arena until it fades; the countdown is on it and
         # goes with it. The hidden templates are copied in front of it only when needed.
         "children": [ingame, results(DERBY_HUD, "GameOver", "破坏", with_time=False), pause_menu(DERBY_HUD),
+                     replay_screen(DERBY_HUD),
                      node("Cover", stretch(), image((0, 0, 0, 1)), children=[
                          label("Countdown", rect(CENTRE, (0, 60), (600, 200)), "", 150, GOLD)])],
     }
@@ -333,6 +446,7 @@ def main():
     write_json("Templates/UI/RaceHud.json", race_hud())
     write_json("Templates/UI/DemolitionHud.json", derby_hud())
     write_json("Templates/UI/WaypointArrow.json", waypoint_arrow())
+    write_json(f"Templates/UI/{PHOTO}.json", photo_mode())
     write_json("Materials/UI/WaypointArrow.mat.json", {"shader": "Unlit", "colors": {"_Color": [1.0, 0.78, 0.1, 1.0]}})
 
 

@@ -14,6 +14,7 @@
 
 #include "app/RenderDemo.h"
 #include "app/RunEnd.h"
+#include "app/SavedReplay.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/RunReport.h"
@@ -307,8 +308,18 @@ int RunProgram(const ProgramOptions& options) {
   // A run on a machine with no display watches a race, not the start-up screens.
   ProgramOptions first = options;
   if (narrate && first.scene.empty()) first.scene = "TracksRacing";
-  if (!LoadFirstScene(scene, first)) return kExitUsage;
-  if (options.autopilot || narrate) {
+  if (!options.replay.empty()) {
+    std::string why;
+    if (!LoadSavedReplay(scene, options.replay, why)) {
+      std::cerr << "Cannot play the replay " << options.replay << ": " << why << "\n";
+      return kExitUsage;
+    }
+  } else if (!LoadFirstScene(scene, first)) {
+    return kExitUsage;
+  }
+  if (!options.replay.empty()) {
+    // Nobody drives in a replay.
+  } else if (options.autopilot || narrate) {
     game::EnableAutopilot(scene);
     game::EnableDerbyAutopilot(scene);
   } else if (!headless) {

@@ -57,6 +57,7 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& ou
   cli.add_option("--input", out.input, "Feed a timed input script (JSON lines) through the input layer")
       ->check(kNotEmpty)
       ->check(CLI::ExistingFile);
+  cli.add_option("--replay", out.replay, "Play a saved replay FILE instead of an event")->check(kNotEmpty);
   try {
     cli.parse(argc, argv);
     // The run stops at its time limit, so a later frame would never be saved.

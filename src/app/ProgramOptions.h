@@ -23,6 +23,7 @@ struct ProgramOptions {
   std::string screenshot;             // PNG to write of the frame at `at` seconds
   std::optional<double> at;           // simulated seconds of the screenshot
   std::string input;                  // a timed input script (JSON lines)
+  std::string replay;                 // a saved replay to play instead of an event
 };
 
 // Parses argv. Returns std::nullopt to run; otherwise the exit code to leave with

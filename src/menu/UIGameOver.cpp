@@ -11,6 +11,8 @@
 #include "mode/GameManagerBase.h"
 #include "mode/UIRanking.h"
 #include "platform/Constant.h"
+#include "replay/ReplayBase.h"
+#include "replay/UIReplay.h"
 
 namespace game {
 
@@ -40,6 +42,13 @@ void UIGameOver::OnCreate() {
       btnReplay->onClick.Add([this] { Replay(); });
     }
   }
+  if (btnSaveReplay) {
+    if (!replayPrefab) {
+      btnSaveReplay->entity().SetActive(false);
+    } else {
+      btnSaveReplay->onClick.Add([this] { SaveReplay(); });
+    }
+  }
 }
 
 void UIGameOver::OnBegin() {
@@ -67,10 +76,27 @@ void UIGameOver::Replay() {
   }
   GameManagerBase* mode = GameManagerBase::I();
   if (mode == nullptr) return;
+  if (!oReplay && transform().parent() != nullptr) {
+    if (UIReplay* screen = UIReplay::Setup(*replayPrefab, *transform().parent())) {
+      oReplay = engine::Ref<engine::Entity>(screen->entity());
+      screen->prevPanel = engine::Ref<engine::Entity>(entity());
+    }
+  }
   entity().SetActive(false);
-  if (!oReplay) oReplay = engine::Ref<engine::Entity>(engine::Clone(*replayPrefab, transform().parent()));
   if (oReplay) oReplay->SetActive(true);
   mode->ReplayPlaybackStart();
+}
+
+void UIGameOver::SaveReplay() {
+  ReplayBase* replay = ReplayBase::I();
+  std::string error = "there is no recording of this event";
+  const std::optional<std::filesystem::path> kept = replay != nullptr ? replay->KeepReplay(&error) : std::nullopt;
+  if (!kept) core::Log::Warning("The replay was not kept: " + error);
+  if (!btnSaveReplay) return;
+  if (auto* label = btnSaveReplay->entity().GetComponentInChildren<engine::UIText>()) {
+    label->SetText(kept ? "已保存" : "保存失败");
+  }
+  btnSaveReplay->interactable = !kept;
 }
 
 void UIGameOver::LoadMainMenu() { LeaveScreenFor(entity(), "MainMenu"); }

@@ -26,8 +26,9 @@ class UIGameOver : public engine::Component {
   engine::Ref<engine::UIText> txtReward;
   engine::Ref<UITextCounter> txtMoney;  // the coin balance
   engine::Ref<engine::UIButton> btnReplay;
-  engine::Ref<engine::UIButton> btnRestart;   // 再来一次
-  engine::Ref<engine::UIButton> btnMainMenu;  // 返回
+  engine::Ref<engine::UIButton> btnSaveReplay;  // keeps this event's replay under its own name
+  engine::Ref<engine::UIButton> btnRestart;     // 再来一次
+  engine::Ref<engine::UIButton> btnMainMenu;    // 返回
   engine::Ref<engine::UIImage> imgTrophy;
   std::vector<engine::AssetRef<engine::Texture>> trophies;  // first place first
   engine::Ref<UIRanking> ranking;
@@ -42,6 +43,7 @@ class UIGameOver : public engine::Component {
     v("txtReward", txtReward);
     v("txtMoney", txtMoney);
     v("btnReplay", btnReplay);
+    v("btnSaveReplay", btnSaveReplay);
     v("btnRestart", btnRestart);
     v("btnMainMenu", btnMainMenu);
     v("imgTrophy", imgTrophy);
@@ -64,6 +66,9 @@ class UIGameOver : public engine::Component {
   // Shows the trophy for a place (1-based), clamped to the trophies there are.
   void SetTrophy(int place);
   void Replay();
+  // Keeps the replay of this event where nothing removes it by itself; the button says
+  // whether that worked.
+  void SaveReplay();
   void LoadMainMenu();
   void LoadCurrentLevel();
 

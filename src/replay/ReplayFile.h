@@ -1,0 +1,77 @@
+#pragma once
+// A recorded event on disk. The layout (all numbers little-endian):
+//
+//   magic "VRKREPLY", u16 format version, u32 body length, body, u32 CRC-32 of all before it
+//   body: header (scene, track, race type, laps, difficulty, step length, car count,
+//         sample count, then per car its name, tag and catalogue id), then per car one
+//         length-prefixed stream of its samples.
+//
+// A sample is the car's pose and its four wheels' world rotations. Positions are kept in
+// 1/1024 m (under half a millimetre off) as second differences; a rotation is kept as the
+// turn from the previous decoded rotation, quantised in 1/8192 of a unit quaternion
+// component, as its change from the previous turn. A steady car therefore costs about one
+// byte a number. The encoder steps the same decoder, so rounding never adds up. A turn of
+// more than about 150 degrees in one step (a respawn) is written whole instead.
+//
+// Reading trusts nothing: every length is checked against what is left, counts against
+// what the bytes can hold, and the checksum against the content, before anything is built.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Math.h"
+
+namespace game {
+
+struct ReplayPose {
+  core::Vec3 pos{0.0f};
+  core::Quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+  core::Quat wheels[4] = {core::Quat(1.0f, 0.0f, 0.0f, 0.0f), core::Quat(1.0f, 0.0f, 0.0f, 0.0f),
+                          core::Quat(1.0f, 0.0f, 0.0f, 0.0f), core::Quat(1.0f, 0.0f, 0.0f, 0.0f)};  // FL FR RL RR
+};
+
+struct ReplayCarRecord {
+  std::string name;  // the car object's name
+  std::string tag;   // "Player", "Opponent", ...
+  int carId = -1;    // catalogue id; -1 when the car had none
+  std::vector<ReplayPose> poses;
+};
+
+struct ReplayRecord {
+  std::string scene;  // the event scene's name
+  int track = 0;
+  int raceType = 0;
+  int laps = 0;
+  int difficulty = 0;
+  float step = 0.02f;  // seconds per sample
+  std::vector<ReplayCarRecord> cars;
+
+  // Samples of the first car (every car has as many).
+  size_t sampleCount() const { return cars.empty() ? 0 : cars.front().poses.size(); }
+};
+
+inline constexpr std::uint16_t kReplayFormatVersion = 1;
+inline constexpr char kReplayMagic[8] = {'V', 'R', 'K', 'R', 'E', 'P', 'L', 'Y'};
+inline constexpr float kReplayPositionUnit = 1.0f / 1024.0f;  // m
+inline constexpr float kReplayTurnUnit = 1.0f / 8192.0f;      // quaternion component
+
+// The file's bytes. Cars with fewer samples than the first are cut to the shortest.
+std::vector<std::uint8_t> EncodeReplay(const ReplayRecord& record);
+
+struct ReplayReadResult {
+  std::optional<ReplayRecord> record;
+  std::string error;  // why there is no record, in plain words
+};
+
+ReplayReadResult DecodeReplay(const std::vector<std::uint8_t>& bytes);
+
+// Whole files; false / an error naming the file when it cannot be done.
+bool WriteReplayFile(const std::filesystem::path& path, const ReplayRecord& record, std::string* error = nullptr);
+ReplayReadResult ReadReplayFile(const std::filesystem::path& path);
+
+// Bytes of the in-memory samples of a record (the recorder's 92 bytes a car and step).
+size_t ReplayPayloadBytes(const ReplayRecord& record);
+
+}  // namespace game
