@@ -7,7 +7,7 @@
 //         length-prefixed stream of its samples.
 //
 // A sample is the car's pose and its four wheels' world rotations. Positions are kept in
-// 1/1024 m (under half a millimetre off) as second differences; a rotation is kept as the
+// 1/2048 m (under a quarter millimetre off on each axis) as second differences; a rotation is kept as the
 // turn from the previous decoded rotation, quantised in 1/8192 of a unit quaternion
 // component, as its change from the previous turn. A steady car therefore costs about one
 // byte a number. The encoder steps the same decoder, so rounding never adds up. A turn of
@@ -54,7 +54,7 @@ struct ReplayRecord {
 
 inline constexpr std::uint16_t kReplayFormatVersion = 1;
 inline constexpr char kReplayMagic[8] = {'V', 'R', 'K', 'R', 'E', 'P', 'L', 'Y'};
-inline constexpr float kReplayPositionUnit = 1.0f / 1024.0f;  // m
+inline constexpr float kReplayPositionUnit = 1.0f / 2048.0f;  // m
 inline constexpr float kReplayTurnUnit = 1.0f / 8192.0f;      // quaternion component
 
 // The file's bytes. Cars with fewer samples than the first are cut to the shortest.

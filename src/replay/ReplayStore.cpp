@@ -1,6 +1,7 @@
 #include "replay/ReplayStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 
@@ -40,14 +41,17 @@ fs::path ReplayStore::NewName(const std::string& prefix) const {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-  // A fixed-width number after the time keeps names of the same second in order.
-  for (int n = 0;; ++n) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "_%03d", n);
-    fs::path candidate = folder_ / (prefix + stamp + suffix + kExtension);
-    std::error_code ec;
-    if (!fs::exists(candidate, ec)) return candidate;
+  // A fixed-width number after the time keeps names of the same second in order: one past
+  // the highest of that second.
+  const std::string head = prefix + stamp + "_";
+  int next = 0;
+  for (const fs::path& p : FilesWith(head)) {
+    const std::string name = p.stem().string();
+    next = std::max(next, std::atoi(name.c_str() + head.size()) + 1);
   }
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%03d", next);
+  return folder_ / (head + suffix + kExtension);
 }
 
 void ReplayStore::Prune() const {

@@ -1,0 +1,255 @@
+// Replay files: a recorded race survives the round trip within the stated error at a
+// quarter of the memory, and a damaged, cut, foreign or future file is refused in words.
+#include "replay/ReplayFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/Random.h"
+#include "data/Utility.h"
+#include "data/UtilityData.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/testing/TestWorld.h"
+#include "race/Autopilot.h"
+#include "race/RaceManager.h"
+#include "replay/ReplayBase.h"
+#include "replay/ReplayStore.h"
+
+namespace {
+
+using core::Quat;
+using core::Vec3;
+using game::ReplayPose;
+using game::ReplayRecord;
+
+constexpr float kMaxPositionError = 0.001f;  // m
+constexpr float kMaxAngleError = 0.05f;      // degrees
+
+// The angle of the turn from a to b, well conditioned near zero (acos of a float dot
+// product near 1 is off by hundredths of a degree by itself).
+float AngleDegrees(Quat a, Quat b) {
+  const glm::dquat r = glm::conjugate(glm::dquat(glm::normalize(a))) * glm::dquat(glm::normalize(b));
+  const double sine = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+  return static_cast<float>(glm::degrees(2.0 * std::atan2(sine, std::fabs(r.w))));
+}
+
+// Largest errors of `got` against `want`, over every car, sample, body and wheel.
+struct Errors {
+  float position = 0.0f;
+  float angle = 0.0f;
+};
+
+Errors Compare(const ReplayRecord& want, const ReplayRecord& got) {
+  Errors e;
+  EXPECT_EQ(got.cars.size(), want.cars.size());
+  for (size_t c = 0; c < want.cars.size() && c < got.cars.size(); ++c) {
+    EXPECT_EQ(got.cars[c].name, want.cars[c].name);
+    EXPECT_EQ(got.cars[c].tag, want.cars[c].tag);
+    EXPECT_EQ(got.cars[c].carId, want.cars[c].carId);
+    EXPECT_EQ(got.cars[c].poses.size(), want.cars[c].poses.size());
+    for (size_t i = 0; i < want.cars[c].poses.size() && i < got.cars[c].poses.size(); ++i) {
+      const ReplayPose& a = want.cars[c].poses[i];
+      const ReplayPose& b = got.cars[c].poses[i];
+      e.position = std::max(e.position, glm::length(a.pos - b.pos));
+      e.angle = std::max(e.angle, AngleDegrees(a.rot, b.rot));
+      for (int k = 0; k < 4; ++k) e.angle = std::max(e.angle, AngleDegrees(a.wheels[k], b.wheels[k]));
+    }
+  }
+  return e;
+}
+
+// A car that drives, spins its wheels fast, rolls over and is once turned round at once.
+ReplayRecord Synthetic(int samples = 600) {
+  ReplayRecord r;
+  r.scene = "TracksRacing";
+  r.track = 2;
+  r.raceType = 4;
+  r.laps = 3;
+  r.difficulty = 1;
+  for (int c = 0; c < 2; ++c) {
+    game::ReplayCarRecord car;
+    car.name = c == 0 ? "你" : "李娜";
+    car.tag = c == 0 ? "Player" : "Opponent";
+    car.carId = 3 + c;
+    for (int i = 0; i < samples; ++i) {
+      const float t = static_cast<float>(i) * 0.02f;
+      ReplayPose p;
+      p.pos = Vec3(400.0f * std::sin(t * 0.3f) + c, 0.4f + 0.05f * std::sin(t * 9.0f), -350.0f + 40.0f * t);
+      Vec3 euler(5.0f * std::sin(t), 30.0f * t, c == 1 ? 120.0f * t : 0.0f);
+      if (i >= samples / 2) euler.y += 180.0f;  // a respawn turns the car round
+      p.rot = core::Euler(euler);
+      for (int k = 0; k < 4; ++k) {
+        const float spin = 2000.0f * t * t / (1.0f + t);  // degrees: a wheel speeding up to ~30 turns a second
+        const float steer = k < 2 ? 25.0f * std::sin(t * 2.0f) : 0.0f;
+        p.wheels[k] = p.rot * core::Euler(Vec3(spin, steer, 0.0f));
+      }
+      car.poses.push_back(p);
+    }
+    r.cars.push_back(std::move(car));
+  }
+  return r;
+}
+
+TEST(ReplayFile, PosesComeBackWithinAMillimetreAndAFewHundredthsOfADegree) {
+  const ReplayRecord want = Synthetic();
+  const auto read = game::DecodeReplay(game::EncodeReplay(want));
+  ASSERT_TRUE(read.record) << read.error;
+  const ReplayRecord& got = *read.record;
+  EXPECT_EQ(got.scene, want.scene);
+  EXPECT_EQ(got.track, 2);
+  EXPECT_EQ(got.raceType, 4);
+  EXPECT_EQ(got.laps, 3);
+  EXPECT_EQ(got.difficulty, 1);
+  EXPECT_EQ(got.step, 0.02f);
+  const Errors e = Compare(want, got);
+  EXPECT_LE(e.position, kMaxPositionError);
+  EXPECT_LE(e.angle, kMaxAngleError);
+}
+
+// The racing scene as the menus leave it, with the computer driving every car.
+game::RaceManager* LoadRace(engine::TestWorld& world) {
+  game::Utility::I();
+  world.scene().Frame(0.0f);
+  game::UtilityData::raceTrack = 0;
+  game::UtilityData::laps = 1;
+  game::UtilityData::difficulty = 0;
+  game::UtilityData::raceType = 0;
+  core::Random::Seed(2);
+  if (!engine::SceneLoader::LoadScene(world.scene(), "TracksRacing")) return nullptr;
+  game::EnableAutopilot(world.scene());
+  world.scene().Frame(0.02f);
+  return game::RaceManager::I();
+}
+
+TEST(ReplayFile, ARecordedRaceRoundTripsAtUnderAQuarterOfItsMemory) {
+  engine::TestWorld world;
+  game::RaceManager* race = LoadRace(world);
+  ASSERT_NE(race, nullptr);
+  game::ReplayBase* replay = game::ReplayBase::I();
+  ASSERT_NE(replay, nullptr);
+  replay->saveFinishedEvents = false;
+  for (int frame = 0; frame < 12000 && !race->raceCompleted; ++frame) world.Advance(1);
+  ASSERT_TRUE(race->raceCompleted) << "the player finished the lap";
+  ASSERT_FALSE(replay->capture) << "the race's end ends the capture";
+  const ReplayRecord want = replay->ToRecord();
+  ASSERT_GE(want.cars.size(), 2u);
+  ASSERT_GT(want.sampleCount(), 1000u);
+
+  const std::filesystem::path file = testing::TempDir() + "varokett-roundtrip.vkreplay";
+  ASSERT_TRUE(game::WriteReplayFile(file, want));
+  const auto read = game::ReadReplayFile(file);
+  ASSERT_TRUE(read.record) << read.error;
+  const Errors e = Compare(want, *read.record);
+  EXPECT_LE(e.position, kMaxPositionError);
+  EXPECT_LE(e.angle, kMaxAngleError);
+
+  const double fileBytes = static_cast<double>(std::filesystem::file_size(file));
+  const double memoryBytes = static_cast<double>(game::ReplayPayloadBytes(want));
+  EXPECT_LE(fileBytes, memoryBytes / 4.0);
+  const double carSeconds = static_cast<double>(want.cars.size() * want.sampleCount()) * want.step;
+  std::printf("replay bytes per car per second: %.0f in memory, %.0f in the file; largest error %.3f mm, %.4f deg\n",
+              memoryBytes / carSeconds, fileBytes / carSeconds, e.position * 1000.0f, e.angle);
+  std::filesystem::remove(file);
+}
+
+// ---- damaged files ---------------------------------------------------------------
+
+std::vector<std::uint8_t> Bytes() { return game::EncodeReplay(Synthetic(40)); }
+
+// Sets the version and mends the checksum, as a later game would have written it.
+std::vector<std::uint8_t> WithVersion(std::vector<std::uint8_t> b, std::uint16_t version) {
+  b[8] = static_cast<std::uint8_t>(version);
+  b[9] = static_cast<std::uint8_t>(version >> 8);
+  return b;
+}
+
+TEST(ReplayFile, EveryCutOfAFileIsRefusedAsCutShort) {
+  const std::vector<std::uint8_t> whole = Bytes();
+  for (size_t n = 0; n < whole.size(); ++n) {
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    const auto read = game::DecodeReplay(cut);
+    ASSERT_FALSE(read.record) << n;
+    if (n >= 18) {
+      EXPECT_NE(read.error.find("cut short"), std::string::npos) << n << ": " << read.error;
+    }
+  }
+}
+
+TEST(ReplayFile, AnyChangedByteIsRefusedAsDamaged) {
+  const std::vector<std::uint8_t> whole = Bytes();
+  for (size_t i = 18; i < whole.size(); ++i) {
+    std::vector<std::uint8_t> b = whole;
+    b[i] ^= 0x5A;
+    const auto read = game::DecodeReplay(b);
+    ASSERT_FALSE(read.record) << i;
+    EXPECT_NE(read.error.find("damaged"), std::string::npos) << i << ": " << read.error;
+  }
+}
+
+TEST(ReplayFile, ForeignAndFutureFilesSayWhatTheyAre) {
+  const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+  EXPECT_EQ(game::DecodeReplay(png).error, "it is not a Varokett replay");
+  EXPECT_EQ(game::DecodeReplay({}).error, "it is not a Varokett replay");
+  const auto future = game::DecodeReplay(WithVersion(Bytes(), 7));
+  ASSERT_FALSE(future.record);
+  EXPECT_NE(future.error.find("newer version"), std::string::npos) << future.error;
+  EXPECT_NE(future.error.find("format 7"), std::string::npos) << future.error;
+}
+
+// A body whose checksum is right but whose counts lie: refused before anything is built.
+TEST(ReplayFile, CountsTheBytesCannotHoldAreRefused) {
+  ReplayRecord r = Synthetic(10);
+  std::vector<std::uint8_t> b = game::EncodeReplay(r);
+  // The sample count sits after the scene name and five numbers and the car count.
+  const size_t at = 14 + 4 + r.scene.size() + 5 * 4 + 4;
+  b[at] = b[at + 1] = b[at + 2] = 0xFF;
+  b[at + 3] = 0x7F;
+  // Mend the checksum over everything before it.
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i + 4 < b.size(); ++i) {
+    crc ^= b[i];
+    for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  crc ^= 0xFFFFFFFFu;
+  std::memcpy(b.data() + b.size() - 4, &crc, 4);
+  const auto read = game::DecodeReplay(b);
+  ASSERT_FALSE(read.record);
+  EXPECT_NE(read.error.find("more samples than it holds"), std::string::npos) << read.error;
+}
+
+TEST(ReplayFile, AMissingFileSaysSo) {
+  EXPECT_EQ(game::ReadReplayFile(testing::TempDir() + "no-such.vkreplay").error, "there is no such file");
+}
+
+// ---- the replays folder --------------------------------------------------------------
+
+TEST(ReplayStore, KeepsTheNewestTwentyEventsAndEveryKeptReplay) {
+  const std::filesystem::path folder = testing::TempDir() + "varokett-replays";
+  std::filesystem::remove_all(folder);
+  game::ReplayStore store(folder);
+  const ReplayRecord r = Synthetic(5);
+  std::vector<std::filesystem::path> saved;
+  for (int i = 0; i < 25; ++i) {
+    auto path = store.SaveFinished(r);
+    ASSERT_TRUE(path);
+    saved.push_back(*path);
+    if (i == 2) {
+      ASSERT_TRUE(store.Keep(*path));
+    }
+  }
+  const auto autos = store.AutoFiles();
+  ASSERT_EQ(autos.size(), game::ReplayStore::kAutoKept);
+  EXPECT_EQ(autos.front(), saved[5]) << "the oldest five went";
+  EXPECT_EQ(autos.back(), saved.back());
+  const auto kept = store.KeptFiles();
+  ASSERT_EQ(kept.size(), 1u);
+  const auto read = game::ReadReplayFile(kept.front());
+  EXPECT_TRUE(read.record) << read.error;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
