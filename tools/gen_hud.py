@@ -258,7 +258,7 @@ def layout():
     return {
         "name": ROOT_NAME,
         "components": [{"type": "UICanvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5,
-                        "sortingOrder": 10}],
+                        "sortingOrder": 10}, {"type": "UIPlayer"}],
         "children": [{"name": "MobileControls", "components": [stretch(), controls],
                       "children": [touch, wheel_group, tilt, speedo, boost, *pedals, nitro, camera, diagram, crash]}],
     }
