@@ -5,6 +5,7 @@
 // Memory: each car keeps at most `maxRecordSeconds` of samples (the oldest go first), so an
 // event of any length holds a bounded recording; every shorter event is kept whole.
 // A finished recording is also written to the data folder's replays/ (see ReplayStore.h).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -35,6 +36,9 @@ class SampleRing {
   }
   void push_back(const T& item) {
     if (capacity_ == 0 || items_.size() < capacity_) {
+      // Growing by doubling would overshoot the bound by up to twice; stop at it.
+      if (capacity_ > 0 && items_.size() == items_.capacity())
+        items_.reserve(std::min(capacity_, 2 * items_.size() + 1));
       items_.push_back(item);
       return;
     }
