@@ -44,7 +44,7 @@ ALLOWED.update({
     "platform": GAME_BELOW | {"mode"},
     "damage": GAME_BELOW | {"mode", "platform"},
     "camera": GAME_BELOW | {"mode", "platform", "damage"},
-    "replay": GAME_BELOW | {"mode", "platform", "camera"},
+    "replay": GAME_BELOW | {"mode", "platform", "camera", "damage"},
     "menu": GAME_BELOW | {"mode", "platform", "damage", "replay"},
     "vehicle": GAME_BELOW | {"mode", "platform", "damage", "camera", "menu"},
     "traffic": GAME_BELOW | {"mode", "platform", "damage", "vehicle"},

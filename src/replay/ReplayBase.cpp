@@ -38,6 +38,7 @@ size_t ReplayBase::SamplesKept() const {
 void ReplayBase::CaptureReset() {
   if (playingSavedFile) return;
   cars.clear();
+  stepsRecorded_ = 0;
 }
 
 void ReplayBase::AddCar(engine::Entity& root, const std::array<engine::Entity*, 4>& wheels) {
@@ -56,12 +57,18 @@ void ReplayBase::AddCar(engine::Entity& root, const std::array<engine::Entity*, 
   car.wheelRotations.SetCapacity(kept);
   car.states.reserve(kReservedSamples);
   car.wheelRotations.reserve(kReservedSamples);
+  car.dents = std::make_shared<ReplayDents>();
+  car.dents->Attach(root, &stepsRecorded_, &capture);
   cars.push_back(std::move(car));
 }
 
 void ReplayBase::CaptureStart() {
   if (playingSavedFile) return;
   capture = true;
+  // The replay starts from the bodies as they are now.
+  for (Car& car : cars) {
+    if (car.dents) car.dents->TakeBase();
+  }
 }
 
 void ReplayBase::CaptureEnd() {
@@ -102,6 +109,12 @@ void ReplayBase::Record() {
     car.states.push_back({t.position(), t.rotation()});
     car.wheelRotations.push_back({rotationOf(car.wheelTransforms[0]), rotationOf(car.wheelTransforms[1]),
                                   rotationOf(car.wheelTransforms[2]), rotationOf(car.wheelTransforms[3])});
+  }
+  ++stepsRecorded_;
+  for (Car& car : cars) {
+    if (car.dents && car.states.capacity() > 0 && car.states.size() == car.states.capacity()) {
+      car.dents->FoldBefore(FirstKept(car));
+    }
   }
 }
 
@@ -155,6 +168,7 @@ void ReplayBase::ShowSample(int index) {
     for (size_t k = 0; k < 4; ++k) {
       if (car.wheelTransforms[k]) car.wheelTransforms[k]->transform().SetRotation(rotations[k]);
     }
+    if (car.dents) car.dents->ShowUpTo(FirstKept(car) + static_cast<long long>(i));
   }
 }
 
@@ -215,6 +229,7 @@ bool ReplayBase::LoadSamples(const ReplayRecord& record, std::string& error) {
   playingSavedFile = true;
   capture = false;
   progressMax = static_cast<int>(record.sampleCount());
+  stepsRecorded_ = progressMax;
   return true;
 }
 
@@ -235,7 +250,9 @@ std::optional<std::filesystem::path> ReplayBase::KeepReplay(std::string* error) 
 
 size_t ReplayBase::bytesHeld() const {
   size_t n = cars.capacity() * sizeof(Car);
-  for (const Car& car : cars) n += car.states.bytesHeld() + car.wheelRotations.bytesHeld();
+  for (const Car& car : cars) {
+    n += car.states.bytesHeld() + car.wheelRotations.bytesHeld() + (car.dents ? car.dents->bytesHeld() : 0);
+  }
   return n;
 }
 

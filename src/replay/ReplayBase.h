@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/Math.h"
 #include "engine/scene/Entity.h"
 #include "mode/EventRecorder.h"
+#include "replay/ReplayDents.h"
 
 namespace game {
 
@@ -76,6 +78,7 @@ class ReplayBase : public EventRecorder {
   struct Car : RecordedCar {
     SampleRing<CarState> states;
     SampleRing<WheelRotations> wheelRotations;
+    std::shared_ptr<ReplayDents> dents;  // what the car's body dents did, and when
   };
 
   std::vector<Car> cars;
@@ -137,6 +140,10 @@ class ReplayBase : public EventRecorder {
   void PlaybackStep();
   void SaveFinished();
   size_t SamplesKept() const;
+  // The absolute step of a car's oldest kept sample.
+  long long FirstKept(const Car& car) const { return stepsRecorded_ - static_cast<long long>(car.states.size()); }
+
+  long long stepsRecorded_ = 0;  // steps captured since the reset, kept or not
 };
 
 }  // namespace game
