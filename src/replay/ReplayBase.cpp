@@ -190,6 +190,7 @@ ReplayRecord ReplayBase::ToRecord() const {
       out.tag = car.transform->tag();
       if (const auto* identity = car.transform->GetComponent<CarIdentity>()) out.carId = identity->SaveId();
     }
+    if (car.dents) out.dents = car.dents->Export(FirstKept(car));
     out.poses.resize(samples);
     for (size_t i = 0; i < samples; ++i) {
       ReplayPose& p = out.poses[i];
@@ -225,6 +226,7 @@ bool ReplayBase::LoadSamples(const ReplayRecord& record, std::string& error) {
       car.states.push_back({p.pos, p.rot});
       car.wheelRotations.push_back({p.wheels[0], p.wheels[1], p.wheels[2], p.wheels[3]});
     }
+    if (car.dents) car.dents->Load(from.dents);
   }
   playingSavedFile = true;
   capture = false;

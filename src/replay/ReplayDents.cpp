@@ -1,5 +1,7 @@
 #include "replay/ReplayDents.h"
 
+#include <algorithm>
+
 #include "damage/MeshDeform.h"
 #include "engine/render/Mesh.h"
 
@@ -21,7 +23,54 @@ void ReplayDents::Attach(engine::Entity& car, const long long* samplesRecorded, 
     meshes_.push_back(std::move(m));
   }
   TakeBase();
+  for (Mesh& m : meshes_) {
+    m.originalPositions = m.basePositions;
+    m.originalNormals = m.baseNormals;
+  }
   listener_ = deform->onDeformation.Add([this] { OnDeformed(); });
+}
+
+std::vector<ReplayDentRecord> ReplayDents::Export(long long first) const {
+  std::vector<ReplayDentRecord> out;
+  ReplayDentRecord start;
+  for (size_t i = 0; i < meshes_.size(); ++i) {
+    const Mesh& m = meshes_[i];
+    const bool withNormals =
+        m.baseNormals.size() == m.basePositions.size() && m.originalNormals.size() == m.originalPositions.size();
+    for (size_t v = 0; v < m.basePositions.size() && v < m.originalPositions.size(); ++v) {
+      const bool moved =
+          m.basePositions[v] != m.originalPositions[v] || (withNormals && m.baseNormals[v] != m.originalNormals[v]);
+      if (!moved) continue;
+      start.changes.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v), m.basePositions[v],
+                               withNormals ? m.baseNormals[v] : core::Vec3(0.0f)});
+    }
+  }
+  if (!start.changes.empty()) out.push_back(std::move(start));
+  for (const Dent& d : dents_) {
+    ReplayDentRecord r;
+    r.sample = static_cast<std::uint32_t>(std::max(0LL, d.sample - first));
+    for (const Change& c : d.changes) r.changes.push_back({c.mesh, c.vertex, c.position, c.normal});
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void ReplayDents::Load(const std::vector<ReplayDentRecord>& dents) {
+  dents_.clear();
+  for (const ReplayDentRecord& r : dents) {
+    Dent d;
+    d.sample = r.sample;
+    for (const ReplayVertexChange& c : r.changes) {
+      if (c.mesh >= meshes_.size() || c.vertex >= meshes_[c.mesh].basePositions.size()) continue;
+      d.changes.push_back({c.mesh, c.vertex, c.position, c.normal});
+    }
+    if (!d.changes.empty()) dents_.push_back(std::move(d));
+  }
+  for (Mesh& m : meshes_) {
+    m.positions = m.basePositions;
+    m.normals = m.baseNormals;
+  }
+  shown_ = 0;
 }
 
 void ReplayDents::TakeBase() {

@@ -16,6 +16,7 @@
 #include "core/Math.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Entity.h"
+#include "replay/ReplayFile.h"
 
 namespace game {
 
@@ -37,13 +38,20 @@ class ReplayDents {
   // Shows the dents of every sample up to and including `sample` (absolute).
   void ShowUpTo(long long sample);
   size_t dentCount() const { return dents_.size(); }
+  // The dents for a file, samples counted from `first` (absolute): what the start of the kept
+  // recording already shows against the car as it was added comes first, at sample 0.
+  std::vector<ReplayDentRecord> Export(long long first) const;
+  // Takes a file's dents for this car (samples counted from 0); changes naming a mesh or
+  // vertex the car does not have are left out.
+  void Load(const std::vector<ReplayDentRecord>& dents);
   size_t bytesHeld() const;
 
  private:
   struct Mesh {
     engine::Ref<engine::MeshRenderer> holder;
-    std::vector<core::Vec3> basePositions, baseNormals;  // at the start of the kept recording
-    std::vector<core::Vec3> positions, normals;          // as last recorded or shown
+    std::vector<core::Vec3> originalPositions, originalNormals;  // when the car was added
+    std::vector<core::Vec3> basePositions, baseNormals;          // at the start of the kept recording
+    std::vector<core::Vec3> positions, normals;                  // as last recorded or shown
   };
   struct Change {
     std::uint32_t mesh;

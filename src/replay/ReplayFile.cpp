@@ -21,6 +21,10 @@ constexpr size_t kMaxCars = 1024;
 constexpr size_t kMaxTextBytes = 4096;
 constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{4} << 30;
 constexpr size_t kPayloadBytesPerSample = 92;  // the recorder's pose and wheel records
+constexpr std::uint64_t kMaxMeshes = 64;
+constexpr std::uint64_t kMaxVertex = std::uint64_t{1} << 24;
+constexpr size_t kMinChangeBytes = 2 + 6 * 4;  // mesh, vertex, position and normal
+constexpr size_t kMinDentBytes = 2;            // sample, change count
 
 // ---- checksum ----------------------------------------------------------------
 
@@ -244,6 +248,61 @@ bool DecodeSample(Reader& r, CarCoder& c, ReplayPose& pose) {
   return r.ok();
 }
 
+// ---- dents ----------------------------------------------------------------------
+
+void EncodeDents(const std::vector<ReplayDentRecord>& dents, size_t samples, Writer& w) {
+  size_t kept = 0;
+  for (const ReplayDentRecord& d : dents) kept += d.sample < samples ? 1 : 0;
+  w.Varint(kept);
+  for (const ReplayDentRecord& d : dents) {
+    if (d.sample >= samples) continue;  // after the last sample: never shown
+    w.Varint(d.sample);
+    w.Varint(d.changes.size());
+    for (const ReplayVertexChange& c : d.changes) {
+      w.Varint(c.mesh);
+      w.Varint(c.vertex);
+      for (int k = 0; k < 3; ++k) w.F32(c.position[k]);
+      for (int k = 0; k < 3; ++k) w.F32(c.normal[k]);
+    }
+  }
+}
+
+bool DecodeDents(Reader& r, size_t samples, std::vector<ReplayDentRecord>& out) {
+  const std::uint64_t count = r.Varint();
+  if (count * kMinDentBytes > r.left()) {
+    r.Fail("it claims more dents than it holds");
+    return false;
+  }
+  out.resize(static_cast<size_t>(count));
+  for (ReplayDentRecord& d : out) {
+    const std::uint64_t sample = r.Varint();
+    const std::uint64_t changes = r.Varint();
+    if (!r.ok() || sample >= samples || changes * kMinChangeBytes > r.left()) {
+      r.Fail("a dent is out of range");
+      return false;
+    }
+    d.sample = static_cast<std::uint32_t>(sample);
+    d.changes.resize(static_cast<size_t>(changes));
+    for (ReplayVertexChange& c : d.changes) {
+      const std::uint64_t mesh = r.Varint();
+      const std::uint64_t vertex = r.Varint();
+      if (mesh >= kMaxMeshes || vertex >= kMaxVertex) {
+        r.Fail("a dent names a vertex out of range");
+        return false;
+      }
+      c.mesh = static_cast<std::uint32_t>(mesh);
+      c.vertex = static_cast<std::uint32_t>(vertex);
+      for (int k = 0; k < 3; ++k) c.position[k] = r.F32();
+      for (int k = 0; k < 3; ++k) c.normal[k] = r.F32();
+      if (!std::isfinite(c.position.x + c.position.y + c.position.z + c.normal.x + c.normal.y + c.normal.z)) {
+        r.Fail("a dent moves a vertex to no place");
+        return false;
+      }
+    }
+  }
+  return r.ok();
+}
+
 // ---- header -------------------------------------------------------------------
 
 constexpr size_t kPreambleBytes = sizeof kReplayMagic + 2 + 4;  // magic, version, body length
@@ -283,6 +342,10 @@ std::vector<std::uint8_t> EncodeReplay(const ReplayRecord& record) {
     for (size_t s = 0; s < samples; ++s) EncodeSample(record.cars[i].poses[s], coder, stream);
     body.U32(static_cast<std::uint32_t>(stream.out.size()));
     body.Bytes(stream.out);
+    Writer dents;
+    EncodeDents(record.cars[i].dents, samples, dents);
+    body.U32(static_cast<std::uint32_t>(dents.out.size()));
+    body.Bytes(dents.out);
   }
 
   Writer file;
@@ -354,6 +417,14 @@ ReplayReadResult DecodeReplay(const std::vector<std::uint8_t>& bytes) {
       if (!DecodeSample(s, coder, pose)) return fail(std::string("it is damaged (") + s.fault + ")");
     }
     if (s.left() != 0) return fail("it is damaged (a car has bytes after its samples)");
+    if (version >= 2) {
+      const std::uint32_t dentBytes = r.U32();
+      if (!r.ok() || dentBytes > r.left()) return fail("it is damaged (a car's dents run past the end)");
+      Reader d{bytes.data(), r.pos, r.pos + dentBytes};
+      r.pos += dentBytes;
+      if (!DecodeDents(d, samples, car.dents)) return fail(std::string("it is damaged (") + d.fault + ")");
+      if (d.left() != 0) return fail("it is damaged (a car has bytes after its dents)");
+    }
   }
   if (!r.ok() || r.left() != 0) return fail("it is damaged (its parts do not add up)");
   result.record = std::move(record);

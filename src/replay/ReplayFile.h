@@ -4,7 +4,8 @@
 //   magic "VRKREPLY", u16 format version, u32 body length, body, u32 CRC-32 of all before it
 //   body: header (scene, track, race type, laps, difficulty, step length, car count,
 //         sample count, then per car its name, tag and catalogue id), then per car one
-//         length-prefixed stream of its samples.
+//         length-prefixed stream of its samples and (from format 2) one of its dents: each
+//         dent's first sample and the vertices it moved, with their new positions and normals.
 //
 // A sample is the car's pose and its four wheels' world rotations. Positions are kept in
 // 1/2048 m (under a quarter millimetre off on each axis) as second differences; a rotation is kept as the
@@ -32,11 +33,26 @@ struct ReplayPose {
                           core::Quat(1.0f, 0.0f, 0.0f, 0.0f), core::Quat(1.0f, 0.0f, 0.0f, 0.0f)};  // FL FR RL RR
 };
 
+// One vertex of a car's deformable mesh as a dent left it.
+struct ReplayVertexChange {
+  std::uint32_t mesh = 0;    // index among the car's deformable meshes
+  std::uint32_t vertex = 0;  // index in that mesh
+  core::Vec3 position{0.0f};
+  core::Vec3 normal{0.0f};
+};
+
+// A dent: the vertices it moved, shown from sample `sample` on.
+struct ReplayDentRecord {
+  std::uint32_t sample = 0;
+  std::vector<ReplayVertexChange> changes;
+};
+
 struct ReplayCarRecord {
   std::string name;  // the car object's name
   std::string tag;   // "Player", "Opponent", ...
   int carId = -1;    // catalogue id; -1 when the car had none
   std::vector<ReplayPose> poses;
+  std::vector<ReplayDentRecord> dents;  // in sample order; dents from before the first sample at 0
 };
 
 struct ReplayRecord {
@@ -52,7 +68,8 @@ struct ReplayRecord {
   size_t sampleCount() const { return cars.empty() ? 0 : cars.front().poses.size(); }
 };
 
-inline constexpr std::uint16_t kReplayFormatVersion = 1;
+// 1: poses only; 2: each car's dents after its poses.
+inline constexpr std::uint16_t kReplayFormatVersion = 2;
 inline constexpr char kReplayMagic[8] = {'V', 'R', 'K', 'R', 'E', 'P', 'L', 'Y'};
 inline constexpr float kReplayPositionUnit = 1.0f / 2048.0f;  // m
 inline constexpr float kReplayTurnUnit = 1.0f / 8192.0f;      // quaternion component

@@ -11,6 +11,7 @@
 #include "engine/testing/TestWorld.h"
 #include "mode/GameManagerBase.h"
 #include "replay/ReplayBase.h"
+#include "replay/ReplayFile.h"
 
 namespace {
 
@@ -88,6 +89,30 @@ TEST(ReplayDents, EachDentShowsFromItsSampleAsItWasMade) {
   EXPECT_EQ(c.drawn(), undented);
 }
 
+TEST(ReplayDents, ASavedReplayDentsAFreshCarAtTheSameSamples) {
+  DentedCar c;
+  const std::vector<Vec3> undented = c.drawn();
+  c.mode.ReplayCaptureStart();
+  c.w.Advance(4);
+  c.Hit({1.0f, 0.5f, 0.0f}, {-1.0f, 0.0f, 0.0f});
+  const std::vector<Vec3> dented = c.drawn();
+  c.w.Advance(6);
+  c.mode.ReplayCaptureEnd();
+  const auto read = game::DecodeReplay(game::EncodeReplay(c.replay.ToRecord()));
+  ASSERT_TRUE(read.record) << read.error;
+  ASSERT_EQ(read.record->cars[0].dents.size(), 1u);
+  EXPECT_EQ(read.record->cars[0].dents[0].sample, 4u);
+
+  DentedCar fresh;  // the same car as a file replay spawns it, undented
+  ASSERT_EQ(fresh.drawn(), undented);
+  std::string error;
+  ASSERT_TRUE(fresh.replay.LoadSamples(*read.record, error)) << error;
+  fresh.Show(3);
+  EXPECT_EQ(fresh.drawn(), undented);
+  fresh.Show(4);
+  EXPECT_EQ(fresh.drawn(), dented);
+}
+
 TEST(ReplayDents, ADentOlderThanTheKeptStretchStaysInTheBase) {
   DentedCar c;
   c.replay.maxRecordSeconds = 0.2f;  // ten samples
@@ -103,6 +128,9 @@ TEST(ReplayDents, ADentOlderThanTheKeptStretchStaysInTheBase) {
   EXPECT_EQ(c.replay.cars[0].dents->dentCount(), 0u) << "folded into the base";
   c.Show(0);
   EXPECT_EQ(c.drawn(), dented) << "the oldest kept sample already shows it";
+  const game::ReplayRecord record = c.replay.ToRecord();
+  ASSERT_EQ(record.cars[0].dents.size(), 1u) << "a file gets it at its first sample";
+  EXPECT_EQ(record.cars[0].dents[0].sample, 0u);
 }
 
 }  // namespace

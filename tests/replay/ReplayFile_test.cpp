@@ -89,6 +89,11 @@ ReplayRecord Synthetic(int samples = 600) {
       }
       car.poses.push_back(p);
     }
+    // Two dents: one vertex, then two more of another mesh.
+    car.dents.push_back({static_cast<std::uint32_t>(samples / 3), {{0, 17, Vec3(0.1f, 0.2f, 0.3f), Vec3(0, 1, 0)}}});
+    car.dents.push_back(
+        {static_cast<std::uint32_t>(samples / 2),
+         {{1, 4, Vec3(-1.5f, 0.25f, 2.0f), Vec3(0, 0, 1)}, {1, 5, Vec3(-1.5f, 0.3f, 2.0f), Vec3(1, 0, 0)}}});
     r.cars.push_back(std::move(car));
   }
   return r;
@@ -108,6 +113,21 @@ TEST(ReplayFile, PosesComeBackWithinAMillimetreAndAFewHundredthsOfADegree) {
   const Errors e = Compare(want, got);
   EXPECT_LE(e.position, kMaxPositionError);
   EXPECT_LE(e.angle, kMaxAngleError);
+  for (size_t c = 0; c < want.cars.size(); ++c) {
+    ASSERT_EQ(got.cars[c].dents.size(), want.cars[c].dents.size());
+    for (size_t d = 0; d < want.cars[c].dents.size(); ++d) {
+      const auto& a = want.cars[c].dents[d];
+      const auto& b = got.cars[c].dents[d];
+      EXPECT_EQ(b.sample, a.sample);
+      ASSERT_EQ(b.changes.size(), a.changes.size());
+      for (size_t k = 0; k < a.changes.size(); ++k) {
+        EXPECT_EQ(b.changes[k].mesh, a.changes[k].mesh);
+        EXPECT_EQ(b.changes[k].vertex, a.changes[k].vertex);
+        EXPECT_EQ(b.changes[k].position, a.changes[k].position) << "dents are kept exactly";
+        EXPECT_EQ(b.changes[k].normal, a.changes[k].normal);
+      }
+    }
+  }
 }
 
 // The racing scene as the menus leave it, with the computer driving every car.
