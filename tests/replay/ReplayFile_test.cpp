@@ -220,6 +220,38 @@ TEST(ReplayFile, ForeignAndFutureFilesSayWhatTheyAre) {
   EXPECT_NE(future.error.find("format 7"), std::string::npos) << future.error;
 }
 
+// Rewrites the last four bytes as the CRC-32 of everything before them.
+void MendChecksum(std::vector<std::uint8_t>& b) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i + 4 < b.size(); ++i) {
+    crc ^= b[i];
+    for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  crc ^= 0xFFFFFFFFu;
+  std::memcpy(b.data() + b.size() - 4, &crc, 4);
+}
+
+TEST(ReplayFile, AFormatOneFileWithoutDentsStillReads) {
+  ReplayRecord r = Synthetic(30);
+  r.cars.resize(1);
+  r.cars[0].dents.clear();
+  std::vector<std::uint8_t> b = game::EncodeReplay(r);
+  // Format 1 is format 2 without the dent streams: here the last one, an empty list
+  // (its length 1 and the count 0), just before the checksum.
+  b.erase(b.end() - 9, b.end() - 4);
+  b = WithVersion(b, 1);
+  std::uint32_t body = 0;
+  std::memcpy(&body, b.data() + 10, 4);
+  body -= 5;
+  std::memcpy(b.data() + 10, &body, 4);
+  MendChecksum(b);
+  const auto read = game::DecodeReplay(b);
+  ASSERT_TRUE(read.record) << read.error;
+  const Errors e = Compare(r, *read.record);
+  EXPECT_LE(e.position, kMaxPositionError);
+  EXPECT_TRUE(read.record->cars[0].dents.empty());
+}
+
 // A body whose checksum is right but whose counts lie: refused before anything is built.
 TEST(ReplayFile, CountsTheBytesCannotHoldAreRefused) {
   ReplayRecord r = Synthetic(10);
@@ -228,14 +260,7 @@ TEST(ReplayFile, CountsTheBytesCannotHoldAreRefused) {
   const size_t at = 14 + 4 + r.scene.size() + 5 * 4 + 4;
   b[at] = b[at + 1] = b[at + 2] = 0xFF;
   b[at + 3] = 0x7F;
-  // Mend the checksum over everything before it.
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i + 4 < b.size(); ++i) {
-    crc ^= b[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  crc ^= 0xFFFFFFFFu;
-  std::memcpy(b.data() + b.size() - 4, &crc, 4);
+  MendChecksum(b);
   const auto read = game::DecodeReplay(b);
   ASSERT_FALSE(read.record);
   EXPECT_NE(read.error.find("more samples than it holds"), std::string::npos) << read.error;
