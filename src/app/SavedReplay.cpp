@@ -141,7 +141,10 @@ bool LoadSavedReplay(engine::Scene& scene, const std::filesystem::path& file, st
   ShowOnlyReplayScreen(scene);
   mode->ReplayPlaybackStart();
   scene.CreateEntity("SavedReplay").AddComponent<SavedReplayWatcher>();
+  size_t dents = 0;
+  for (const game::ReplayCarRecord& rec : record.cars) dents += rec.dents.size();
   core::Report("replay", {{"file", file.string()},
+                          {"dents", dents},
                           {"scene", record.scene},
                           {"cars", record.cars.size()},
                           {"samples", record.sampleCount()}});
