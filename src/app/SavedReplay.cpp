@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/UICanvas.h"
 #include "mode/GameManagerBase.h"
+#include "race/TrackLoader.h"
 #include "replay/ReplayBase.h"
 #include "replay/ReplayFile.h"
 #include "replay/UIReplay.h"
@@ -122,10 +123,12 @@ bool LoadSavedReplay(engine::Scene& scene, const std::filesystem::path& file, st
     error = "its scene \"" + record.scene + "\" has no event to replay";
     return false;
   }
-  // The controller made the track when it was created; kept disabled it never spawns its
-  // own cars or counts down.
+  // Kept disabled, the controller never spawns its own cars or counts down.
   mode->SetEnabled(false);
   mode->gameOver = true;
+  // A controller that makes its track or arena only when it begins leaves it to here;
+  // loading the one already made is harmless.
+  if (game::TrackLoader* tracks = game::TrackLoader::I()) tracks->LoadTrack(record.track);
   for (const game::ReplayCarRecord& rec : record.cars) {
     engine::Entity* car = SpawnCar(rec, error);
     if (car == nullptr) return false;
