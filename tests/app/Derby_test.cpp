@@ -12,6 +12,7 @@
 #include "data/SaveKeys.h"
 #include "engine/save/SavedSettings.h"
 #include "support/RunProgram.h"
+#include "support/TempStore.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ TEST_P(Derbies, EndByThemselvesWithConsistentReports) {
   const DerbyCase c = GetParam();
   game::GameSettings::InitializeFromDefault();
   const int cars = game::GameSettings::I()->difficulties.at(static_cast<size_t>(c.difficulty)).opponents + 1;
-  const std::string dir =
-      testing::TempDir() + "varokett-derby-" + std::to_string(c.arena) + "-" + std::to_string(c.difficulty);
-  std::filesystem::remove_all(dir);
+  const testsupport::TempDir data;  // each run its own: suites may run side by side
+  const std::string dir = data.Path().string();
   const testsupport::ProgramRun run = testsupport::RunVarokett(
       "--headless --scene TracksDemolition --autopilot --time-limit 600 --report - --track " + std::to_string(c.arena) +
       " --difficulty " + std::to_string(c.difficulty) + " --seed " + std::to_string(c.seed) + " --data-dir " + dir);
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(EveryArenaAndDifficulty, Derbies,
 
 // With no display the play command tells a derby in plain words.
 TEST(DerbyNarration, TheTerminalTellsHitsWrecksAndTheResult) {
-  const std::string dir = testing::TempDir() + "varokett-derby-words";
-  std::filesystem::remove_all(dir);
+  const testsupport::TempDir data;
+  const std::string dir = data.Path().string();
   const testsupport::ProgramRun run =
       testsupport::RunVarokett("--scene TracksDemolition --seed 11 --time-limit 600 --data-dir " + dir);
   EXPECT_EQ(run.exitCode, 0) << run.out;
