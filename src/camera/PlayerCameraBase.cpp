@@ -60,8 +60,8 @@ void PlayerCameraBase::ApplyScreenshake() {
   } else {
     curOffset = core::MoveTowards(curOffset, offsetGoal, dt * shakeForce);
     if (core::ApproxEqual(curOffset, offsetGoal)) {
-      const float x = core::Random::Range(-shakeMaxDistance, shakeMaxDistance);
-      const float y = core::Random::Range(-shakeMaxDistance, shakeMaxDistance);
+      const float x = shakeRng_.Range(-shakeMaxDistance, shakeMaxDistance);
+      const float y = shakeRng_.Range(-shakeMaxDistance, shakeMaxDistance);
       offsetGoal = core::Vec3(x, y, 0.0f) * shakeTimer;
     }
   }

@@ -3,6 +3,7 @@
 // it works in, and the screen shake after hard contacts. The manager on the same rig
 // object switches cameras through Enable and Disable.
 #include "core/Math.h"
+#include "core/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
@@ -58,6 +59,9 @@ class PlayerCameraBase : public engine::Component {
   // The object directly above the engine camera, which Enable and Disable switch.
   engine::Entity* CameraHolder() const;
   float DeltaTime() const;
+
+ private:
+  core::Rng shakeRng_{0x5AC3};  // the shake is for the eye: it keeps off the game's shared sequence
 };
 
 }  // namespace game

@@ -21,6 +21,7 @@ void CarHealthLine::OnBegin() {
 void CarHealthLine::OnFrame() {
   const GameHealth* h = health.get();
   if (engine::UIImage* bar = slider.get(); bar != nullptr && h != nullptr) bar->fillAmount = h->Fraction();
+  if (!playerCamera) playerCamera = PlayerCameraManager::I();  // a rig made after the bar
   if (const PlayerCameraManager* rig = playerCamera.get()) {
     // Taken at the bar's own height, so the bar only turns about the vertical.
     core::Vec3 look = rig->transform().position();

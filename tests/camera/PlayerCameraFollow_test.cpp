@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CameraRigFixture.h"
+#include "core/Random.h"
 #include "engine/physics/Contact.h"
 
 namespace game::test {
@@ -151,6 +152,26 @@ TEST_F(FollowCameras, AJoltSwaysThePivotAndTheShakeDiesAway) {
   EXPECT_LT(pivot.localPosition().x, 0.01f);
   EXPECT_TRUE(core::ApproxEqual(chase->curOffset, core::kVecZero));
   EXPECT_NEAR(chase->cam->fieldOfView, 60.0f, 0.2f);
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// The shake is only for the eye: it never takes numbers from the game's shared sequence, so
+// a crash seen by the player leaves the race's draws (and its report) as they were.
+TEST_F(FollowCameras, AShakeLeavesTheSharedRandomSequenceAlone) {
+  RigOnCar();
+  world.Advance(5);
+  core::Random::Seed(11);
+  const float expected = core::Random::Value();
+  core::Random::Seed(11);
+  chase->Screenshake(50.0f);
+  world.Advance(10);
+  ASSERT_GT(glm::length(chase->curOffset), 0.0f) << "the view shook";
+  EXPECT_EQ(core::Random::Value(), expected);
 }
 
 }  // namespace
