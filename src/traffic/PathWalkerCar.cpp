@@ -192,6 +192,10 @@ void PathWalkerCar::OnContact(const engine::Contact& contact) {
   if (rb) {
     rb->SetConstraints(engine::kFreezeNone);
     rb->SetUseGravity(true);
+    // The step that reported the hit met a locked body, which gave nothing: the car is
+    // knocked the way it was hit, as if the two had moved on together.
+    const float other = contact.rigidbody != nullptr ? contact.rigidbody->mass : 0.0f;
+    if (other > 0.0f) rb->SetVelocity(rb->velocity() + contact.relativeVelocity * (other / (other + rb->mass)));
   }
   entity().SetLayer(kDefaultLayer);
   state = State::Crashed;
