@@ -191,13 +191,13 @@ def lights(net, lane):
     stop_w = CIRCUIT_X - BARRIER_OFFSET - 4.0
     stop_e = CIRCUIT_X + BARRIER_OFFSET + 4.0
     out.append({"name": "Crossing south", "switchTime": 3.0, "groups": [
-        {"activeFor": 6.0, "zones": [crossing_zone(net, lane, ("D", "G"), stop_w),
-                                     crossing_zone(net, lane, ("G", "D"), stop_e)]},
-        {"activeFor": 14.0, "zones": []}]})
+        {"activeFor": 10.0, "zones": [crossing_zone(net, lane, ("D", "G"), stop_w),
+                                      crossing_zone(net, lane, ("G", "D"), stop_e)]},
+        {"activeFor": 12.0, "zones": []}]})
     out.append({"name": "Crossing north", "switchTime": 3.0, "groups": [
-        {"activeFor": 6.0, "zones": [crossing_zone(net, lane, ("F", "H"), stop_w),
-                                     crossing_zone(net, lane, ("H", "F"), stop_e)]},
-        {"activeFor": 14.0, "zones": []}]})
+        {"activeFor": 10.0, "zones": [crossing_zone(net, lane, ("F", "H"), stop_w),
+                                      crossing_zone(net, lane, ("H", "F"), stop_e)]},
+        {"activeFor": 12.0, "zones": []}]})
     return out
 
 

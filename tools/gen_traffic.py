@@ -13,6 +13,9 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 STOP_FOR = (1 << 0) | (1 << 8) | (1 << 16)
 AVOID = (1 << 0) | (1 << 8) | (1 << 10) | (1 << 16)
 WHEEL_BOTTOM = 0.08  # car-frame height of a resting wheel's lowest point (m)
+# The body box stays this far above the road, clear of its triangles, so a driving walker
+# costs the physics no contact work with the ground.
+BODY_CLEARANCE = 0.2
 
 # name, car body it wears, livery (body, stripe, dark), cruising speed (m/s)
 VEHICLES = [
@@ -51,7 +54,7 @@ def child(car, name):
 def box_of(car):
     box = next(c for c in child(car, "Collider")["components"] if c["type"] == "BoxCollider")
     top = box["center"][1] + box["size"][1] / 2
-    bottom = WHEEL_BOTTOM + 0.05
+    bottom = WHEEL_BOTTOM + BODY_CLEARANCE
     return box, top, bottom
 
 
@@ -82,7 +85,8 @@ def kinematic(name, car_name, paint, speed):
         "name": name,
         "layer": "Traffic",
         "components": [
-            {"type": "Rigidbody", "mass": 1300, "useGravity": False, "constraints": 63, "sleepThreshold": 0},
+            {"type": "Rigidbody", "mass": 1300, "useGravity": False, "isKinematic": True, "constraints": 63,
+             "sleepThreshold": 0},
             {"type": "BoxCollider", "size": [box["size"][0], round(top - bottom, 4), box["size"][2]],
              "center": [0, 0, box["center"][2]]},
             {"type": "PathWalkerCar", "speedMax": speed, "speedAcceleration": 3.0,

@@ -256,6 +256,8 @@ constexpr float kStreetSampleSpacing = 2.0f;  // street surface resolution (m)
 constexpr float kTownCell = 4.0f;             // town ground resolution (m)
 constexpr float kTownGroundDrop = 0.05f;      // the town ground lies this far below the streets (m)
 constexpr float kLampHeight = 3.2f;           // traffic light lamp above the road (m)
+constexpr float kTownFitSpacing = 4.0f;       // the network is checked against the ground this often (m)
+constexpr float kTownFitTolerance = 0.15f;    // and gets a node where it is further off than this (m)
 
 float DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
   const Vec2 d = b - a;
@@ -505,6 +507,10 @@ void TrafficNodes(engine::Scene& scene, engine::Entity& root, const TownDescript
   spawner.amount = town.amount;
   auto& fitting = traffic.AddComponent<TrafficSystem>();
   fitting.root = engine::Ref<engine::Entity>(root);
+  // A node every few metres over a hill follows it closely enough for a car a few metres
+  // long, without crowding the spawner's choice of start nodes onto the hills.
+  fitting.subdivisionDistance = kTownFitSpacing;
+  fitting.minHeightDifferenceDivision = kTownFitTolerance;
   const int track = scene.layers().NameToLayer("Track");
   fitting.groundLayers = track >= 0 ? engine::LayerBit(track) : engine::kAllLayers;
 }

@@ -66,6 +66,14 @@ bool PathWalkerCar::ChooseConnection() {
 }
 
 void PathWalkerCar::Setup(Node& node) {
+  // The spread is drawn from the authored speeds, so a walker set up again is not spread twice.
+  if (!setUp_) {
+    authoredSpeedMax_ = speedMax;
+    authoredAcceleration_ = speedAcceleration;
+    setUp_ = true;
+  }
+  speedMax = authoredSpeedMax_;
+  speedAcceleration = authoredAcceleration_;
   n = engine::Ref<Node>(&node);
   lost_ = false;
   if (!ChooseConnection()) return;
@@ -124,9 +132,12 @@ void PathWalkerCar::LookAhead() {
   if (physics == nullptr) return;
   const engine::Transform& tr = transform();
   const double now = clock().time;
-  // The ray starts inside the car's own body, which must not count as what is ahead.
-  if (physics->RaycastIgnoring(entity(), tr.position(), tr.forward(), hit, 2.0f * minVehicleDistance, stopFor,
-                               engine::QueryTriggers::Ignore)) {
+  // The ray starts inside the car's own body, which must not count as what is ahead. As a
+  // fan of one it gathers only what is near and on the seen layers, so it costs little in a
+  // town full of scenery.
+  const engine::PhysicsWorld::FanRay ray{tr.forward(), 2.0f * minVehicleDistance};
+  if (physics->RaycastFanIgnoring(entity(), tr.position(), &ray, 1, &hit, stopFor, engine::QueryTriggers::Ignore) !=
+      0) {
     engine::Entity& root = hit.entity()->transform().root().entity();
     PathWalkerCar* ahead = root.GetComponent<PathWalkerCar>();
     const float gap = glm::length(root.transform().position() - tr.position());
@@ -188,8 +199,10 @@ void PathWalkerCar::ApplyCrashWait() {
 
 void PathWalkerCar::OnContact(const engine::Contact& contact) {
   if (glm::length(contact.relativeVelocity) < stopForce) return;
+  const bool alreadyDown = stop;
   stop = true;
   if (rb) {
+    rb->SetKinematic(false);
     rb->SetConstraints(engine::kFreezeNone);
     rb->SetUseGravity(true);
     // The step that reported the hit met a locked body, which gave nothing: the car is
@@ -198,9 +211,11 @@ void PathWalkerCar::OnContact(const engine::Contact& contact) {
     if (other > 0.0f) rb->SetVelocity(rb->velocity() + contact.relativeVelocity * (other / (other + rb->mass)));
   }
   entity().SetLayer(kDefaultLayer);
+  // A car hit again while down keeps the place it left its path: measured from wherever the
+  // later hit caught it, a car thrown far would be pulled back there and then jump to its path.
+  if (!alreadyDown) collisionPos = transform().position();
   state = State::Crashed;
   collisionTime = clock().time;
-  collisionPos = transform().position();
 }
 
 void PathWalkerCar::ContinueAfterCollision() {
@@ -210,9 +225,10 @@ void PathWalkerCar::ContinueAfterCollision() {
   if (rb) {
     rb->SetUseGravity(false);
     rb->SetConstraints(engine::kFreezeAll);
-    // A locked body still drifts at the speed it had, so that speed goes too.
+    // A locked body would still drift at the speed it had, so that speed goes too.
     rb->SetVelocity(Vec3(0.0f));
     rb->SetAngularVelocity(Vec3(0.0f));
+    rb->SetKinematic(true);
   }
 }
 

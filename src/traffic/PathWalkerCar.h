@@ -105,6 +105,9 @@ class PathWalkerCar : public PathWalker {
   void SpinWheels(float dt);
 
   bool lost_ = false;  // on a connection that leads nowhere: it stays where it is
+  bool setUp_ = false;
+  float authoredSpeedMax_ = 0.0f;
+  float authoredAcceleration_ = 0.0f;
 };
 
 // Pulls a crashed walker back to its hit position; removes itself once there.

@@ -54,12 +54,17 @@ void StopZone::ReleaseAll() {
 }
 
 void StopZone::Green() {
+  red_ = false;
   ReleaseAll();
   if (c) c->SetEnabled(false);
   Show(green);
 }
 
 void StopZone::Red() {
+  // Already red, it goes on holding whom it holds: forgetting them would leave them stopped
+  // for good, as the next green releases only the cars it knows.
+  if (red_) return;
+  red_ = true;
   inside.clear();
   if (c) c->SetEnabled(true);
   Show(red);

@@ -45,6 +45,7 @@ class StopZone : public engine::Component {
 
  private:
   void ReleaseAll();
+  bool red_ = false;
   void Show(const engine::AssetRef<engine::Material>& material);
 };
 

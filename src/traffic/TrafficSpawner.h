@@ -22,6 +22,8 @@ class TrafficSpawner : public engine::Component {
   }
 
   void OnBegin() override;
+  // Makes `amount` vehicles on the network; returns how many it made.
+  int Spawn();
 };
 
 }  // namespace game

@@ -244,6 +244,32 @@ TEST_P(AfterCrash, DrivesOnFromItsHitPositionOrStaysAWreck) {
 
 INSTANTIATE_TEST_SUITE_P(Pushes, AfterCrash, ::testing::Values(PushCase{0.5f, true}, PushCase{2.0f, false}));
 
+// Knocked 2 m away and hit again there: the place it would drive on from is still where it
+// left its path, so it stays a wreck rather than jumping back 2 m.
+TEST(PathWalkerCar, ASecondHitFarFromThePathLeavesAWreck) {
+  engine::TestWorld w;
+  game::Node& a = MakeNode(w, "A", {0, 0, 0});
+  Link(a, MakeNode(w, "B", {0, 0, 100}));
+  PathWalkerCar& walker = MakeWalker(w, "W");
+  w.Advance(1);
+  Place(walker, a, 20.0f, 8.0f);
+  walker.OnContact(HitAt(9.0f));
+  auto* body = walker.GetComponent<engine::Rigidbody>();
+  body->SetUseGravity(false);
+  body->SetVelocity(core::Vec3(0.0f));
+  w.AdvanceSeconds(1.0);
+  walker.transform().SetPosition(walker.transform().position() + core::Vec3(2.0f, 0, 0));
+  engine::Entity& car = walker.entity();
+  walker.OnContact(HitAt(9.0f));
+  body->SetUseGravity(false);
+  body->SetVelocity(core::Vec3(0.0f));
+  w.AdvanceSeconds(2.5);
+  ASSERT_NE(car.GetComponent<PathWalkerCar>(), nullptr) << "the second hit restarted the wait";
+  w.AdvanceSeconds(1.0);
+  EXPECT_EQ(car.GetComponent<PathWalkerCar>(), nullptr);
+  EXPECT_NEAR(car.transform().position().x, 2.0f, 0.05f);
+}
+
 TEST(PathWalkerCar, ReleasedFromAStopItStartsFromStandstill) {
   engine::TestWorld w;
   game::Node& a = MakeNode(w, "A", {0, 0, 0});

@@ -35,6 +35,7 @@ inline game::PathWalkerCar& MakeWalker(engine::TestWorld& w, const std::string& 
   auto& body = e.AddComponent<engine::Rigidbody>();
   body.mass = 1300.0f;
   body.useGravity = false;
+  body.isKinematic = true;
   body.constraints = engine::kFreezeAll;
   body.sleepThreshold = 0.0f;
   e.AddComponent<engine::BoxCollider>().size = {1.8f, 1.3f, 4.5f};

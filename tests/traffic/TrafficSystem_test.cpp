@@ -73,6 +73,22 @@ TEST(StopZone, ASecondColliderOfAHeldCarIsNotAddedTwiceAndLeavingReleases) {
   EXPECT_FALSE(walker.stopped);
 }
 
+// The lights call Red() on every frame of the all-red time; a car that drove in meanwhile
+// must still be let go at the next green, not forgotten while held.
+TEST(StopZone, ACarHeldDuringAllRedIsReleasedAtTheNextGreen) {
+  engine::TestWorld w;
+  StopZone& zone = MakeZone(w, "Zone", {0, 0, 0});
+  PathWalkerCar& walker = MakeWalker(w, "W");
+  w.Advance(1);
+  zone.Red();
+  zone.OnTriggerEntered(*walker.GetComponent<engine::BoxCollider>());
+  ASSERT_TRUE(walker.stopped);
+  zone.Red();
+  zone.Red();
+  zone.Green();
+  EXPECT_FALSE(walker.stopped);
+}
+
 TEST(StopZone, SwitchedOffItReleasesEveryone) {
   engine::TestWorld w;
   StopZone& zone = MakeZone(w, "Zone", {0, 0, 0});

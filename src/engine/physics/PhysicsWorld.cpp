@@ -37,6 +37,11 @@ class LayerFilter : public btOverlapFilterCallback {
     if (r0 == nullptr || r1 == nullptr) return true;  // query objects
     if (r0->body == nullptr && r1->body == nullptr) return false;
     if (r0->body != nullptr && r0->body == r1->body) return false;  // a body's own trigger
+    // Kinematic bodies go where game code puts them: against each other or against scenery
+    // there is nothing to solve. Triggers still see them. A body that turns dynamic is
+    // added again, so its pairs are found then.
+    auto held = [](const ObjectRec* r) { return !r->trigger && (r->body == nullptr || r->body->isKinematic); };
+    if (held(r0) && held(r1)) return false;
     return true;
   }
 };
