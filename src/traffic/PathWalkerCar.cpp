@@ -189,7 +189,10 @@ void PathWalkerCar::SpinWheels(float dt) {
 void PathWalkerCar::ApplyCrashWait() {
   if (state != State::Crashed || clock().time - collisionTime <= kCrashWaitSeconds) return;
   if (glm::length(transform().position() - collisionPos) < maxContinueDistance) {
-    entity().AddComponent<PathWalkerContinueAfterCollision>();
+    // One pull at a time: a pull from an earlier crash that is still going takes this one on.
+    if (GetComponent<PathWalkerContinueAfterCollision>() == nullptr) {
+      entity().AddComponent<PathWalkerContinueAfterCollision>();
+    }
     state = State::CrashedContinue;
   } else {
     // Pushed too far from its path: it stays a loose wreck.
@@ -237,7 +240,8 @@ void PathWalkerCar::ContinueAfterCollision() {
 void PathWalkerContinueAfterCollision::OnBegin() { c = engine::Ref<PathWalkerCar>(GetComponent<PathWalkerCar>()); }
 
 void PathWalkerContinueAfterCollision::OnFrame() {
-  if (!c) {
+  // Hit again while being pulled, the car lies still for a new wait first.
+  if (!c || c->state != PathWalkerCar::State::CrashedContinue) {
     scene().Destroy(*this);
     return;
   }

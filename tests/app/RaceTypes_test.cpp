@@ -33,7 +33,7 @@ TEST_P(RaceTypes, ReportIsConsistent) {
   ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 3) << out;
   std::map<std::string, int> lastLap;
   std::set<int> places;
-  int knockouts = 0, playerEnds = 0, traffic = -1;
+  int knockouts = 0, playerEnds = 0, traffic = -1, trafficHits = 0;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     const auto j = nlohmann::json::parse(line, nullptr, false);
@@ -49,6 +49,12 @@ TEST_P(RaceTypes, ReportIsConsistent) {
       ++knockouts;
     } else if (event == "traffic") {
       traffic = j["spawned"].get<int>();
+    } else if (event == "hit") {
+      const std::string other = j["other"];
+      if (other.rfind("TrafficVehicle", 0) == 0) {
+        ++trafficHits;
+        EXPECT_LT(std::stoi(other.substr(14)), traffic) << "names one of the cars spawned: " << line;
+      }
     } else if (event == "player_end") {
       ++playerEnds;
     } else if (event == "standings") {
@@ -66,6 +72,9 @@ TEST_P(RaceTypes, ReportIsConsistent) {
     EXPECT_EQ(playerEnds, 1) << "the player's race ends within the limit\n" << out;
   }
   EXPECT_EQ(traffic, c.track == 3 ? 30 : -1) << "the town's traffic is on its streets from the start";
+  if (c.track == 3) {
+    EXPECT_GT(trafficHits, 0) << "racers meet the traffic where it crosses the circuit";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, RaceTypes,

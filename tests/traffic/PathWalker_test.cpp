@@ -270,6 +270,41 @@ TEST(PathWalkerCar, ASecondHitFarFromThePathLeavesAWreck) {
   EXPECT_NEAR(car.transform().position().x, 2.0f, 0.05f);
 }
 
+// Hit again while being pulled back: it lies still again, is pulled back once more, and then
+// nothing goes on pulling at it while it drives its path.
+TEST(PathWalkerCar, AHitDuringThePullBackStartsTheWaitAgain) {
+  engine::TestWorld w;
+  game::Node& a = MakeNode(w, "A", {0, 0, 0});
+  Link(a, MakeNode(w, "B", {0, 0, 200}));
+  PathWalkerCar& walker = MakeWalker(w, "W");
+  w.Advance(1);
+  Place(walker, a, 20.0f, 8.0f);
+  auto* body = walker.GetComponent<engine::Rigidbody>();
+  auto knock = [&] {
+    walker.OnContact(HitAt(9.0f));
+    body->SetUseGravity(false);
+    body->SetVelocity(core::Vec3(0.0f));
+  };
+  knock();
+  walker.transform().SetPosition(walker.collisionPos + core::Vec3(0.6f, 0, 0));
+  w.AdvanceSeconds(3.1);
+  ASSERT_EQ(walker.state, State::CrashedContinue);
+  knock();
+  // Pinned half a metre off (against a car, say) through the next wait and beyond.
+  for (int frame = 0; frame < 200; ++frame) {
+    walker.transform().SetPosition(walker.collisionPos + core::Vec3(0.5f, 0, 0));
+    w.Advance(1);
+  }
+  std::vector<game::PathWalkerContinueAfterCollision*> pulls;
+  walker.entity().GetComponents(pulls);
+  EXPECT_LE(pulls.size(), 1u) << "one pull back at a time";
+  w.AdvanceSeconds(12.0);
+  EXPECT_EQ(walker.state, State::Driving);
+  EXPECT_EQ(walker.GetComponent<game::PathWalkerContinueAfterCollision>(), nullptr);
+  const core::Vec3 onPath = a.GetConnectionPoint(0, walker.t);
+  EXPECT_NEAR(glm::length(walker.transform().position() - onPath), 0.0f, 1e-3f) << "on its path, not held back";
+}
+
 TEST(PathWalkerCar, ReleasedFromAStopItStartsFromStandstill) {
   engine::TestWorld w;
   game::Node& a = MakeNode(w, "A", {0, 0, 0});
