@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Renders every race track offscreen: an overview and the starting grid, into docs/.
+# Renders every race track offscreen: an overview and the starting grid, and the town's
+# traffic, into docs/.
 # Usage: tools/track-shots.sh [build dir, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build}/varokett
-for track in 0 1 2; do
+for track in 0 1 2 3; do
   "$bin" --headless --scene TracksOverview --track "$track" --screenshot "docs/track-$track-overview.png" --at 0.5
   "$bin" --headless --scene TracksRacing --track "$track" --screenshot "docs/track-$track-grid.png" --at 2
 done
+# The town's traffic: a queue at a red light, and a traffic car a racer has knocked over.
+"$bin" --headless --scene TownView --track 3 --laps 5 --seed 5 --autopilot --screenshot docs/traffic-junction-red.png --at 41
+"$bin" --headless --scene TownCrossing --track 3 --laps 5 --seed 5 --autopilot --screenshot docs/traffic-crossing.png --at 60
+"$bin" --headless --scene TownCrossing --track 3 --laps 5 --seed 5 --autopilot --screenshot docs/traffic-knocked-aside.png --at 95

@@ -12,6 +12,7 @@
 #include "data/Serialization.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 #include "platform/Mox_CreateAudioSource.h"
@@ -35,6 +36,13 @@ void ReportHit(const CarCollision& car, const std::string& other, float damage) 
                        {"other", other},
                        {"damage", damage},
                        {"health", h != nullptr ? nlohmann::json(h->curHealth) : nlohmann::json(nullptr)}});
+}
+// What a car hit as scenery: a loose body that is no car (a traffic car, a prop) by its own
+// name, anything else by its layer.
+std::string SceneryName(engine::Entity* hit, const std::string& layerName) {
+  if (hit == nullptr || hit->transform().root().entity().GetComponent<CarCollision>() != nullptr) return layerName;
+  const auto* body = hit->GetComponentInParent<engine::Rigidbody>();
+  return body != nullptr ? body->entity().name() : layerName;
 }
 }  // namespace
 
@@ -145,11 +153,11 @@ void CollisionManager::DamageCarPair(const CustomCollision& entry, CarCollision&
 }
 
 void CollisionManager::DamageScenery(const CustomCollision& entry, CarCollision& cc1) {
-  const engine::Entity* hit = entry.g1.get();
+  engine::Entity* hit = entry.g1.get();
   const int layer = hit != nullptr ? hit->layer() : entry.g1Layer;
   const float d = SpeedSq(cc1.lastVelocity) * kSceneryFactor * GetMultiplier(layer);
   cc1.Damage(entry.contacts, d);
-  ReportHit(cc1, scene().layers().LayerToName(layer), d);
+  ReportHit(cc1, SceneryName(hit, scene().layers().LayerToName(layer)), d);
 }
 
 void CollisionManager::Popup(CarCollision& cc1, CarCollision& cc2, float d1, float d2) {

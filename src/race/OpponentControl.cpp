@@ -16,6 +16,7 @@
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "vehicle/Mox_CarControllerV3.h"
+#include "vehicle/SensorFan.h"
 
 namespace game {
 
@@ -68,42 +69,15 @@ void OpponentControl::Sensors() {
   rayStart = car.position() + core::kVecUp * rayHeight;
   engine::PhysicsWorld* physics = scene().GetSystem<engine::PhysicsWorld>();
   if (physics == nullptr) return;
-  const float a = avoidanceSensitivity;
-
-  // The forward ray brakes. Each other ray's correction blends from what the rays before it
-  // left; a far hit pulls further than a near one. The 15- and 7-degree rays measure against
-  // the forward length, so their hits beyond it give the whole correction.
-  struct Ray {
-    float angle, length, pull, scale;
-  };
-  const Ray rays[kSensorRays] = {
-      {0.0f, forward_rayDistance, 0.0f, 0.0f},
-      {30.0f, wideAngle_rayDistance, -a, wideAngle_rayDistance},
-      {-30.0f, wideAngle_rayDistance, a, wideAngle_rayDistance},
-      {15.0f, shortAngle_rayDistance, -0.5f * a, forward_rayDistance},
-      {-15.0f, shortAngle_rayDistance, 0.5f * a, forward_rayDistance},
-      {7.0f, shortAngle_rayDistance, -0.5f * a, forward_rayDistance},
-      {-7.0f, shortAngle_rayDistance, 0.5f * a, forward_rayDistance},
-      {90.0f, sideways_rayDistance, -a, sideways_rayDistance},
-      {-90.0f, sideways_rayDistance, a, sideways_rayDistance},
-  };
-  const core::Vec3 up = car.up(), forward = car.forward();
-  engine::PhysicsWorld::FanRay fan[kSensorRays];
-  for (int i = 0; i < kSensorRays; ++i) fan[i] = {core::FromAxisAngle(up, rays[i].angle) * forward, rays[i].length};
   // The rays start inside this car's own body: the nearest other object is what counts, so
   // the car's whole hierarchy is left out. Trigger volumes (finish line, checkpoints) are
   // not obstacles.
-  const unsigned hitMask =
-      physics->RaycastFanIgnoring(entity(), rayStart, fan, kSensorRays, sensorHits_,
-                                  static_cast<engine::LayerMask>(layers), engine::QueryTriggers::Ignore);
-  shouldBrake = (hitMask & 1u) != 0;
-  if (shouldBrake) hit = sensorHits_[0];
-  for (int i = 1; i < kSensorRays; ++i) {
-    if ((hitMask & (1u << i)) == 0) continue;
-    hit = sensorHits_[i];
-    const Ray& r = rays[i];
-    avoidanceSteer = core::Lerp(avoidanceSteer, r.pull, r.scale > 0.0f ? hit.distance / r.scale : 1.0f);
-  }
+  const SensorFanRange range{forward_rayDistance, wideAngle_rayDistance, shortAngle_rayDistance, sideways_rayDistance};
+  CastSensorFan(*physics, entity(), rayStart, car.up(), car.forward(), range, avoidanceSensitivity,
+                static_cast<engine::LayerMask>(layers), sensors_);
+  shouldBrake = sensors_.shouldBrake;
+  avoidanceSteer = sensors_.avoidanceSteer;
+  if (sensors_.anyHit) hit = sensors_.hit;
 }
 
 void OpponentControl::CheckIfStuck() {

@@ -12,6 +12,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Routine.h"
+#include "vehicle/SensorFan.h"
 
 namespace game {
 
@@ -108,8 +109,7 @@ class OpponentControl : public engine::Component {
   engine::Routine UseNitro(float time);
 
  private:
-  static constexpr int kSensorRays = 9;
-  engine::RaycastHit sensorHits_[kSensorRays];  // the last frame's hit of each ray
+  SensorFanReading sensors_;  // the last frame's rays
 };
 
 }  // namespace game

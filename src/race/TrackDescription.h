@@ -7,6 +7,7 @@
 
 #include "core/Math.h"
 #include "engine/data/Fields.h"
+#include "race/TownDescription.h"
 
 namespace game {
 
@@ -44,6 +45,7 @@ struct TrackDescription {
   int speedTraps = 3;                     // speed traps around the lap
   int trees = 140;                        // scenery trees outside the barriers
   core::Vec4 groundColor{0.30f, 0.52f, 0.22f, 1.0f};  // grass (rgba)
+  TownDescription town;                               // streets, houses and traffic beside the circuit, if any
 
   // Every count and size has a range: a description asking for millions of trees or a
   // road of no width is refused, rather than exhausting memory or making a race no car
@@ -64,6 +66,7 @@ struct TrackDescription {
     v("speedTraps", speedTraps, engine::Within{0.0, 100.0});
     v("trees", trees, engine::Within{0.0, 2000.0});
     v("groundColor", groundColor, engine::Within{0.0, 1.0});
+    v("town", town);
   }
 
   // The loop as a whole: long enough to drive (not all its points in one place) and not

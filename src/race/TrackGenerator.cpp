@@ -9,10 +9,22 @@
 #include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/CollisionMatrix.h"
 #include "engine/scene/Scene.h"
 #include "race/Checkpoint.h"
 #include "race/TrackParts.h"
 #include "race/WaypointCircuit.h"
+#include "traffic/DynamicProp.h"
+#include "traffic/Node.h"
+#include "traffic/StopZone.h"
+#include "traffic/TrafficLightGroup.h"
+#include "traffic/TrafficSpawner.h"
+#include "traffic/TrafficSystem.h"
 
 namespace game {
 
@@ -227,6 +239,304 @@ bool FarFromRoad(const TrackLayout& layout, Vec3 p, float clearance) {
 
 }  // namespace
 
+// ---- the town -------------------------------------------------------------------
+
+float TownDescription::GroundHeight(float x, float z) const {
+  float h = 0.0f;
+  for (const TownHill& hill : hills) {
+    const float d = glm::length(Vec2(x, z) - hill.center);
+    if (d < hill.radius) h += hill.height * 0.5f * (1.0f + std::cos(glm::pi<float>() * d / hill.radius));
+  }
+  return h;
+}
+
+namespace {
+
+constexpr float kStreetSampleSpacing = 2.0f;  // street surface resolution (m)
+constexpr float kTownCell = 4.0f;             // town ground resolution (m)
+constexpr float kTownGroundDrop = 0.05f;      // the town ground lies this far below the streets (m)
+constexpr float kLampHeight = 3.2f;           // traffic light lamp above the road (m)
+constexpr float kTownFitSpacing = 4.0f;       // the network is checked against the ground this often (m)
+constexpr float kTownFitTolerance = 0.15f;    // and gets a node where it is further off than this (m)
+
+float DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+  const Vec2 d = b - a;
+  const float len2 = glm::dot(d, d);
+  const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, d) / len2, 0.0f, 1.0f) : 0.0f;
+  return glm::length(p - (a + d * t));
+}
+
+bool OnTownStreet(const TownDescription& town, Vec3 p, float clearance) {
+  for (const TownStreet& s : town.streets) {
+    if (DistanceToSegment({p.x, p.z}, s.from, s.to) < 0.5f * town.streetWidth + clearance) return true;
+  }
+  return false;
+}
+
+bool InTownArea(const TownDescription& town, Vec3 p) {
+  return !town.empty() && p.x >= town.area.x && p.z >= town.area.y && p.x <= town.area.z && p.z <= town.area.w;
+}
+
+// Streets as ribbons over the town's hills; none where the circuit's road and run-off are.
+void StreetSurfaces(MeshBuild& m, const TownDescription& town, const TrackLayout& layout, float circuitClearance) {
+  const float half = 0.5f * town.streetWidth;
+  for (const TownStreet& s : town.streets) {
+    const Vec2 d = s.to - s.from;
+    const float len = glm::length(d);
+    if (len <= 0.0f) continue;
+    const Vec2 dir = d / len;
+    const Vec2 right(dir.y, -dir.x);
+    // Run past the junction centres by half a street so corners are paved.
+    const int steps = std::max(1, static_cast<int>(std::ceil((len + town.streetWidth) / kStreetSampleSpacing)));
+    auto at = [&](int k, float side) {
+      const Vec2 c = s.from - dir * half + dir * ((len + town.streetWidth) * static_cast<float>(k) / steps);
+      const Vec2 q = c + right * (side * half);
+      return Vec3(q.x, town.GroundHeight(q.x, q.y), q.y);
+    };
+    for (int k = 0; k < steps; ++k) {
+      const Vec3 a0 = at(k, -1.0f), a1 = at(k, 1.0f), b0 = at(k + 1, -1.0f), b1 = at(k + 1, 1.0f);
+      if (!FarFromRoad(layout, 0.5f * (a0 + b1), circuitClearance)) continue;
+      const float va = static_cast<float>(k) * 0.2f;
+      const uint32_t i0 = m.Add(a0, {0, va}), i1 = m.Add(a1, {1, va});
+      const uint32_t j1 = m.Add(b1, {1, va + 0.2f}), j0 = m.Add(b0, {0, va + 0.2f});
+      m.Quad(i0, j0, j1, i1);
+    }
+  }
+}
+
+// The ground between the streets, following the hills, up to the circuit's run-off.
+void TownGround(MeshBuild& m, const TownDescription& town, const TrackLayout& layout, float circuitClearance) {
+  const int nx = std::max(1, static_cast<int>((town.area.z - town.area.x) / kTownCell));
+  const int nz = std::max(1, static_cast<int>((town.area.w - town.area.y) / kTownCell));
+  auto corner = [&](int i, int k) {
+    const float x = town.area.x + kTownCell * static_cast<float>(i);
+    const float z = town.area.y + kTownCell * static_cast<float>(k);
+    return Vec3(x, town.GroundHeight(x, z) - kTownGroundDrop, z);
+  };
+  for (int i = 0; i < nx; ++i) {
+    for (int k = 0; k < nz; ++k) {
+      const Vec3 c = 0.5f * (corner(i, k) + corner(i + 1, k + 1));
+      if (!FarFromRoad(layout, c, circuitClearance)) continue;
+      const uint32_t a = m.Add(corner(i, k), {0, 0}), b = m.Add(corner(i, k + 1), {0, 1});
+      const uint32_t e = m.Add(corner(i + 1, k + 1), {1, 1}), f = m.Add(corner(i + 1, k), {1, 0});
+      m.Quad(a, b, e, f);
+    }
+  }
+}
+
+// Houses as boxes with a darker roof, one submesh per wall colour.
+void Houses(MeshBuild& m, std::vector<core::Color>& colors, const TownDescription& town) {
+  for (const TownHouse& h : town.houses) {
+    const core::Color wall{h.color.x, h.color.y, h.color.z, h.color.w};
+    int sub = -1;
+    for (size_t c = 0; c < colors.size(); ++c) {
+      if (colors[c] == wall) sub = static_cast<int>(c);
+    }
+    if (sub < 0) {
+      colors.push_back(wall);
+      m.triangles.emplace_back();
+      sub = static_cast<int>(colors.size()) - 1;
+    }
+    const float ground = town.GroundHeight(h.position.x, h.position.y);
+    const core::Quat rot = core::Euler({0.0f, h.yaw, 0.0f});
+    const Vec3 base(h.position.x, ground, h.position.y);
+    // Sunk a metre, so a house on a slope has no gap below it.
+    AddBox(m, base + Vec3(0, 0.5f * h.size.y - 0.5f, 0), Vec3(0.5f * h.size.x, 0.5f * h.size.y + 0.5f, 0.5f * h.size.z),
+           rot, sub);
+    AddBox(m, base + Vec3(0, h.size.y + 0.5f, 0), Vec3(0.5f * h.size.x + 0.3f, 0.5f, 0.5f * h.size.z + 0.3f), rot, 0);
+  }
+}
+
+struct PropShape {
+  Vec3 size;   // collider box (m)
+  float mass;  // kg
+  core::Color color;
+};
+
+PropShape ShapeOf(const std::string& kind) {
+  if (kind == "Barrel") return {{0.6f, 0.9f, 0.6f}, 30.0f, {0.15f, 0.35f, 0.75f, 1}};
+  if (kind == "Fence") return {{0.1f, 1.0f, 2.4f}, 20.0f, {0.62f, 0.45f, 0.28f, 1}};
+  return {{0.4f, 0.7f, 0.4f}, 4.0f, {0.98f, 0.45f, 0.05f, 1}};
+}
+
+std::shared_ptr<engine::Mesh> PropMesh(const std::string& kind, Vec3 size) {
+  MeshBuild m;
+  const Vec3 half = 0.5f * size;
+  if (kind == "Cone") {
+    // A square base and a pyramid on it.
+    AddBox(m, Vec3(0, -half.y + 0.03f, 0), Vec3(half.x, 0.03f, half.z), core::IdentityQuat(), 0);
+    const uint32_t top = m.Add({0, half.y, 0}, {0.5f, 1});
+    const float r = 0.6f * half.x, y0 = -half.y + 0.06f;
+    const Vec3 ring[4] = {{-r, y0, -r}, {r, y0, -r}, {r, y0, r}, {-r, y0, r}};
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t a = m.Add(ring[i], {0, 0}), b = m.Add(ring[(i + 1) % 4], {1, 0});
+      m.triangles[0].insert(m.triangles[0].end(), {a, top, b});
+    }
+  } else if (kind == "Fence") {
+    AddBox(m, Vec3(0, 0.15f, 0), Vec3(0.04f, 0.08f, half.z), core::IdentityQuat(), 0);
+    AddBox(m, Vec3(0, -0.2f, 0), Vec3(0.04f, 0.08f, half.z), core::IdentityQuat(), 0);
+    for (float z : {-half.z + 0.1f, 0.0f, half.z - 0.1f}) {
+      AddBox(m, Vec3(0, 0, z), Vec3(half.x, half.y, 0.06f), core::IdentityQuat(), 0);
+    }
+  } else {
+    // An octagonal drum.
+    constexpr int kSides = 8;
+    for (int i = 0; i < kSides; ++i) {
+      const float a0 = glm::two_pi<float>() * static_cast<float>(i) / kSides;
+      const float a1 = glm::two_pi<float>() * static_cast<float>(i + 1) / kSides;
+      const Vec3 p0(std::sin(a0) * half.x, 0, std::cos(a0) * half.z),
+          p1(std::sin(a1) * half.x, 0, std::cos(a1) * half.z);
+      const uint32_t b0 = m.Add(p0 - Vec3(0, half.y, 0), {0, 0}), b1 = m.Add(p1 - Vec3(0, half.y, 0), {1, 0});
+      const uint32_t t1 = m.Add(p1 + Vec3(0, half.y, 0), {1, 1}), t0 = m.Add(p0 + Vec3(0, half.y, 0), {0, 1});
+      m.Quad(b0, b1, t1, t0);
+      const uint32_t c = m.Add({0, half.y, 0}, {0.5f, 0.5f});
+      const uint32_t u0 = m.Add(p0 + Vec3(0, half.y, 0), {0, 0}), u1 = m.Add(p1 + Vec3(0, half.y, 0), {1, 0});
+      m.triangles[0].insert(m.triangles[0].end(), {c, u1, u0});
+    }
+  }
+  return m.ToMesh("Prop" + kind);
+}
+
+void Props(engine::Scene& scene, engine::Entity& parent, const TownDescription& town) {
+  const int layer = scene.layers().NameToLayer("Obstacle");
+  std::vector<std::pair<std::string, std::shared_ptr<engine::Mesh>>> meshes;
+  for (size_t i = 0; i < town.props.size(); ++i) {
+    const TownProp& p = town.props[i];
+    const PropShape shape = ShapeOf(p.kind);
+    std::shared_ptr<engine::Mesh> mesh;
+    for (const auto& [kind, m] : meshes) {
+      if (kind == p.kind) mesh = m;
+    }
+    if (!mesh) {
+      mesh = PropMesh(p.kind, shape.size);
+      meshes.emplace_back(p.kind, mesh);
+    }
+    engine::Entity& e = scene.CreateEntity(p.kind + " " + std::to_string(i), &parent.transform());
+    if (layer >= 0) e.SetLayer(layer);
+    const float ground = town.GroundHeight(p.position.x, p.position.y);
+    e.transform().SetPosition({p.position.x, ground + 0.5f * shape.size.y + 0.01f, p.position.y});
+    e.transform().SetRotation(core::Euler({0.0f, p.yaw, 0.0f}));
+    auto& renderer = e.AddComponent<engine::MeshRenderer>();
+    renderer.SetMesh(mesh);
+    renderer.SetMaterials({Paint(shape.color)});
+    e.AddComponent<engine::BoxCollider>().size = shape.size;
+    auto& body = e.AddComponent<engine::Rigidbody>();
+    body.mass = shape.mass;
+    e.AddComponent<DynamicProp>();
+  }
+}
+
+void TrafficLights(engine::Scene& scene, engine::Entity& parent, const TownDescription& town) {
+  const int trigger = scene.layers().NameToLayer("Trigger");
+  MeshBuild pole;
+  AddBox(pole, Vec3(0, 0.5f * kLampHeight, 0), Vec3(0.08f, 0.5f * kLampHeight, 0.08f), core::IdentityQuat(), 0);
+  MeshBuild lamp;
+  AddBox(lamp, Vec3(0.0f), Vec3(0.25f, 0.25f, 0.25f), core::IdentityQuat(), 0);
+  const auto poleMesh = pole.ToMesh("LightPole");
+  const auto lampMesh = lamp.ToMesh("LightLamp");
+  const auto poleColor = Paint({0.25f, 0.26f, 0.28f, 1});
+  const engine::AssetRef<engine::Material> green("Materials/Traffic/LightGreen");
+  const engine::AssetRef<engine::Material> red("Materials/Traffic/LightRed");
+  for (const TownLights& spec : town.lights) {
+    engine::Entity& e = scene.CreateEntity(spec.name, &parent.transform());
+    auto& lights = e.AddComponent<TrafficLightGroup>();
+    lights.switchTime = spec.switchTime;
+    int zoneIndex = 0;
+    for (const TownLightGroup& g : spec.groups) {
+      TrafficLightGroup::Group group;
+      group.activeFor = g.activeFor;
+      for (const TownStopZone& z : g.zones) {
+        engine::Entity& zone = scene.CreateEntity("StopZone " + std::to_string(zoneIndex++), &e.transform());
+        if (trigger >= 0) zone.SetLayer(trigger);
+        const Vec3 at(z.position.x, town.GroundHeight(z.position.x, z.position.z) + z.position.y, z.position.z);
+        zone.transform().SetPosition(at);
+        zone.transform().SetRotation(core::Euler({0.0f, z.yaw, 0.0f}));
+        AddTrigger(zone, z.size);
+        engine::Entity& post = scene.CreateEntity("Pole", &zone.transform());
+        post.transform().SetPosition({z.lamp.x, town.GroundHeight(z.lamp.x, z.lamp.z), z.lamp.z});
+        auto& postRenderer = post.AddComponent<engine::MeshRenderer>();
+        postRenderer.SetMesh(poleMesh);
+        postRenderer.SetMaterials({poleColor});
+        engine::Entity& head = scene.CreateEntity("Lamp", &post.transform());
+        head.transform().SetLocalPosition({0.0f, kLampHeight + 0.25f, 0.0f});
+        auto& lampRenderer = head.AddComponent<engine::MeshRenderer>();
+        lampRenderer.SetMesh(lampMesh);
+        lampRenderer.SetMaterials({red.shared()});
+        auto& stop = zone.AddComponent<StopZone>();
+        stop.mesh = engine::Ref<engine::MeshRenderer>(&lampRenderer);
+        stop.green = green;
+        stop.red = red;
+        group.lights.emplace_back(&stop);
+      }
+      lights.groups.push_back(std::move(group));
+    }
+  }
+}
+
+// The traffic's node network from the description, with the spawner and the fitting tools
+// on its parent.
+void TrafficNodes(engine::Scene& scene, engine::Entity& root, const TownDescription& town) {
+  engine::Entity& traffic = scene.CreateEntity("Traffic", &root.transform());
+  std::vector<Node*> nodes;
+  nodes.reserve(town.network.nodes.size());
+  for (const NetworkNode& n : town.network.nodes) {
+    engine::Entity& e = scene.CreateEntity(n.name, &traffic.transform());
+    e.transform().SetPosition(n.position);
+    nodes.push_back(&e.AddComponent<Node>());
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    for (const NetworkConnection& c : town.network.nodes[i].next) {
+      NodeConnection link;
+      link.type = c.type;
+      if (c.node < static_cast<int>(nodes.size())) {
+        link.node = engine::Ref<Node>(nodes[static_cast<size_t>(c.node)]);
+      } else {
+        core::Log::Error("Traffic node " + town.network.nodes[i].name + " leads to node " + std::to_string(c.node) +
+                         ", which the network does not have");
+      }
+      if (c.type == NodeConnection::Type::Spline) {
+        engine::Entity& p1 = scene.CreateEntity("P1", &nodes[i]->transform());
+        p1.transform().SetPosition(c.p1);
+        link.p1 = engine::Ref<engine::Entity>(p1);
+      }
+      nodes[i]->next.push_back(link);
+    }
+  }
+  auto& spawner = traffic.AddComponent<TrafficSpawner>();
+  for (const std::string& path : town.vehicles) spawner.vehicles.emplace_back(path);
+  spawner.amount = town.amount;
+  auto& fitting = traffic.AddComponent<TrafficSystem>();
+  fitting.root = engine::Ref<engine::Entity>(root);
+  // A node every few metres over a hill follows it closely enough for a car a few metres
+  // long, without crowding the spawner's choice of start nodes onto the hills.
+  fitting.subdivisionDistance = kTownFitSpacing;
+  fitting.minHeightDifferenceDivision = kTownFitTolerance;
+  const int track = scene.layers().NameToLayer("Track");
+  fitting.groundLayers = track >= 0 ? engine::LayerBit(track) : engine::kAllLayers;
+}
+
+void BuildTown(engine::Scene& scene, engine::Entity& root, const TrackDescription& d, const TrackLayout& layout) {
+  const TownDescription& town = d.town;
+  const float runoff = d.kerbWidth + d.runoffWidth;
+  MeshBuild streets, ground, houses;
+  StreetSurfaces(streets, town, layout, runoff);
+  TownGround(ground, town, layout, runoff - 1.0f);
+  std::vector<core::Color> wallColors{{0.35f, 0.22f, 0.20f, 1}};  // submesh 0: the roofs
+  Houses(houses, wallColors, town);
+  engine::Entity& parent = scene.CreateEntity("Town", &root.transform());
+  const auto asphalt = Surface("Asphalt", 1.0f);
+  Part(scene, parent, "Streets", streets, {Paint({0.30f, 0.30f, 0.32f, 1})}, asphalt);
+  Part(scene, parent, "TownGround", ground, {Paint({0.55f, 0.55f, 0.50f, 1})}, asphalt);
+  std::vector<std::shared_ptr<engine::Material>> wallPaints;
+  for (const core::Color& c : wallColors) wallPaints.push_back(Paint(c));
+  Part(scene, parent, "Houses", houses, wallPaints, Surface("Barrier", 0.3f));
+  Props(scene, parent, town);
+  TrafficLights(scene, parent, town);
+  TrafficNodes(scene, root, town);
+}
+
+}  // namespace
+
 // ---- the whole track -------------------------------------------------------------
 
 Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
@@ -285,6 +595,8 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
         return s.center + s.across * (side * s.halfWidth) + flat * (side * (k + r)) - core::kVecUp * 0.3f;
       };
       const Vec3 pa = base(a), pb = base(b);
+      // Town streets cross the circuit through a gap in the wall.
+      if (!d.town.empty() && (OnTownStreet(d.town, pa, 1.0f) || OnTownStreet(d.town, pb, 1.0f))) continue;
       const Vec3 up = core::kVecUp * (d.barrierHeight + 0.3f);
       const uint32_t a0 = barriers.Add(pa, {0, 0}), b0 = barriers.Add(pb, {1, 0});
       const uint32_t b1 = barriers.Add(pb + up, {1, 1}), a1 = barriers.Add(pa + up, {0, 1});
@@ -322,7 +634,7 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
     const Vec3 flat = glm::normalize(Vec3(s.across.x, 0.0f, s.across.z));
     Vec3 p = s.center + flat * (side * out);
     p.y = groundY;
-    if (!FarFromRoad(layout, p, k + r + 4.0f)) continue;
+    if (!FarFromRoad(layout, p, k + r + 4.0f) || InTownArea(d.town, p)) continue;
     const float h = rng.Range(3.0f, 7.0f);
     AddBox(scenery, p + Vec3(0, h * 0.3f, 0), Vec3(0.25f, h * 0.3f, 0.25f), core::IdentityQuat(), 0);
     AddBox(scenery, p + Vec3(0, h * 0.75f, 0), Vec3(h * 0.28f, h * 0.3f, h * 0.28f),
@@ -347,6 +659,8 @@ Track BuildTrack(engine::Scene& scene, const TrackDescription& d, int index) {
   Part(scene, root, "Ground", ground, {Paint(grassColor * 0.85f)}, Surface("Grass", 0.6f));
   Part(scene, root, "Scenery", scenery,
        {Paint({0.40f, 0.26f, 0.13f, 1}), Paint({0.16f, 0.40f, 0.16f, 1}), Paint({0.55f, 0.57f, 0.62f, 1})}, nullptr);
+
+  if (!d.town.empty()) BuildTown(scene, root, d, layout);
 
   // The start/finish line.
   const TrackSample& start = layout.samples[0];

@@ -17,7 +17,8 @@ namespace game {
 namespace {
 
 // The race parts a test car must not carry.
-constexpr std::string_view kStripped[] = {"CarPlayer", "Statistics", "ProgressTracker", "GameHealth", "CarAI"};
+constexpr std::string_view kStripped[] = {"CarPlayer", "Statistics", "ProgressTracker", "GameHealth",
+                                          "CarAI",     "PathWalker", "PathWalkerCar",   "PathWalkerCarDynamic"};
 
 void StripRaceParts(engine::Scene& scene, engine::Entity& car) {
   std::vector<engine::Component*> doomed;

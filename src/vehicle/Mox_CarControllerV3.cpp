@@ -24,7 +24,8 @@ using core::Lerp;
 
 namespace {
 // Components of other subsystems the wreck removes; named, so this file needs none of them.
-constexpr const char* kDriverComponents[] = {"CarPlayer", "CarAI"};
+constexpr const char* kDriverComponents[] = {"CarPlayer", "CarAI", "PathWalker", "PathWalkerCar",
+                                             "PathWalkerCarDynamic"};
 
 bool HasComponentNamed(const engine::Entity& e, std::string_view name) {
   for (const auto& c : e.components()) {

@@ -15,6 +15,7 @@ struct RaceTypeCase {
   int raceType;
   const char* name;
   bool knockouts;  // racers may be knocked out in this type
+  int track = 0;   // 3: the town, with its traffic
 };
 
 void PrintTo(const RaceTypeCase& c, std::ostream* os) { *os << c.name; }
@@ -25,14 +26,14 @@ TEST_P(RaceTypes, ReportIsConsistent) {
   const RaceTypeCase c = GetParam();
   const std::string dir = testing::TempDir() + "varokett-racetype-" + std::to_string(c.raceType);
   const testsupport::ProgramRun run = testsupport::RunVarokett(
-      "--headless --scene TracksRacing --track 0 --laps 1 --seed 4 --autopilot --time-limit 150 "
-      "--race-type " +
-      std::to_string(c.raceType) + " --report - --data-dir " + dir);
+      "--headless --scene TracksRacing --track " + std::to_string(c.track) +
+      " --laps 1 --seed 4 --autopilot --time-limit 150 --race-type " + std::to_string(c.raceType) +
+      " --report - --data-dir " + dir + "-" + std::to_string(c.track));
   const std::string& out = run.out;
   ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 3) << out;
   std::map<std::string, int> lastLap;
   std::set<int> places;
-  int knockouts = 0, playerEnds = 0;
+  int knockouts = 0, playerEnds = 0, traffic = -1, trafficHits = 0;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     const auto j = nlohmann::json::parse(line, nullptr, false);
@@ -46,6 +47,14 @@ TEST_P(RaceTypes, ReportIsConsistent) {
       EXPECT_TRUE(places.insert(j["place"].get<int>()).second) << "a place is used once: " << line;
     } else if (event == "knockout") {
       ++knockouts;
+    } else if (event == "traffic") {
+      traffic = j["spawned"].get<int>();
+    } else if (event == "hit") {
+      const std::string other = j["other"];
+      if (other.rfind("TrafficVehicle", 0) == 0) {
+        ++trafficHits;
+        EXPECT_LT(std::stoi(other.substr(14)), traffic) << "names one of the cars spawned: " << line;
+      }
     } else if (event == "player_end") {
       ++playerEnds;
     } else if (event == "standings") {
@@ -62,6 +71,10 @@ TEST_P(RaceTypes, ReportIsConsistent) {
   if (c.raceType != 5) {
     EXPECT_EQ(playerEnds, 1) << "the player's race ends within the limit\n" << out;
   }
+  EXPECT_EQ(traffic, c.track == 3 ? 30 : -1) << "the town's traffic is on its streets from the start";
+  if (c.track == 3) {
+    EXPECT_GT(trafficHits, 0) << "racers meet the traffic where it crosses the circuit";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, RaceTypes,
@@ -69,5 +82,13 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, RaceTypes,
                                            RaceTypeCase{2, "SpeedTrap", false}, RaceTypeCase{3, "Checkpoints", true},
                                            RaceTypeCase{4, "Elimination", true}, RaceTypeCase{5, "TimeTrial", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The town: the same races through its traffic.
+INSTANTIATE_TEST_SUITE_P(
+    Town, RaceTypes,
+    ::testing::Values(RaceTypeCase{0, "Circuit", false, 3}, RaceTypeCase{1, "LapKnockout", true, 3},
+                      RaceTypeCase{2, "SpeedTrap", false, 3}, RaceTypeCase{3, "Checkpoints", true, 3},
+                      RaceTypeCase{4, "Elimination", true, 3}, RaceTypeCase{5, "TimeTrial", false, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

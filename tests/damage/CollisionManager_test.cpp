@@ -6,6 +6,7 @@
 
 #include "DamageFixture.h"
 #include "data/CarEffects.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/Scene.h"
 
 namespace game::test {
@@ -126,6 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneryCase{"ClosingJustAbove6", 10, 6.01f, 20.0f, 12.0f, 12},
                       SceneryCase{"FastCarCapped", 10, 40.0f, 40.0f, 48.0f, 33}),  // a third of 100 at most
     [](const auto& info) { return std::string(info.param.name); });
+
+// A loose body that is no car, a traffic car or a prop, is named in the report; the part of
+// it that was touched may be a child of the body.
+TEST_F(DamageWorld, ALooseBodyHitIsNamedAndFixedSceneryByItsLayer) {
+  world.scene().layers().SetName(16, "Traffic");
+  CollisionManager& m = Manager();
+  CarCollision& a = BareCar("A", {0, 0, 0}, 1000.0f);
+  a.lastVelocity = {0, 0, 20};
+  engine::Entity& van = Wall("TrafficVehicle7", 16);
+  van.AddComponent<engine::Rigidbody>().isKinematic = true;
+  engine::Entity& bumper = world.Create("Bumper", &van.transform());
+  bumper.SetLayer(16);
+  Report(a, bumper, {0, 0, -20});
+  m.OnPhysicsStep();
+  Report(a, Wall("Fence", 16), {0, 0, -20});
+  m.OnPhysicsStep();
+  const auto hits = Events("hit");
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0]["other"], "TrafficVehicle7");
+  EXPECT_EQ(hits[1]["other"], "Traffic");
+}
 
 TEST(BlowWeights, ByTheAngleBetweenTheVelocitiesAndWhereTheCarsAre) {
   struct Case {

@@ -6,11 +6,11 @@
 
 #include "core/Random.h"
 #include "engine/testing/TestWorld.h"
-#include "race/Node.h"
 #include "race/Spawnpoints.h"
 #include "race/TrackGenerator.h"
 #include "race/TrackLoader.h"
 #include "race/WaypointCircuit.h"
+#include "traffic/Node.h"
 
 namespace {
 

@@ -37,6 +37,11 @@ class LayerFilter : public btOverlapFilterCallback {
     if (r0 == nullptr || r1 == nullptr) return true;  // query objects
     if (r0->body == nullptr && r1->body == nullptr) return false;
     if (r0->body != nullptr && r0->body == r1->body) return false;  // a body's own trigger
+    // Kinematic bodies go where game code puts them: against each other or against scenery
+    // there is nothing to solve. Triggers still see them. A body that turns dynamic is
+    // added again, so its pairs are found then.
+    auto held = [](const ObjectRec* r) { return !r->trigger && (r->body == nullptr || r->body->isKinematic); };
+    if (held(r0) && held(r1)) return false;
     return true;
   }
 };
@@ -835,9 +840,16 @@ void WorldImpl::CollectContacts() {
       l.cp.normal = FromBt(swap ? -normal0 : normal0);
       l.cp.separation = pt.getDistance();
     }
-    std::stable_sort(local, local + count, [](const Local& x, const Local& y) {
-      return CompareIds(x.a->id(), x.b->id(), y.a->id(), y.b->id()) < 0;
-    });
+    // Insertion sort: as stable as std::stable_sort, and with no heap buffer taken on every
+    // manifold of every step for at most eight points.
+    for (int i = 1; i < count; ++i) {
+      const Local v = local[i];
+      int j = i;
+      for (; j > 0 && CompareIds(v.a->id(), v.b->id(), local[j - 1].a->id(), local[j - 1].b->id()) < 0; --j) {
+        local[j] = local[j - 1];
+      }
+      local[j] = v;
+    }
     // Velocity of a collider's body at a point, from before the step.
     auto pointVel = [](Collider* c, const btVector3& at) {
       Rigidbody* body = c->impl().rec.body;

@@ -1,4 +1,4 @@
-#include "race/Node.h"
+#include "traffic/Node.h"
 
 #include "core/Log.h"
 #include "core/Random.h"
