@@ -7,6 +7,7 @@
 
 #include "core/Random.h"
 #include "data/GameSettings.h"
+#include "engine/data/Resources.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/testing/TestWorld.h"
@@ -221,6 +222,84 @@ TEST(MeshDeformCopy, CopyMeshTakesTheOtherCarsDents) {
   EXPECT_TRUE(odd.world.log().Contains(core::LogLevel::Warning,
                                        "MeshDeform on 'Car': mesh 0 does not match the copied car's; its dents are not "
                                        "copied"));
+}
+
+TEST(MeshDeformNormals, DentedRegionGetsTheNormalsOfAFullRecalculationAndOnlyItIsMarked) {
+  auto model = std::make_shared<engine::Mesh>(*engine::Resources::Load<engine::Mesh>("Meshes/Cars/SedanBody"));
+  model->RecalculateNormals();
+  DentCar car(model);
+  engine::Mesh& drawn = *car.body->mesh;
+  drawn.ClearDirty();
+  const std::vector<Vec3> before = drawn.normals();
+  // A blow on the left of the nose.
+  car.deform->Deform(
+      std::vector<engine::ContactPoint>{At({-0.9f, 0.6f, 2.2f}, {1, 0, -0.3f}), At({-0.8f, 0.7f, 2.3f}, {1, 0, -0.3f})},
+      900.0f);
+  engine::Mesh full(drawn);
+  full.RecalculateNormals();
+  EXPECT_EQ(drawn.normals(), full.normals());
+  EXPECT_NE(drawn.normals(), before) << "the dent shows in the lighting";
+  EXPECT_EQ(drawn.dirtyStreams(), unsigned(engine::kStreamPositions | engine::kStreamNormals));
+  EXPECT_LT(drawn.dirtyEnd() - drawn.dirtyFirst(), drawn.vertexCount() / 2) << "only the dented part is uploaded";
+  for (int v = 0; v < drawn.vertexCount(); ++v) {
+    if (v < drawn.dirtyFirst() || v >= drawn.dirtyEnd()) {
+      ASSERT_EQ(drawn.vertices()[static_cast<size_t>(v)], model->vertices()[static_cast<size_t>(v)]) << v;
+    }
+  }
+}
+
+TEST(MeshDeformIndex, FindsARepresentativePushedOutOfItsCellTowardsALaterContact) {
+  // Far corners span the index; the middle vertex sits just inside a cell and is pushed
+  // 0.2 out of it, towards where the second contact lands just within reach.
+  const std::vector<Vec3> p = {{-5, -5, -5}, {5, 5, 5}, {0.001f, 0, 0}};
+  DentCar indexed(Points(p)), linear(Points(p));
+  linear.deform->useIndex = false;
+  for (DentCar* car : {&indexed, &linear}) {
+    core::Random::Seed(1);
+    car->deform->Deform(std::vector<engine::ContactPoint>{At({0.001f, 0, 0}, {-1, 0, 0})}, 2000.0f);
+    const float x = car->verts()[2].x;
+    car->deform->Deform(std::vector<engine::ContactPoint>{At({x - 1.4f, 0, 0}, {0, 1, 0})}, 2000.0f);
+  }
+  EXPECT_GT(linear.verts()[2].y, 0.005f) << "the second contact reached it";
+  EXPECT_EQ(indexed.verts(), linear.verts());
+}
+
+TEST(MeshDeformIndex, DentsLikeTestingEveryGroupOnAShippedBody) {
+  auto body = engine::Resources::Load<engine::Mesh>("Meshes/Cars/SedanBody");
+  ASSERT_NE(body, nullptr);
+  DentCar indexed(body), linear(body);
+  linear.deform->useIndex = false;
+  for (DentCar* car : {&indexed, &linear}) {
+    car->car->transform().SetPosition({3, 0.5f, -2});
+    car->car->transform().SetRotation(core::FromAxisAngle({0.2f, 1, 0}, 35.0f));
+    car->deform->FixedUpdateMD();
+  }
+  core::Rng hits(17);
+  long tested = 0, everyGroup = 0;
+  for (int hit = 0; hit < 40; ++hit) {
+    // Half the hits land on one spot, so representatives there move far and the index is
+    // rebuilt along the way; the rest anywhere around the body, some well off it.
+    const Vec3 local = hit % 2 == 0 ? Vec3(0.3f, 0.9f, 2.2f) : hits.InsideUnitSphere() * Vec3(1.5f, 1.2f, 3.0f);
+    std::vector<engine::ContactPoint> contacts;
+    for (int p = 0; p < 4; ++p) {
+      const Vec3 point = indexed.car->transform().TransformPoint(local + hits.InsideUnitSphere() * 0.3f);
+      contacts.push_back(At(point, hits.OnUnitSphere()));
+    }
+    const float speedSq = hits.Range(4.0f, 3600.0f);
+    const core::RngState seed = core::Random::State();
+    indexed.deform->Deform(contacts, speedSq);
+    const core::RngState after = core::Random::State();
+    core::Random::SetState(seed);
+    linear.deform->Deform(contacts, speedSq);
+    ASSERT_EQ(core::Random::State().words, after.words) << "same draws, hit " << hit;
+    ASSERT_EQ(indexed.verts(), linear.verts()) << "hit " << hit;
+    ASSERT_EQ(indexed.drawn(), linear.drawn()) << "hit " << hit;
+    tested += indexed.deform->lastVisits.tested;
+    everyGroup += indexed.deform->lastVisits.linear;
+    EXPECT_EQ(linear.deform->lastVisits.tested, linear.deform->lastVisits.linear);
+  }
+  EXPECT_NE(indexed.verts(), body->vertices());
+  EXPECT_LT(tested * 2, everyGroup) << "the index tests well under half the groups";
 }
 
 }  // namespace

@@ -225,6 +225,20 @@ TEST_F(OffscreenTest, PartialReuploadSendsOnlyTheChangedRange) {
   EXPECT_GT(full, mesh->lastUploadBytes * 50);
 }
 
+TEST_F(OffscreenTest, AWrittenVertexRangeUploadsItsPositionsAndNormalsOnly) {
+  AddCamera({0, 0, -4}, {0, 0, 0});
+  AddSun({0, 0, 1});
+  auto mesh = engine::Mesh::CreateSphere(1.0f, 32, 24);
+  AddMesh(mesh, Lit({1, 1, 1}));
+  Draw();
+  std::vector<core::Vec3> positions(mesh->vertices().begin() + 40, mesh->vertices().begin() + 50);
+  std::vector<core::Vec3> normals(mesh->normals().begin() + 40, mesh->normals().begin() + 50);
+  for (auto& p : positions) p *= 0.9f;
+  mesh->WriteVertexRange(40, positions, normals);
+  Draw();
+  EXPECT_EQ(mesh->lastUploadBytes, 2 * 10 * sizeof(core::Vec3));
+}
+
 TEST_F(OffscreenTest, QualityLevelsChangeShadowsAndResolution) {
   AddCamera({0, 3, -5}, {0, 0, 0});
   AddSun({0.3f, -1, 0.4f});
