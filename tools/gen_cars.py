@@ -612,6 +612,11 @@ def car_template(c, cost):
                 {"type": "MeshRenderer", "mesh": "Meshes/Cars/PartBox", "materials": ["Materials/Cars/Chassis"]}]}]})
     health = {"type": "GameHealth", "maxHealth": 100, "disconnectOnDeath": [n + "/" + b["name"] for b in loose]}
     collision = {"type": "CarCollision", "carParts": [n + "/" + p["name"] for p in parts]}
+    # The body and what sits on it dent together; their vertex groups are prepared by the
+    # build (tools/deformgroups) beside each mesh.
+    deform = {"type": "MeshDeform", "meshes": [
+        {"mF": n + path, "groups": "Meshes/Cars/%s%s.groups" % (n, mesh)}
+        for path, mesh in (("/Body", "Body"), ("/Body/Glass", "Glass"), ("/Body/Lights", "Lights"))]}
     info = {"type": "CarInfo", "saveID": c["saveID"], "carName": c["carName"], "carCost": cost,
             "carStrength": c["strength"], "nitroUnlockCost": 1000,
             "bodyMR": n + "/Body", "bodyMatIndex": 0, "windowMR": n + "/Body/Glass", "windowMatIndex": 0,
@@ -625,6 +630,7 @@ def car_template(c, cost):
             controller,
             # The four wheels are drawn as one skinned mesh.
             {"type": "WheelMeshMerger"},
+            deform,
             {"type": "Statistics"},
             {"type": "ProgressTracker"},
             player,

@@ -17,8 +17,8 @@ namespace game {
 namespace {
 
 // The race parts a test car must not carry.
-constexpr std::string_view kStripped[] = {"CarPlayer", "Statistics", "ProgressTracker", "GameHealth",
-                                          "CarAI",     "PathWalker", "PathWalkerCar",   "PathWalkerCarDynamic"};
+constexpr std::string_view kStripped[] = {"CarPlayer",  "Statistics",    "ProgressTracker",      "GameHealth", "CarAI",
+                                          "PathWalker", "PathWalkerCar", "PathWalkerCarDynamic", "MeshDeform"};
 
 void StripRaceParts(engine::Scene& scene, engine::Entity& car) {
   std::vector<engine::Component*> doomed;

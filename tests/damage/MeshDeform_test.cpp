@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "core/Random.h"
@@ -11,6 +13,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/testing/TestWorld.h"
+#include "support/TempAssets.h"
 
 namespace game {
 namespace {
@@ -25,7 +28,8 @@ struct DentCar {
   MeshDeform* deform = nullptr;
   std::shared_ptr<engine::Mesh> model;
 
-  explicit DentCar(std::shared_ptr<engine::Mesh> mesh, bool deformMesh = true) : model(std::move(mesh)) {
+  explicit DentCar(std::shared_ptr<engine::Mesh> mesh, bool deformMesh = true, std::string groups = "")
+      : model(std::move(mesh)) {
     world.scene().BeginConstruction();
     car = &world.Create("Car");
     body = &world.Create("Body", &car->transform()).AddComponent<engine::MeshRenderer>();
@@ -34,6 +38,7 @@ struct DentCar {
     deform->deformMesh = deformMesh;
     deform->meshes.push_back({});
     deform->meshes.back().mF = body;
+    deform->meshes.back().groups = std::move(groups);
     world.scene().EndConstruction();
   }
   const std::vector<Vec3>& verts() const { return deform->meshes[0].verts; }
@@ -164,6 +169,56 @@ TEST(MeshDeformSetup, DeformMeshFalseRemovesTheComponent) {
   EXPECT_EQ(car.body->mesh->vertices(), car.model->vertices());
   car.world.Advance(1);
   EXPECT_EQ(car.car->GetComponent<MeshDeform>(), nullptr);
+}
+
+TEST(MeshDeformSetup, StoredGroupsAreUsedWhenTheyFitTheMeshAndMadeAfreshOtherwise) {
+  testsupport::TempAssets assets;
+  auto cube = engine::Mesh::CreateCube(1.0f);
+  const DeformGroups fresh = GroupVertices(cube->vertices());
+  auto stored = [](const DeformGroups& g) {
+    return nlohmann::json{{"vertexCount", g.vertexCount},
+                          {"positionsHash", g.positionsHash},
+                          {"groupStarts", g.groupStarts},
+                          {"vertIndices", g.vertIndices}}
+        .dump();
+  };
+  DeformGroups otherMesh = GroupVertices(engine::Mesh::CreateSphere(1.0f, 8, 6)->vertices());
+  DeformGroups shuffled = fresh;
+  std::swap(shuffled.vertIndices[0], shuffled.vertIndices[1]);
+  shuffled.vertIndices[2] = shuffled.vertIndices[3];
+  assets.Write("Groups/Good.json", stored(fresh));
+  assets.Write("Groups/Other.json", stored(otherMesh));
+  assets.Write("Groups/Broken.json", stored(shuffled));
+  struct Case {
+    const char* path;
+    const char* warning;  // "" = none
+  };
+  const Case cases[] = {
+      {"Groups/Good", ""},
+      {"Groups/Other", "were made for "},
+      {"Groups/Broken", "were a vertex index outside the mesh or listed twice"},
+      {"Groups/Missing", "not found"},
+      {"", "(none) are not named"},
+  };
+  for (const Case& c : cases) {
+    DentCar car(cube, true, c.path);
+    const MeshDeform::MeshVertices& m = car.deform->meshes[0];
+    ASSERT_NE(m.groupedVerts, nullptr) << c.path;
+    EXPECT_EQ(*m.groupedVerts, fresh) << c.path;
+    bool warned = false;
+    for (const core::LogLine& line : car.world.log().Lines()) {
+      if (line.level == core::LogLevel::Warning && line.message.find("grouping them now") != std::string::npos) {
+        warned = true;
+        if (*c.warning != '\0') {
+          EXPECT_NE(line.message.find(c.warning), std::string::npos) << line.message;
+        }
+      }
+    }
+    EXPECT_EQ(warned, *c.warning != '\0') << c.path;
+  }
+  DentCar a(cube, true, "Groups/Good"), b(cube, true, "Groups/Good");
+  EXPECT_EQ(a.deform->meshes[0].groupedVerts.get(), b.deform->meshes[0].groupedVerts.get())
+      << "cars of one model share the stored groups";
 }
 
 TEST(MeshDeformSetup, GetMeshIndexFindsListedHoldersOnly) {

@@ -8,6 +8,7 @@
 
 #include "CarFixture.h"
 #include "damage/CarPart.h"
+#include "damage/MeshDeform.h"
 #include "data/CarCustomization.h"
 #include "data/CarEffects.h"
 #include "data/Cars.h"
@@ -132,6 +133,49 @@ TEST_F(CarContent, EveryCarSpawnsSettlesAndDrivesStraight200m) {
                             << spawned[i]->rigid->velocity().z << " kin " << spawned[i]->rigid->isKinematic;
     EXPECT_LT(worstDrift[i], kLaneHalfWidth);
     EXPECT_NEAR(spawned[i]->transform().up().y, 1.0f, 0.05f);
+  }
+}
+
+TEST_F(CarContent, EveryCarDentsItsBodyGlassAndLightsFromTheStoredGroups) {
+  Floor("Asphalt");
+  const Cars& cars = *Cars::I();
+  std::vector<Mox_CarControllerV3*> spawned;
+  for (int id = 0; id < kCars; ++id) {
+    SCOPED_TRACE(::testing::Message() << "car " << id);
+    engine::Entity* car =
+        engine::Clone(*cars.GetPlayerCar(id), {kLane * static_cast<float>(id), 0.3f, 0.0f}, core::IdentityQuat());
+    ASSERT_NE(car, nullptr);
+    auto* deform = car->GetComponent<MeshDeform>();
+    auto* cc = car->GetComponent<Mox_CarControllerV3>();
+    ASSERT_NE(deform, nullptr);
+    EXPECT_EQ(cc->meshDeformer.get(), deform);
+    ASSERT_EQ(deform->meshes.size(), 3u);
+    const std::string names[] = {"Body", "Glass", "Lights"};
+    for (size_t i = 0; i < 3; ++i) {
+      const MeshDeform::MeshVertices& m = deform->meshes[i];
+      ASSERT_TRUE(m.mF);
+      EXPECT_EQ(m.mF->entity().name(), names[i]);
+      EXPECT_EQ(m.groupedVerts.get(), engine::Resources::Load<DeformGroups>(m.groups).get())
+          << "the groups stored with the car are used as they are";
+      EXPECT_EQ(m.verts, m.mF->mesh->vertices());
+    }
+    spawned.push_back(cc);
+  }
+  for (const core::LogLine& line : world.log().Lines()) {
+    EXPECT_EQ(line.message.find("grouping them now"), std::string::npos) << line.message;
+  }
+  Settle(1.0f);
+  for (Mox_CarControllerV3* cc : spawned) {
+    cc->canControl = true;
+    cc->gasInput = 1.0f;
+    cc->handbrakeInput = 0.0f;
+  }
+  Run(2.0f);
+  for (Mox_CarControllerV3* cc : spawned) {
+    // The controller records the body's pose every physics step for the next contact.
+    const MeshDeform::MeshVertices& body = cc->meshDeformer->meshes[0];
+    EXPECT_GT(body.lastPosition.z, 2.0f);
+    EXPECT_LT(glm::distance(body.lastPosition, body.mF->transform().position()), 1.0f);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
+#include "damage/MeshDeform.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UIText.h"
@@ -21,11 +22,13 @@ TEST_F(CarTestHarness, EveryCarBecomesAStraightRunningKeyboardCarAndIsListed) {
   Mox_CarControllerV3& b = Car({.name = "B", .position = {5.0f, 0.6f, 0.0f}, .canControl = false});
   EnsureCarPlayer(a.entity());
   a.entity().AddComponent<Statistics>();
+  a.entity().AddComponent<MeshDeform>();
   world.Advance(1);
   auto& harness = world.Add<CarTest>("Harness");
 
   EXPECT_EQ(a.GetComponent<CarPlayer>(), nullptr);
   EXPECT_EQ(a.GetComponent<Statistics>(), nullptr);
+  EXPECT_EQ(a.GetComponent<MeshDeform>(), nullptr);
   for (Mox_CarControllerV3* car : {&a, &b}) {
     EXPECT_NE(car->GetComponent<CarTestControls>(), nullptr);
     EXPECT_TRUE(car->canControl);
