@@ -571,8 +571,11 @@ def car_template(c, cost):
             {"type": "CarPart", "part": "Engine", "maxHealth": 100}]},
     ] + parts
     pipes = [0.45] if c["saveID"] in (0, 4, 5, 9, 10, 11) else [-0.45, 0.45] if c["saveID"] != 8 else [-0.2, 0.2]
-    exhaust = {"name": "Exhaust", "layer": "Car", "position": [0, r4(c["clearance"] + 0.1), r4(-L / 2 - 0.02)],
-               "components": [{"type": "Mox_Exhaust", "exhaustParticleSpawns": [
+    # The pipes leave from the body's first vertex (the bottom of the tail, the first point
+    # of the first section), which the exhaust follows when the tail is dented.
+    exhaust = {"name": "Exhaust", "layer": "Car", "position": [0.0, r3(body.bottom(body.zmin)), r3(body.zmin)],
+               "components": [{"type": "Mox_Exhaust", "stickToMesh": n + "/Body", "stickToVertex": 0,
+                               "exhaustParticleSpawns": [
                    n + "/Exhaust/ExhaustPoint%d" % i for i in range(len(pipes))]}],
                "children": [{"name": "ExhaustPoint%d" % i, "position": [r4(x * W / 1.8), 0, 0], "euler": [0, 180, 0]}
                             for i, x in enumerate(pipes)]}

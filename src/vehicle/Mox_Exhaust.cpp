@@ -18,6 +18,22 @@ void Mox_Exhaust::OnBegin() {
   }
   carController->exhaust = this;
   Setup();
+  // A dent under the pipe carries the exhaust with it.
+  if (MeshDeform* deformer = carController->meshDeformer.get(); deformer != nullptr && stickToMesh) {
+    deformer->onDeformation.Add([self = engine::Ref<Mox_Exhaust>(this), from = engine::Ref<MeshDeform>(deformer)] {
+      if (self && from) self->FollowVertex(*from);
+    });
+  }
+}
+
+void Mox_Exhaust::FollowVertex(const MeshDeform& mD) {
+  engine::MeshRenderer* holder = stickToMesh.get();
+  if (holder == nullptr) return;
+  if (meshIndex == -1) meshIndex = mD.GetMeshIndex(holder);
+  if (meshIndex < 0 || static_cast<size_t>(meshIndex) >= mD.meshes.size()) return;
+  const std::vector<core::Vec3>& verts = mD.meshes[static_cast<size_t>(meshIndex)].verts;
+  if (stickToVertex < 0 || static_cast<size_t>(stickToVertex) >= verts.size()) return;
+  transform().SetLocalPosition(verts[static_cast<size_t>(stickToVertex)] + holder->transform().localPosition());
 }
 
 void Mox_Exhaust::Setup() {

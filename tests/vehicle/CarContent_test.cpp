@@ -176,6 +176,20 @@ TEST_F(CarContent, EveryCarDentsItsBodyGlassAndLightsFromTheStoredGroups) {
     const MeshDeform::MeshVertices& body = cc->meshDeformer->meshes[0];
     EXPECT_GT(body.lastPosition.z, 2.0f);
     EXPECT_LT(glm::distance(body.lastPosition, body.mF->transform().position()), 1.0f);
+    // The exhaust sits on the body vertex it follows, so a dent there carries it along.
+    Mox_Exhaust* exhaust = cc->exhaust.get();
+    ASSERT_NE(exhaust, nullptr);
+    ASSERT_EQ(exhaust->stickToMesh.get(), body.mF.get());
+    const auto vertex = static_cast<size_t>(exhaust->stickToVertex);
+    ASSERT_LT(vertex, body.verts.size());
+    const core::Vec3 before = exhaust->transform().localPosition();
+    // (The body leans a little on its mount, which the exhaust follows too.)
+    EXPECT_LT(glm::distance(before, body.verts[vertex] + body.mF->transform().localPosition()), 0.01f);
+    const core::Vec3 tail = body.mF->transform().TransformPoint(body.verts[vertex]);
+    const core::Vec3 forward = cc->transform().forward();
+    cc->meshDeformer->Deform(std::vector<engine::ContactPoint>{{tail, forward, 0.0f}}, 900.0f);
+    EXPECT_NE(exhaust->transform().localPosition(), before);
+    EXPECT_EQ(exhaust->transform().localPosition(), body.verts[vertex] + body.mF->transform().localPosition());
   }
 }
 
