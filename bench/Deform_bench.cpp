@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -58,7 +59,7 @@ void Deform_Contact(benchmark::State& state) {
   core::Random::Seed(1);
   std::vector<std::vector<engine::ContactPoint>> contacts;
   for (int n = 0; n < 8; ++n) contacts.push_back(Contact(n));
-  long tested = 0, linear = 0, calls = 0;
+  long tested = 0, linear = 0, moved = 0, calls = 0;
   const auto before = bench::Allocations();
   for (auto _ : state) {
     // A body dented hundreds of times over is no longer a car: start again now and then.
@@ -70,10 +71,12 @@ void Deform_Contact(benchmark::State& state) {
     body.deform->Deform(contacts[static_cast<size_t>(calls % 8)], 20.0f * 20.0f);
     tested += body.deform->lastVisits.tested;
     linear += body.deform->lastVisits.linear;
+    moved += body.deform->lastVisits.moved;
     ++calls;
   }
   state.counters["visited"] = static_cast<double>(tested) / static_cast<double>(calls);
   state.counters["linear"] = static_cast<double>(linear) / static_cast<double>(calls);
+  state.counters["groups_moved"] = static_cast<double>(moved) / static_cast<double>(calls);
   state.counters["visited_share"] = static_cast<double>(tested) / static_cast<double>(linear);
   state.counters["allocs_per_contact"] =
       static_cast<double>(bench::Allocations() - before) / static_cast<double>(calls);
@@ -99,29 +102,19 @@ std::vector<core::Vec3> Panel(int vertices) {
   return p;
 }
 
+template <game::DeformGroups (*Group)(std::span<const core::Vec3>)>
 void Deform_Group(benchmark::State& state) {
   const std::vector<core::Vec3> p = Panel(static_cast<int>(state.range(0)));
   int groups = 0;
   for (auto _ : state) {
-    const game::DeformGroups g = game::GroupVertices(p);
+    const game::DeformGroups g = Group(p);
     groups = g.groupCount();
     benchmark::DoNotOptimize(g.vertIndices.data());
   }
   state.counters["groups"] = groups;
 }
-BENCHMARK(Deform_Group)->Name("Deform/Group")->Arg(50000)->Unit(benchmark::kMillisecond);
-
-void Deform_GroupQuadratic(benchmark::State& state) {
-  const std::vector<core::Vec3> p = Panel(static_cast<int>(state.range(0)));
-  int groups = 0;
-  for (auto _ : state) {
-    const game::DeformGroups g = game::GroupVerticesQuadratic(p);
-    groups = g.groupCount();
-    benchmark::DoNotOptimize(g.vertIndices.data());
-  }
-  state.counters["groups"] = groups;
-}
-BENCHMARK(Deform_GroupQuadratic)
+BENCHMARK(Deform_Group<game::GroupVertices>)->Name("Deform/Group")->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Deform_Group<game::GroupVerticesQuadratic>)
     ->Name("Deform/GroupQuadratic")
     ->Arg(50000)
     ->Iterations(1)

@@ -21,7 +21,7 @@ int DentIndex::CellOf(float x, int axis) const {
 
 void DentIndex::Build(const DeformGroups& groups, std::span<const core::Vec3> verts) {
   stale_ = false;
-  drift_ = 0.0f;
+  driftSq_ = 0.0f;
   const int n = groups.groupCount();
   built_.resize(static_cast<size_t>(n));
   core::Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
@@ -47,67 +47,81 @@ void DentIndex::Build(const DeformGroups& groups, std::span<const core::Vec3> ve
     if (Finite(p)) ++cellStart_[static_cast<size_t>(cellIndex(p)) + 1];
   }
   for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-  items_.assign(static_cast<size_t>(cellStart_.back()), 0);
+  slotGroup_.assign(static_cast<size_t>(cellStart_.back()), 0);
+  slotPosition_.assign(static_cast<size_t>(cellStart_.back()), core::Vec3(0.0f));
+  groupSlot_.assign(static_cast<size_t>(n), -1);
   std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
   // A representative that is not finite is never within reach, so it needs no cell.
   for (int g = 0; g < n; ++g) {
     const core::Vec3 p = built_[static_cast<size_t>(g)];
-    if (Finite(p)) items_[static_cast<size_t>(fill[static_cast<size_t>(cellIndex(p))]++)] = g;
+    if (!Finite(p)) continue;
+    const int slot = fill[static_cast<size_t>(cellIndex(p))]++;
+    slotGroup_[static_cast<size_t>(slot)] = g;
+    slotPosition_[static_cast<size_t>(slot)] = p;
+    groupSlot_[static_cast<size_t>(g)] = slot;
   }
-  hits_.reserve(static_cast<size_t>(n));
+  hit_.assign(static_cast<size_t>(n), 0);
 }
 
 void DentIndex::Moved(int g, core::Vec3 position) {
   if (stale_ || g < 0 || static_cast<size_t>(g) >= built_.size()) return;
-  const float moved = glm::length(position - built_[static_cast<size_t>(g)]);
+  const core::Vec3 d = position - built_[static_cast<size_t>(g)];
+  const float movedSq = glm::dot(d, d);
+  const int slot = groupSlot_[static_cast<size_t>(g)];
   // A representative gone far (or to a value that is not finite) puts the grid out of date.
-  if (!(moved <= cell_)) {
+  if (!(movedSq <= cell_ * cell_) || slot < 0) {
     stale_ = true;
     return;
   }
-  drift_ = std::max(drift_, moved);
+  slotPosition_[static_cast<size_t>(slot)] = position;
+  driftSq_ = std::max(driftSq_, movedSq);
 }
 
-long DentIndex::Collect(core::Vec3 point, float reachSq, std::span<const core::Vec3> verts,
-                        const DeformGroups& groups) {
-  hits_.clear();
+long DentIndex::Collect(core::Vec3 point, float reachSq) {
+  firstHit_ = static_cast<int>(hit_.size());
+  lastHit_ = -1;
   if (!Finite(point) || cellStart_.empty()) return 0;
   // Widened so that float rounding in the tests never leaves out a group that is in reach.
-  const float reach = std::sqrt(reachSq) * 1.0001f + drift_ + 1e-4f;
+  const float reach = std::sqrt(reachSq) * 1.0001f + std::sqrt(driftSq_) * 1.0001f + 1e-4f;
   const float slack = cell_ * 0.01f;
   int from[3], to[3];
   for (int axis = 0; axis < 3; ++axis) {
     from[axis] = CellOf(point[axis] - reach, axis);
     to[axis] = CellOf(point[axis] + reach, axis);
   }
+  // How far the point lies outside the cells of one column along an axis (0 inside);
+  // border cells also hold what lies beyond the grid, so they reach out indefinitely.
+  auto gapSq = [&](int axis, int at) {
+    const float boxLo = origin_[axis] + static_cast<float>(at) * cell_ - slack;
+    const float boxHi = boxLo + cell_ + 2.0f * slack;
+    float d = 0.0f;
+    if (point[axis] < boxLo && at != 0) d = boxLo - point[axis];
+    if (point[axis] > boxHi && at != dims_[axis] - 1) d = point[axis] - boxHi;
+    return d * d;
+  };
   long tested = 0;
   for (int z = from[2]; z <= to[2]; ++z) {
+    const float gz = gapSq(2, z);
     for (int y = from[1]; y <= to[1]; ++y) {
+      const float gyz = gz + gapSq(1, y);
+      if (gyz > reach * reach) continue;
       for (int x = from[0]; x <= to[0]; ++x) {
         // Cells whose box lies wholly beyond reach are skipped unread.
-        const int at[3] = {x, y, z};
-        float gap = 0.0f;
-        for (int axis = 0; axis < 3; ++axis) {
-          const float boxLo = origin_[axis] + static_cast<float>(at[axis]) * cell_ - slack;
-          const float boxHi = boxLo + cell_ + 2.0f * slack;
-          const bool edgeLo = at[axis] == 0, edgeHi = at[axis] == dims_[axis] - 1;
-          float d = 0.0f;
-          if (point[axis] < boxLo && !edgeLo) d = boxLo - point[axis];
-          if (point[axis] > boxHi && !edgeHi) d = point[axis] - boxHi;
-          gap += d * d;
-        }
-        if (gap > reach * reach) continue;
+        if (gyz + gapSq(0, x) > reach * reach) continue;
         const int c = (z * dims_[1] + y) * dims_[0] + x;
-        for (int k = cellStart_[static_cast<size_t>(c)]; k < cellStart_[static_cast<size_t>(c) + 1]; ++k) {
-          const int g = items_[static_cast<size_t>(k)];
-          const core::Vec3 toPoint = verts[static_cast<size_t>(groups.Group(g)[0])] - point;
-          ++tested;
-          if (glm::dot(toPoint, toPoint) <= reachSq) hits_.push_back(g);
+        const int end = cellStart_[static_cast<size_t>(c) + 1];
+        for (int k = cellStart_[static_cast<size_t>(c)]; k < end; ++k) {
+          const core::Vec3 toPoint = slotPosition_[static_cast<size_t>(k)] - point;
+          if (!(glm::dot(toPoint, toPoint) <= reachSq)) continue;
+          const int g = slotGroup_[static_cast<size_t>(k)];
+          hit_[static_cast<size_t>(g)] = 1;
+          firstHit_ = std::min(firstHit_, g);
+          lastHit_ = std::max(lastHit_, g);
         }
+        tested += end - cellStart_[static_cast<size_t>(c)];
       }
     }
   }
-  std::sort(hits_.begin(), hits_.end());
   return tested;
 }
 

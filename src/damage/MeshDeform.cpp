@@ -39,7 +39,9 @@ struct DentSurface {
   std::vector<core::Vec3> normals;
   // Triangles around each vertex (indices into the mesh's triangle list), made on the first dent.
   std::vector<int> trianglesStart, triangles;
-  std::vector<std::uint32_t> stamp;  // == pass for vertices listed in `touched` this pass
+  std::vector<core::Vec3> faces;         // each triangle's unnormalised normal, kept current
+  std::vector<std::uint32_t> faceStamp;  // == pass for faces redone this pass
+  std::vector<std::uint32_t> stamp;      // == pass for vertices listed in `touched` this pass
   std::uint32_t pass = 0;
   std::vector<int> moved, touched;
   DentIndex index;
@@ -47,6 +49,7 @@ struct DentSurface {
   void NextPass() {
     if (++pass == 0) {  // wrapped: forget every old mark
       std::fill(stamp.begin(), stamp.end(), 0u);
+      std::fill(faceStamp.begin(), faceStamp.end(), 0u);
       pass = 1;
     }
   }
@@ -59,7 +62,7 @@ struct DentSurface {
     stamp[static_cast<size_t>(v)] = pass;
     moved.push_back(v);
   }
-  void BuildAdjacency() {
+  void BuildAdjacency(const std::vector<core::Vec3>& verts) {
     const std::vector<uint32_t>& idx = mesh->indices();
     const size_t n = stamp.size();
     trianglesStart.assign(n + 1, 0);
@@ -69,6 +72,21 @@ struct DentSurface {
     std::vector<int> fill(trianglesStart.begin(), trianglesStart.end() - 1);
     // Visited in triangle order, so each vertex's list is ascending.
     for (size_t i = 0; i < idx.size(); ++i) triangles[static_cast<size_t>(fill[idx[i]]++)] = static_cast<int>(i / 3);
+    faces.assign(idx.size() / 3, core::Vec3(0.0f));
+    faceStamp.assign(faces.size(), 0u);
+    for (size_t t = 0; t < faces.size(); ++t) UpdateFace(static_cast<int>(t), verts);
+  }
+  std::span<const int> TrianglesOf(int v) const {
+    const auto from = static_cast<size_t>(trianglesStart[static_cast<size_t>(v)]);
+    const auto to = static_cast<size_t>(trianglesStart[static_cast<size_t>(v) + 1]);
+    return std::span<const int>(triangles).subspan(from, to - from);
+  }
+  // Front faces wind clockwise, so this cross product points out of the face.
+  void UpdateFace(int t, const std::vector<core::Vec3>& verts) {
+    const std::vector<uint32_t>& idx = mesh->indices();
+    const size_t i = static_cast<size_t>(t) * 3;
+    const core::Vec3 a = verts[idx[i]], b = verts[idx[i + 1]], c = verts[idx[i + 2]];
+    faces[static_cast<size_t>(t)] = glm::cross(b - a, c - a);
   }
 };
 
@@ -201,7 +219,8 @@ void MeshDeform::MoveGroups(size_t meshIndex, const engine::ContactPoint& contac
   MeshVertices& m = meshes[meshIndex];
   DentSurface& surface = *surfaces_[meshIndex];
   const DeformGroups& groups = *m.groupedVerts;
-  const core::Quat toMesh = core::Inverse(m.mF->transform().rotation());
+  // The push direction in mesh space, turned once for the point; each group scales it.
+  const core::Vec3 push = core::Inverse(m.mF->transform().rotation()) * contact.normal;
   localContactPosition = core::Inverse(m.lastRotation) * (contact.point - m.lastPosition);
   auto visit = [&](int g) {
     const std::span<const int> members = groups.Group(g);
@@ -211,7 +230,7 @@ void MeshDeform::MoveGroups(size_t meshIndex, const engine::ContactPoint& contac
     if (!(d <= kContactReachSq)) return;
     localContactPositionDistance = d;
     const float f = std::max(kNearestSq, d);
-    const core::Vec3 offset = toMesh * (contact.normal * s / f) + core::Random::OnUnitSphere() * kRoughening;
+    const core::Vec3 offset = push * (s / f) + core::Random::OnUnitSphere() * kRoughening;
     const core::Vec3 moved = r + offset;
     for (int v : members) {
       m.verts[static_cast<size_t>(v)] = moved;
@@ -219,6 +238,7 @@ void MeshDeform::MoveGroups(size_t meshIndex, const engine::ContactPoint& contac
       ++mV;
     }
     surface.index.Moved(g, moved);
+    ++lastVisits.moved;
   };
   const long linear = groups.groupCount();
   lastVisits.linear += linear;
@@ -241,18 +261,19 @@ void MeshDeform::WriteBack(size_t meshIndex) {
   }
   const bool withNormals = surface.normals.size() == m.verts.size() && !surface.mesh->indices().empty();
   if (withNormals) {
-    if (surface.trianglesStart.empty()) surface.BuildAdjacency();
-    // Every vertex of a triangle around a moved vertex gets its normal again, summed over
-    // its triangles in list order as a full recalculation sums them.
+    if (surface.trianglesStart.empty()) surface.BuildAdjacency(m.verts);
     const std::vector<uint32_t>& idx = surface.mesh->indices();
+    // The faces around a moved vertex change; every corner of those faces gets its normal
+    // again, summed over its faces in list order as a full recalculation sums them.
     surface.touched.clear();
     surface.NextPass();
     for (int v : surface.moved) {
-      for (int k = surface.trianglesStart[static_cast<size_t>(v)];
-           k < surface.trianglesStart[static_cast<size_t>(v) + 1]; ++k) {
-        const size_t t = static_cast<size_t>(surface.triangles[static_cast<size_t>(k)]) * 3;
+      for (int t : surface.TrianglesOf(v)) {
+        if (surface.faceStamp[static_cast<size_t>(t)] == surface.pass) continue;
+        surface.faceStamp[static_cast<size_t>(t)] = surface.pass;
+        surface.UpdateFace(t, m.verts);
         for (size_t c = 0; c < 3; ++c) {
-          const auto u = static_cast<int>(idx[t + c]);
+          const auto u = static_cast<int>(idx[static_cast<size_t>(t) * 3 + c]);
           if (surface.stamp[static_cast<size_t>(u)] == surface.pass) continue;
           surface.stamp[static_cast<size_t>(u)] = surface.pass;
           surface.touched.push_back(u);
@@ -261,12 +282,7 @@ void MeshDeform::WriteBack(size_t meshIndex) {
     }
     for (int u : surface.touched) {
       core::Vec3 sum(0.0f);
-      for (int k = surface.trianglesStart[static_cast<size_t>(u)];
-           k < surface.trianglesStart[static_cast<size_t>(u) + 1]; ++k) {
-        const size_t t = static_cast<size_t>(surface.triangles[static_cast<size_t>(k)]) * 3;
-        const core::Vec3 a = m.verts[idx[t]], b = m.verts[idx[t + 1]], c = m.verts[idx[t + 2]];
-        sum += glm::cross(b - a, c - a);
-      }
+      for (int t : surface.TrianglesOf(u)) sum += surface.faces[static_cast<size_t>(t)];
       const float len = glm::length(sum);
       surface.normals[static_cast<size_t>(u)] = len > 1e-12f ? sum / len : core::kVecUp;
       lo = std::min(lo, u);
@@ -323,13 +339,13 @@ void MeshDeform::GarageDeform(float strength, int seed) {
       if (!m.mF || !surface.mesh) continue;
       mV = 0;
       surface.BeginPass();
-      const core::Quat toMesh = core::Inverse(m.mF->transform().rotation());
+      const core::Vec3 push = core::Inverse(m.mF->transform().rotation()) * dir;
       localContactPosition = core::Inverse(m.lastRotation) * (centre - m.lastPosition);
       for (size_t v = 0; v < m.verts.size(); ++v) {
         const core::Vec3 toCentre = m.verts[v] - localContactPosition;
         const float d = glm::dot(toCentre, toCentre);
         if (d > kDisplayReachSq) continue;
-        m.verts[v] += toMesh * (dir * kDisplayDepth / std::max(kNearestSq, d));
+        m.verts[v] += push * (kDisplayDepth / std::max(kNearestSq, d));
         surface.MarkMoved(static_cast<int>(v));
         ++mV;
       }

@@ -64,10 +64,12 @@ class MeshDeform : public engine::Component {
   float localContactPositionDistance = 0.0f;
   bool movedMesh = false;
 
-  // Distance tests made by the last Deform, and what a scan of every group would make.
+  // Distance tests made by the last Deform, what a scan of every group would make, and
+  // the group moves made.
   struct Visits {
     long tested = 0;
     long linear = 0;
+    long moved = 0;
   };
   Visits lastVisits;
   // Contacts look up nearby groups through an index; off, every group is tested in turn.

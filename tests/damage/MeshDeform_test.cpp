@@ -221,6 +221,32 @@ TEST(MeshDeformSetup, StoredGroupsAreUsedWhenTheyFitTheMeshAndMadeAfreshOtherwis
       << "cars of one model share the stored groups";
 }
 
+TEST(MeshDeformSetup, PreparationTakesTheHoldersBelowTheParentAndGroupsTheirVertices) {
+  engine::TestWorld world;
+  world.scene().BeginConstruction();
+  engine::Entity& car = world.Create("Car");
+  engine::Entity& shell = world.Create("Shell", &car.transform());
+  auto& cube = world.Create("Cube", &shell.transform()).AddComponent<engine::MeshRenderer>();
+  cube.SetMesh(engine::Mesh::CreateCube(1.0f));
+  auto& ball = world.Create("Ball", &cube.entity().transform()).AddComponent<engine::MeshRenderer>();
+  ball.SetMesh(engine::Mesh::CreateSphere(0.5f, 8, 6));
+  auto& deform = car.AddComponent<MeshDeform>();
+  deform.getMeshFiltersFromChildObjects = true;
+  deform.meshFilterParent = &shell;
+  world.scene().EndConstruction();
+  EXPECT_TRUE(world.log().Contains(core::LogLevel::Warning,
+                                   "MeshDeform on 'Car' has no prepared meshes; preparing them now (the car data should "
+                                   "carry them)"));
+  ASSERT_EQ(deform.meshes.size(), 2u);
+  EXPECT_EQ(deform.meshes[0].mF.get(), &cube);
+  EXPECT_EQ(deform.meshes[1].mF.get(), &ball);
+  EXPECT_TRUE(deform.meshFilters.empty());
+  // A cube stores its 8 corners three times each.
+  EXPECT_EQ(deform.meshes[0].groupedVerts->groupCount(), 8);
+  EXPECT_TRUE(world.log().Contains(core::LogLevel::Info, "Duplicate Vertices: 16 __ 24/8"));
+  EXPECT_EQ(deform.GetMeshIndex(&ball), 1);
+}
+
 TEST(MeshDeformSetup, GetMeshIndexFindsListedHoldersOnly) {
   DentCar car(engine::Mesh::CreateCube(1.0f));
   auto& other = car.world.Create("Spoiler", &car.car->transform()).AddComponent<engine::MeshRenderer>();
