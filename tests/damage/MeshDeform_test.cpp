@@ -234,9 +234,10 @@ TEST(MeshDeformSetup, PreparationTakesTheHoldersBelowTheParentAndGroupsTheirVert
   deform.getMeshFiltersFromChildObjects = true;
   deform.meshFilterParent = &shell;
   world.scene().EndConstruction();
-  EXPECT_TRUE(world.log().Contains(core::LogLevel::Warning,
-                                   "MeshDeform on 'Car' has no prepared meshes; preparing them now (the car data should "
-                                   "carry them)"));
+  EXPECT_TRUE(
+      world.log().Contains(core::LogLevel::Warning,
+                           "MeshDeform on 'Car' has no prepared meshes; preparing them now (the car data should "
+                           "carry them)"));
   ASSERT_EQ(deform.meshes.size(), 2u);
   EXPECT_EQ(deform.meshes[0].mF.get(), &cube);
   EXPECT_EQ(deform.meshes[1].mF.get(), &ball);
