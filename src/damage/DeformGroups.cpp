@@ -27,7 +27,7 @@ std::int64_t PositionsHash(std::span<const core::Vec3> positions) {
   return static_cast<std::int64_t>(h);
 }
 
-bool DeformGroups::Matches(std::span<const core::Vec3> positions, std::string* whyNot) const {
+bool DeformGroups::Matches(std::span<const core::Vec3> positions, std::string* whyNot, bool checkHash) const {
   auto fail = [whyNot](std::string reason) {
     if (whyNot != nullptr) *whyNot = std::move(reason);
     return false;
@@ -36,7 +36,7 @@ bool DeformGroups::Matches(std::span<const core::Vec3> positions, std::string* w
     return fail("made for " + std::to_string(vertexCount) + " vertices, the mesh has " +
                 std::to_string(positions.size()));
   }
-  if (positionsHash != PositionsHash(positions)) return fail("made for other vertex positions");
+  if (checkHash && positionsHash != PositionsHash(positions)) return fail("made for other vertex positions");
   if (groupStarts.empty() || groupStarts.front() != 0 || groupStarts.back() != static_cast<int>(vertIndices.size()) ||
       vertIndices.size() != positions.size()) {
     return fail("group lists do not cover the vertices");

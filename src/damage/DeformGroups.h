@@ -37,7 +37,9 @@ struct DeformGroups {
   }
   // Whether these groups describe exactly these positions: the count and hash agree, and
   // the lists are well formed (every vertex once, no group empty). Why not, when not.
-  bool Matches(std::span<const core::Vec3> positions, std::string* whyNot = nullptr) const;
+  // Without the hash check it only asks whether they fit a mesh of that many vertices
+  // (a dented copy of the model they were made for).
+  bool Matches(std::span<const core::Vec3> positions, std::string* whyNot = nullptr, bool checkHash = true) const;
   bool operator==(const DeformGroups&) const = default;
 };
 

@@ -142,7 +142,10 @@ void MeshDeform::Load(bool preparing) {
     auto surface = std::make_unique<DentSurface>();
     engine::MeshRenderer* holder = m.mF.get();
     if (holder != nullptr && holder->mesh) {
-      // The car's own copy: dents never reach the model every car shares.
+      // The car's own copy: dents never reach the model every car shares. A mesh that is
+      // itself a run-time copy (a car copied from a dented one) keeps the model's layout
+      // but not its positions.
+      const bool modelMesh = !holder->mesh.path().empty();
       surface->mesh = std::make_shared<engine::Mesh>(*holder->mesh);
       holder->SetMesh(surface->mesh);
       m.verts = surface->mesh->vertices();
@@ -150,7 +153,7 @@ void MeshDeform::Load(bool preparing) {
       surface->stamp.assign(m.verts.size(), 0u);
       m.lastPosition = holder->transform().position();
       m.lastRotation = holder->transform().rotation();
-      LoadGroups(m, preparing);
+      LoadGroups(m, preparing, modelMesh);
       surface->index.Build(*m.groupedVerts, m.verts);
     } else {
       core::Log::Warning("MeshDeform on '" + Describe(entity()) + "': a listed mesh holder has no mesh; it is skipped");
@@ -161,12 +164,12 @@ void MeshDeform::Load(bool preparing) {
   }
 }
 
-void MeshDeform::LoadGroups(MeshVertices& m, bool preparing) {
+void MeshDeform::LoadGroups(MeshVertices& m, bool preparing, bool modelMesh) {
   std::string why = "are not named";
   if (!m.groups.empty()) {
     bool told = false;
     std::shared_ptr<DeformGroups> stored = engine::Resources::TryLoad<DeformGroups>(m.groups, &why, &told);
-    if (stored && stored->Matches(m.verts, &why)) {
+    if (stored && stored->Matches(m.verts, &why, modelMesh)) {
       m.groupedVerts = std::move(stored);
       return;
     }

@@ -96,7 +96,7 @@ class MeshDeform : public engine::Component {
   // Makes the car's own copies and working state; loads or prepares the groups.
   // While preparing, groups are made here; otherwise stored groups are expected.
   void Load(bool preparing = false);
-  void LoadGroups(MeshVertices& m, bool preparing);
+  void LoadGroups(MeshVertices& m, bool preparing, bool modelMesh);
   void MoveGroups(size_t meshIndex, const engine::ContactPoint& contact, float s);
   void WriteBack(size_t meshIndex);
 

@@ -28,12 +28,14 @@ struct DentCar {
   MeshDeform* deform = nullptr;
   std::shared_ptr<engine::Mesh> model;
 
-  explicit DentCar(std::shared_ptr<engine::Mesh> mesh, bool deformMesh = true, std::string groups = "")
+  // `meshPath` "" stands for a mesh made at run time (another car's dented copy).
+  explicit DentCar(std::shared_ptr<engine::Mesh> mesh, bool deformMesh = true, std::string groups = "",
+                   std::string meshPath = "Test/Model")
       : model(std::move(mesh)) {
     world.scene().BeginConstruction();
     car = &world.Create("Car");
     body = &world.Create("Body", &car->transform()).AddComponent<engine::MeshRenderer>();
-    body->SetMesh(model);
+    body->mesh = engine::AssetRef<engine::Mesh>(std::move(meshPath), model);
     deform = &car->AddComponent<MeshDeform>();
     deform->deformMesh = deformMesh;
     deform->meshes.push_back({});
@@ -52,6 +54,15 @@ std::shared_ptr<engine::Mesh> Points(const std::vector<Vec3>& p) {
   const std::vector<uint32_t> tri = {0, 0, 0};
   mesh->SetTriangles(tri);
   return mesh;
+}
+
+// Warnings saying the stored groups were not used.
+int RegroupWarnings(const core::LogCapture& log) {
+  int n = 0;
+  for (const core::LogLine& line : log.Lines()) {
+    n += line.level == core::LogLevel::Warning && line.message.find("grouping them now") != std::string::npos;
+  }
+  return n;
 }
 
 engine::ContactPoint At(Vec3 point, Vec3 normal = {0, 0, 1}) { return {point, normal, 0.0f}; }
@@ -219,6 +230,12 @@ TEST(MeshDeformSetup, StoredGroupsAreUsedWhenTheyFitTheMeshAndMadeAfreshOtherwis
   DentCar a(cube, true, "Groups/Good"), b(cube, true, "Groups/Good");
   EXPECT_EQ(a.deform->meshes[0].groupedVerts.get(), b.deform->meshes[0].groupedVerts.get())
       << "cars of one model share the stored groups";
+  // A car copied from a dented one starts from that car's mesh, with the model's groups.
+  a.deform->GarageDeform(3.0f, 4);
+  DentCar copy(a.body->mesh.shared(), true, "Groups/Good", "");
+  EXPECT_EQ(copy.deform->meshes[0].groupedVerts.get(), a.deform->meshes[0].groupedVerts.get());
+  EXPECT_EQ(copy.verts(), a.verts());
+  EXPECT_EQ(RegroupWarnings(copy.world.log()), 0);
 }
 
 TEST(MeshDeformSetup, PreparationTakesTheHoldersBelowTheParentAndGroupsTheirVertices) {
