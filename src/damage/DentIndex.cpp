@@ -50,12 +50,12 @@ void DentIndex::Build(const DeformGroups& groups, std::span<const core::Vec3> ve
   slotGroup_.assign(static_cast<size_t>(cellStart_.back()), 0);
   slotPosition_.assign(static_cast<size_t>(cellStart_.back()), core::Vec3(0.0f));
   groupSlot_.assign(static_cast<size_t>(n), -1);
-  std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
+  fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
   // A representative that is not finite is never within reach, so it needs no cell.
   for (int g = 0; g < n; ++g) {
     const core::Vec3 p = built_[static_cast<size_t>(g)];
     if (!Finite(p)) continue;
-    const int slot = fill[static_cast<size_t>(cellIndex(p))]++;
+    const int slot = fill_[static_cast<size_t>(cellIndex(p))]++;
     slotGroup_[static_cast<size_t>(slot)] = g;
     slotPosition_[static_cast<size_t>(slot)] = p;
     groupSlot_[static_cast<size_t>(g)] = slot;

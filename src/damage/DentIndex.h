@@ -50,6 +50,7 @@ class DentIndex {
   std::vector<int> cellStart_, slotGroup_;
   std::vector<core::Vec3> slotPosition_;
   std::vector<int> groupSlot_;     // slot of each group, -1 when it has none
+  std::vector<int> fill_;          // next free slot per cell while building
   std::vector<core::Vec3> built_;  // each representative where the grid put it
   float driftSq_ = 0.0f;           // furthest any representative has moved since, squared
   bool stale_ = true;
