@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "damage/MeshDeform.h"
 #include "data/Calendar.h"
 #include "data/CarCustomization.h"
 #include "data/Cars.h"
@@ -157,6 +158,21 @@ TEST_F(MainMenuTest, SkidPreviewSpinsTheRearWheelsUntilTheCarChanges) {
   cars->SwitchCar(1);
   EXPECT_TRUE(cc->RearLeftWheelCollider->enabled()) << "the car left with its wheels back";
   EXPECT_FALSE(game::CarsGarage::I()->rotateWheels);
+}
+
+// The drivable copy made for a test drive carries the dents the shown car has.
+TEST_F(MainMenuTest, TheTestDriveCarCarriesTheShownCarsDents) {
+  auto* shown = Shown()->GetComponent<game::MeshDeform>();
+  ASSERT_NE(shown, nullptr) << "shipped cars dent";
+  const std::vector<core::Vec3> before = shown->meshes.at(0).verts;
+  shown->GarageDeform(2.5f, 7);
+  ASSERT_NE(shown->meshes[0].verts, before) << "the display dents moved the body";
+  game::Mox_CarControllerV3* drive = game::CarsGarage::I()->TestDrive(true);
+  ASSERT_NE(drive, nullptr);
+  auto* copy = drive->GetComponent<game::MeshDeform>();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->meshes.size(), shown->meshes.size());
+  for (size_t j = 0; j < shown->meshes.size(); ++j) EXPECT_EQ(copy->meshes[j].verts, shown->meshes[j].verts) << j;
 }
 
 TEST_F(MainMenuTest, BuyingACar) {
