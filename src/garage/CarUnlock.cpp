@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "camera/RotateAround.h"
+#include "camera/SmoothFollow.h"
 #include "core/Random.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
@@ -78,6 +79,8 @@ void CarUnlock::Open() {
   if (chosen == containers.size()) return;
   engine::Entity& box = *containers[chosen].get();
   opened = &box;
+  // the garage camera turns to the crate that opens
+  if (auto* camera = scene().FindFirstOfType<SmoothFollow>(true)) camera->target = &box;
   containers.erase(containers.begin() + static_cast<std::ptrdiff_t>(chosen));
   for (const auto& ref : containers) {
     engine::Entity* other = ref.get();

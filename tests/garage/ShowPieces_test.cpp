@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "camera/RotateAround.h"
+#include "camera/SmoothFollow.h"
 #include "data/Cars.h"
 #include "data/Utility.h"
 #include "engine/physics/Rigidbody.h"
@@ -34,6 +35,7 @@ TEST(CarUnlock, TheRingSpinsThenTheCrateNearestTheMarkerOpens) {
   reveal.cars = {engine::AssetRef<engine::EntityTemplate>("Prize")};
   reveal.rotationSpeedCurve.AddKey(0.0f, 1.0f);
   reveal.rotationSpeedCurve.AddKey(1.0f, 1.0f);
+  auto& camera = world.Create("GarageCamera").AddComponent<game::SmoothFollow>();
   engine::Entity& marker = world.Create("Marker");
   marker.transform().SetPosition({10, 0, -20});  // nearest the crate at 180 degrees
   reveal.unlockClosest = &marker;
@@ -57,6 +59,7 @@ TEST(CarUnlock, TheRingSpinsThenTheCrateNearestTheMarkerOpens) {
   world.AdvanceSeconds(reveal.timeUntilUnlock + 0.1);
   EXPECT_FALSE(reveal.inProgress);
   EXPECT_EQ(reveal.opened.get(), expected);
+  EXPECT_EQ(camera.target.get(), expected) << "the garage camera looks at the opened crate";
   EXPECT_EQ(reveal.containers.size(), 11u);
   for (const auto& other : reveal.containers) {
     auto* body = other->GetComponent<engine::Rigidbody>();
