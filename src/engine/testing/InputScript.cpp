@@ -159,7 +159,9 @@ void InputScriptPlayer::OnFrame() {
     errorsReported_ = true;
     for (const std::string& e : script_.errors) ReportError(e);
   }
-  const double now = clock().realtimeSinceStartup;
+  // The game's own time, not the wall clock: on a slow machine a window's frames are capped,
+  // so the game lives through less than the wall clock shows and the script keeps in step.
+  const double now = clock().unscaledTime;
   while (next_ < script_.steps.size() && script_.steps[next_].t <= now + 1e-9) Apply(script_.steps[next_++]);
 }
 
