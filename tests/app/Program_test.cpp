@@ -140,7 +140,8 @@ std::string WithoutWallTime(std::string report) {
 
 TEST(Program, SameSeedAndOptionsGiveTheSameRaceReport) {
   const std::string args = "--headless --scene TracksRacing --track 1 --seed 5 --time-limit 9 --report - --data-dir ";
-  const std::string dir = testing::TempDir() + "varokett-determinism";
+  const testsupport::TempDir scratch;
+  const std::string dir = (scratch / "store").string();
   const RunResult a = Varokett(args + dir + "-a");
   const RunResult b = Varokett(args + dir + "-b");
   EXPECT_EQ(a.exitCode, 3) << "the race is still running at the limit";
@@ -153,8 +154,8 @@ TEST(Program, SameSeedAndOptionsGiveTheSameRaceReport) {
 namespace {
 
 TEST(Program, AutopilotRaceEndsByItselfAndPaysTheReward) {
-  const std::string dir = testing::TempDir() + "varokett-autopilot";
-  std::filesystem::remove_all(dir);
+  const testsupport::TempDir scratch;
+  const std::string dir = (scratch / "store").string();
   const RunResult r = Varokett(
       "--headless --scene TracksRacing --track 0 --laps 1 --seed 2 --autopilot --time-limit 400 "
       "--report - --data-dir " +

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/RunProgram.h"
+#include "support/TempStore.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ class RaceHits : public ::testing::TestWithParam<int> {};
 
 TEST_P(RaceHits, AreReportedForTheRacersAndNeverWreckThem) {
   const int track = GetParam();
-  const std::string dir = testing::TempDir() + "varokett-racehits-" + std::to_string(track);
+  const testsupport::TempDir scratch;
+  const std::string dir = (scratch / "store").string();
   const testsupport::ProgramRun run = testsupport::RunVarokett(
       "--headless --scene TracksRacing --difficulty 2 --laps 1 --seed 3 --autopilot --time-limit 200 --report - "
       "--track " +

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/RunProgram.h"
+#include "support/TempStore.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ class RaceTypes : public ::testing::TestWithParam<RaceTypeCase> {};
 
 TEST_P(RaceTypes, ReportIsConsistent) {
   const RaceTypeCase c = GetParam();
-  const std::string dir = testing::TempDir() + "varokett-racetype-" + std::to_string(c.raceType);
+  const testsupport::TempDir scratch;
+  const std::string dir = (scratch / ("racetype-" + std::to_string(c.raceType))).string();
   const testsupport::ProgramRun run = testsupport::RunVarokett(
       "--headless --scene TracksRacing --track " + std::to_string(c.track) +
       " --laps 1 --seed 4 --autopilot --time-limit 150 --race-type " + std::to_string(c.raceType) +

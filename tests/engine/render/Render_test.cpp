@@ -15,6 +15,7 @@
 #include "engine/ui/UICanvas.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"
+#include "support/TempStore.h"
 
 using render_test::ExpectNear;
 using render_test::OffscreenTest;
@@ -263,7 +264,8 @@ TEST_F(OffscreenTest, ScreenshotAtTwiceTheSize) {
   EXPECT_EQ(shot.width, kWidth * 2);
   EXPECT_EQ(shot.height, kHeight * 2);
   EXPECT_GT(shot.At(kWidth, kHeight)[0], 200);
-  const std::string path = ::testing::TempDir() + "/varokett_shot.png";
+  const testsupport::TempDir scratch;
+  const std::string path = (scratch / "shot.png").string();
   EXPECT_TRUE(engine::CaptureScreenshot(path, 1));
   auto back = engine::Texture::LoadFile(path);
   ASSERT_TRUE(back);
@@ -392,7 +394,8 @@ TEST(GraphicsNull, CountsDrawsAndRefusesScreenshots) {
 
 TEST(RenderAssets, MeshAndMaterialLoadFromTheirFiles) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(::testing::TempDir()) / "varokett_render_assets";
+  const testsupport::TempDir scratch;
+  const fs::path root = scratch.Path();
   fs::create_directories(root / "Meshes");
   {
     std::ofstream(root / "Meshes/Tri.mesh.json") << R"({"vertices": [0,0,0, 0,1,0, 1,0,0], "uv": [0,0, 0,1, 1,0],
@@ -423,7 +426,8 @@ TEST(RenderAssets, MeshAndMaterialLoadFromTheirFiles) {
 TEST(RenderAssets, ShippedMeshesReadTheSameByEitherReader) {
   namespace fs = std::filesystem;
   const fs::path shipped = engine::Resources::Root() / "Meshes";
-  const fs::path root = fs::path(::testing::TempDir()) / "varokett_mesh_readers";
+  const testsupport::TempDir scratch;
+  const fs::path root = scratch.Path();
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(shipped)) {
     const std::string file = entry.path().filename().string();
