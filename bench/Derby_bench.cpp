@@ -29,11 +29,11 @@
 #include "data/GameSettings.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
-#include "demolition/DerbyAutopilot.h"
 #include "demolition/GameManager.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
+#include "mode/Autopilot.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ DerbyFigures RunDerby(int arena, int opponents, std::uint64_t seed, bool watch) 
   game::UtilityData::difficulty = AddLevel(opponents);
   core::Random::Seed(seed);
   engine::SceneLoader::LoadScene(world->scene(), "TracksDemolition");
-  game::EnableDerbyAutopilot(world->scene());
+  game::EnableAutopilot(world->scene());
   world->scene().Frame(0.02f);
   const auto wallStart = std::chrono::steady_clock::now();
   DriveDerby(world->scene(), report, watch, f);

@@ -37,7 +37,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"

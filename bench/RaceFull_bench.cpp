@@ -18,7 +18,7 @@
 #include "RacingScene.h"
 #include "core/Log.h"
 #include "core/RunReport.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 
 namespace {
 

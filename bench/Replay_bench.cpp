@@ -14,7 +14,7 @@
 #include "core/Log.h"
 #include "core/RunReport.h"
 #include "engine/testing/TestWorld.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 #include "replay/ReplayBase.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "RacingScene.h"
 #include "core/Log.h"
 #include "core/RunReport.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 #include "traffic/PathWalkerCar.h"
 #include "traffic/TrafficSpawner.h"
 

@@ -21,7 +21,6 @@
 #include "data/Cars.h"
 #include "data/Utility.h"
 #include "data/UtilityData.h"
-#include "demolition/DerbyAutopilot.h"
 #include "demolition/GameManager.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/data/SceneLoader.h"
@@ -34,8 +33,8 @@
 #include "engine/scene/ComponentType.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/InputScript.h"
+#include "mode/Autopilot.h"
 #include "mode/GameManagerBase.h"
-#include "race/Autopilot.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
 #include "vehicle/Mox_CarControllerV3.h"
@@ -321,7 +320,6 @@ int RunProgram(const ProgramOptions& options) {
     // Nobody drives in a replay.
   } else if (options.autopilot || narrate) {
     game::EnableAutopilot(scene);
-    game::EnableDerbyAutopilot(scene);
   } else if (!headless) {
     engine::Entity& watcher = scene.CreateEntity("KeyboardDriver");
     watcher.KeepOnLoad();

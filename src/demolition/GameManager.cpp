@@ -226,6 +226,11 @@ void GameManager::OnFrame() {
   CheckEventEnd();
 }
 
+void GameManager::HandPlayerToComputer(engine::Entity& player) {
+  if (auto* controls = player.GetComponent<CarPlayer>()) controls->SetEnabled(false);
+  if (player.GetComponent<CarAI>() == nullptr) player.AddComponent<CarAI>();
+}
+
 void GameManager::PauseGame(bool pause) {
   if (!uiP && ui && ui->menuPaused) uiP = engine::Ref<UIPause>(UIPause::Setup(ui->menuPaused.get(), ui->transform()));
   if (!playing || countdown) return;

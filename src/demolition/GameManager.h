@@ -68,6 +68,9 @@ class GameManager : public GameManagerBase {
 
   void PauseGame(bool pause) override;
   bool Paused() const override { return paused_; }
+  // The derby driver takes the car; the controls stay on it, switched off, so the car is
+  // still the player's when it is wrecked.
+  void HandPlayerToComputer(engine::Entity& player) override;
   void DestroyedCar(engine::Entity& car, bool isPlayer) override;
   void RemoveCar(engine::Entity& car);
   void AddCar(engine::Entity& car);

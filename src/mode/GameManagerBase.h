@@ -44,6 +44,10 @@ class GameManagerBase : public engine::Component, public engine::SceneSingleton<
     (void)isPlayer;
   }
 
+  // The --autopilot option's way in: the mode's own computer driver takes the player's car.
+  // A mode without one leaves the car to the player.
+  virtual void HandPlayerToComputer(engine::Entity& player) { (void)player; }
+
   // The pause menu's way in: a mode that can pause stops its clock and shows the menu.
   virtual void PauseGame(bool pause) { (void)pause; }
   virtual bool Paused() const { return false; }

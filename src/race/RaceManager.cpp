@@ -382,6 +382,18 @@ std::span<const core::Vec3> RaceManager::CoursePoints() const {
   return circuit != nullptr ? std::span<const core::Vec3>(circuit->points()) : std::span<const core::Vec3>{};
 }
 
+void RaceManager::HandPlayerToComputer(engine::Entity& player) {
+  if (auto* stats = player.GetComponent<Statistics>()) {
+    stats->autopilot = true;  // the race's own hand-backs (the time trial's start) leave it driving
+    stats->AIMode();
+    return;
+  }
+  // A car outside the race's standings has no progress to follow; it still gets the driver.
+  auto* driver = player.GetComponent<OpponentControl>();
+  if (driver == nullptr) driver = &player.AddComponent<OpponentControl>();
+  driver->SetEnabled(true);
+}
+
 void RaceManager::PauseGame(bool pause) {
   if (!uiP && ui && ui->menuPaused) uiP = engine::Ref<UIPause>(UIPause::Setup(ui->menuPaused.get(), ui->transform()));
   if (!raceStarted || startCountdown || raceCompleted || raceKO) return;

@@ -119,6 +119,7 @@ class RaceManager : public GameManagerBase {
   void UpdateUI();
   void PauseGame(bool pause) override;
   bool Paused() const override { return racePaused; }
+  void HandPlayerToComputer(engine::Entity& player) override;
   std::span<const core::Vec3> CoursePoints() const override;
   void EndRace(int rank);
   static std::string FormatTime(float time);

@@ -16,7 +16,7 @@
 #include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 #include "race/TrackLoader.h"
 #include "support/TempStore.h"
 

@@ -11,7 +11,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Renderer.h"
 #include "engine/testing/TestWorld.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 #include "race/RaceManager.h"
 #include "support/TempStore.h"
 

@@ -16,8 +16,8 @@
 #include "engine/render/Quality.h"
 #include "engine/render/Screenshot.h"
 #include "engine/testing/TestWorld.h"
+#include "mode/Autopilot.h"
 #include "mode/GameManagerBase.h"
-#include "race/Autopilot.h"
 #include "replay/PhotoModeCameraControls.h"
 #include "replay/UIPhotoMode.h"
 

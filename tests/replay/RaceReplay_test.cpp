@@ -13,7 +13,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/testing/TestWorld.h"
 #include "menu/UIGameOver.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 #include "race/RaceManager.h"
 #include "replay/ReplayBase.h"
 #include "replay/ReplayCamera.h"

@@ -14,7 +14,7 @@
 #include "data/UtilityData.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/testing/TestWorld.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 #include "race/RaceManager.h"
 #include "replay/ReplayBase.h"
 #include "replay/ReplayStore.h"

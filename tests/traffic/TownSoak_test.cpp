@@ -11,7 +11,7 @@
 #include "data/UtilityData.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/scene/Scene.h"
-#include "race/Autopilot.h"
+#include "mode/Autopilot.h"
 #include "race/RaceManager.h"
 #include "traffic/StopZone.h"
 #include "traffic/TrafficFixture.h"
