@@ -6,17 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build}/varokett
-data=$(mktemp -d)
-trap 'rm -rf "$data"; [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null || true' EXIT
-if [[ -z "${DISPLAY:-}" ]]; then
-  Xvfb :96 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=:96
-  sleep 1
-fi
-derby=(--scene TracksDemolition --track "${ARENA:-0}" --difficulty 1 --seed "${SEED:-2}" --autopilot --data-dir "$data")
+source tools/window-lib.sh 96
+event=(--scene TracksDemolition --track "${ARENA:-0}" --difficulty 1 --seed "${SEED:-2}" --autopilot --data-dir "$data")
 
-read -r hit end < <("$bin" --headless "${derby[@]}" --report - 2>/dev/null | python3 -c '
+read -r hit end < <("$bin" --headless "${event[@]}" --report - 2>/dev/null | python3 -c '
 import json, sys
 lines = [json.loads(l) for l in sys.stdin if l.startswith("{")]
 hits = [l["t"] for l in lines if l["event"] == "hit" and l.get("damage", 0) > 5 and "你" in (l["racer"], l["other"])]
@@ -24,11 +17,6 @@ ends = [l["t"] for l in lines if l["event"] == "player_end"]
 print(hits[0] if hits else 20, ends[0] if ends else 60)')
 echo "First hard hit at ${hit} s, the player's derby ends at ${end} s"
 
-shot() {  # name, seconds
-  "$bin" "${derby[@]}" --screenshot "docs/derby-$1.png" --at "$2" --time-limit "$(python3 -c "print($2 + 0.2)")" \
-    >/dev/null 2>&1 || true
-  [[ -f "docs/derby-$1.png" ]] && echo "docs/derby-$1.png at $2 s"
-}
-shot start 3.2
-shot crash "$hit"
-shot standings "$(python3 -c "print($end + 4)")"
+shot docs/derby-start.png 3.2
+shot docs/derby-crash.png "$hit"
+shot docs/derby-standings.png "$(python3 -c "print($end + 4)")"
