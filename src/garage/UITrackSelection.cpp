@@ -125,8 +125,10 @@ void UITrackSelection::SelectOrUnlockTrack(UITrackSelectionElement& tE) {
       if (bridge != nullptr) bridge->showTip(kTooFewCoins);
       return;
     }
-    // Only a fully watched video runs the reward.
-    bridge->openVideo([this, record = tE.track] { Bought(record); });
+    // Only a fully watched video runs the reward; the screen may be gone by then.
+    bridge->openVideo([self = engine::Ref<UITrackSelection>(this), record = tE.track] {
+      if (self) self->Bought(record);
+    });
     return;
   }
   unlockTrack = tE.track;
