@@ -10,6 +10,7 @@
 #include "data/UtilityData.h"
 #include "demolition/UIDemolitionSettings.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/input/Input.h"
 #include "engine/testing/InputScript.h"
 #include "engine/testing/TestWorld.h"
 #include "garage/UIEventScreens.h"
@@ -95,6 +96,38 @@ TEST_F(EventScreens, EveryButtonLeadsOnAndBackAgain) {
     EXPECT_EQ(game::Utility::I()->async->sceneName(),
               std::string(derby) == "撞车大赛" ? "TracksDemolition" : "TracksRacing");
   }
+}
+
+// The same way with keys and a pad: Enter or A presses the focused button (each screen
+// opens on its way on), Escape or B goes back one screen.
+TEST_F(EventScreens, KeysAndPadGoInAndBackOut) {
+  engine::Input& in = engine::Input::Current();
+  in.InjectGamepad(0, true);
+  const auto key = [&](engine::Key k) {
+    in.InjectKey(k, true);
+    in.InjectKey(k, false);
+    world.Advance(2);
+  };
+  const auto pad = [&](engine::GamepadButton b) {
+    in.InjectGamepadButton(0, b, true);
+    in.InjectGamepadButton(0, b, false);
+    world.Advance(2);
+  };
+  key(engine::Key::Return);
+  EXPECT_TRUE(Shown(nav->pnlTracks)) << "the main page opens on the race button";
+  pad(engine::GamepadButton::A);
+  EXPECT_TRUE(Shown(nav->pnlRaceSettings)) << "the list opens on its next button";
+  pad(engine::GamepadButton::A);
+  EXPECT_FALSE(Shown(nav->pnlRaceSettings)) << "the start button is focused: the screen gives way to the race";
+  ASSERT_NE(game::Utility::I()->async, nullptr);
+  EXPECT_EQ(game::Utility::I()->async->sceneName(), "TracksRacing");
+  SetUp();
+  key(engine::Key::Return);
+  key(engine::Key::Return);
+  pad(engine::GamepadButton::B);
+  EXPECT_TRUE(Shown(nav->pnlTracks));
+  key(engine::Key::Escape);
+  EXPECT_TRUE(Shown(menu->pnlMain));
 }
 
 // Tracks as shipped: Oval and Twisty free, Hills 1500, Town 3000; the arenas Bowl free and
