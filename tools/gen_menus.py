@@ -9,11 +9,20 @@
   assets/Scenes/Loading.json     the loading scene that starts the shell and the main menu
   assets/Scenes/MainMenu.json    the main menu over the garage: coins and rank, the free
                                  coins, the car screen, the customization tabs, the test
-                                 drive and the exit prompt
+                                 drive, the exit prompt, and the way into an event: the
+                                 race track list and race settings, the derby arena list
+                                 and difficulty picker
+  assets/Textures/UI/Tracks/*.png, Arenas/*.png  maps of each track and arena for the lists
+  assets/Textures/UI/Diff{Full,Empty}.png         the difficulty steps
 
 The layout is made for 1280x720 and scales with the canvas. Run from anywhere:
 python3 tools/gen_menus.py
 """
+import json
+import math
+import os
+
+import uigen
 from gen_ui import BUTTON, BUTTON_DARK, DIM, GOLD, PANEL, WHITE, button, label, node, stretch
 from uigen import image, rect, text, write_json
 
@@ -25,8 +34,10 @@ def canvas(order=0):
     return {"type": "UICanvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": order}
 
 
-def screen(name=None, changes=True):
+def screen(name=None, changes=True, settled=False):
     c = {"type": "ScreenReport", "reportChanges": changes}
+    if settled:
+        c["reportSettled"] = True
     if name:
         c["screenName"] = name
     return c
@@ -147,7 +158,7 @@ def focus(first):
 
 def top_bar():
     p = f"{M}/TopBar"
-    return node("TopBar", stretch(), screen("Coins", changes=False), children=[
+    return node("TopBar", stretch(), screen("Coins", changes=False, settled=True), children=[
         node("Rank", rect(TOP_LEFT, (20, -20), (260, 76), (0, 1)), image((0.04, 0.05, 0.08, 0.6)), children=[
             label("Caption", rect(TOP_LEFT, (14, -6), (90, 34), (0, 1)), "等级", 22, DIM, "MiddleLeft"),
             label("Value", rect(TOP_LEFT, (100, -4), (140, 38), (0, 1)), "0", 30, GOLD, "MiddleLeft"),
@@ -179,6 +190,7 @@ def main_panel():
         button("Garage", rect(BOTTOM, (-300, 48), (220, 64), BOTTOM), "车库", BUTTON_DARK, 28),
         button("TestDrive", rect(BOTTOM, (300, 48), (220, 64), BOTTOM), "试驾", BUTTON_DARK, 28),
         button("Quit", rect((1, 0), (-30, 40), (150, 56), (1, 0)), "退出", BUTTON_DARK, 24),
+        button("Derby", rect(RIGHT, (-30, 10), (280, 90), (1, 0.5)), "撞车大赛", DERBY, 32),
     ]
     return node("Main", stretch(), screen("MainMenu"), focus(f"{p}/Play"), children=[daily] + buttons), p
 
@@ -351,6 +363,261 @@ def prompt(name, title, yes, no, report):
         ])], active=False), p
 
 
+# ---- the way into an event: track lists and settings ---------------------------------
+
+DERBY = (0.78, 0.22, 0.16, 1)
+MAP_W, MAP_H = 240, 140
+SETTINGS_X = -150  # the settings column sits left of the prizes
+
+# The lists' records: the file the event scene builds the track from (its place in the
+# scene's list is the index) and the price in coins (0: free).
+RACE_TRACKS = [("Oval", 0), ("Twisty", 0), ("Hills", 1500), ("Town", 3000)]
+ARENAS = [("Bowl", 0), ("FigureEight", 1500)]
+
+
+def read_asset(rel):
+    with open(os.path.join(uigen.ROOT, rel + ".json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def shown_name(full):
+    """The menu shows the Chinese part of a name such as "丘陵长途 Highland Run"."""
+    return full.split(" ")[0]
+
+
+def segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    length2 = dx * dx + dy * dy
+    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def route_map(points, width, closed, ground, road, outline):
+    """A map of a route seen from above: the road as a band of its width over the ground,
+    the start as a white bar. Points are (x, z) in metres."""
+    xs, zs = [p[0] for p in points], [p[1] for p in points]
+    cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+    half_w, half_h = (max(xs) - min(xs)) / 2 + width, (max(zs) - min(zs)) / 2 + width
+    scale = 0.9 / max(half_w / 1.0, half_h * MAP_W / MAP_H)  # metres to u; v is stretched by the aspect
+    segs = list(zip(points, points[1:] + (points[:1] if closed else [])))
+    segs = [((a[0] - cx) * scale, (a[1] - cz) * scale, (b[0] - cx) * scale, (b[1] - cz) * scale) for a, b in segs]
+    half_road = max(width * scale / 2, 0.035)  # a long track's road still reads at list size
+    start = segs[0]
+
+    def shade(u, v):
+        y = v * MAP_H / MAP_W
+        d = min(segment_distance(u, y, *s) for s in segs)
+        if d <= half_road:
+            if math.hypot(u - start[0], y - start[1]) <= half_road * 1.3:
+                return (1, 1, 1, 1)
+            return road
+        if d <= half_road * 1.6:
+            return outline
+        return ground
+
+    return shade
+
+
+def track_maps():
+    for name, _ in RACE_TRACKS:
+        d = read_asset(f"Tracks/{name}")
+        pts = [(p["position"][0], p["position"][2]) for p in d["points"]]
+        ground = tuple(d.get("groundColor", [0.3, 0.5, 0.25, 1.0]))
+        uigen.write_png(f"Textures/UI/Tracks/{name}.png", MAP_W, MAP_H,
+                        route_map(pts, max(d.get("width", 12), 14), True, ground, (0.2, 0.2, 0.22, 1), (0.9, 0.9, 0.85, 1)), 2)
+    for name, _ in ARENAS:
+        d = read_asset(f"Arenas/{name}")
+        floor, wall, ground = tuple(d["floorColor"]), tuple(d["wallColor"]), tuple(d["groundColor"])
+        if "points" in d:
+            pts = [(p["position"][0], p["position"][2]) for p in d["points"]]
+            shade = route_map(pts, d["width"], True, ground, floor, wall)
+        else:
+            rx, rz = d["floorRadii"]
+            rim = d["rimWidth"]
+            k = 0.9 / max(rx + rim, (rz + rim) * MAP_W / MAP_H)
+
+            def shade(u, v, rx=rx * k, rz=rz * k, rim=rim * k):
+                y = v * MAP_H / MAP_W
+                r = (u / rx) ** 2 + (y / rz) ** 2
+                if r <= 1:
+                    return floor
+                if (u / (rx + rim)) ** 2 + (y / (rz + rim)) ** 2 <= 1:
+                    return wall
+                return ground
+        uigen.write_png(f"Textures/UI/Arenas/{name}.png", MAP_W, MAP_H, shade, 2)
+
+
+def star(filled):
+    """A five-pointed star, gold when reached, a light outline above the chosen level."""
+    def corners(outer):
+        pts = []
+        for i in range(10):
+            a = math.pi / 2 + i * math.pi / 5
+            r = outer if i % 2 == 0 else outer * 0.42
+            pts.append((r * math.cos(a), r * math.sin(a)))
+        return pts
+
+    def inside(u, v, pts):
+        hit = False
+        for (ax, ay), (bx, by) in zip(pts, pts[1:] + pts[:1]):
+            if (ay > v) != (by > v) and u < ax + (v - ay) * (bx - ax) / (by - ay):
+                hit = not hit
+        return hit
+
+    outer, inner = corners(0.95), corners(0.72)
+
+    def shade(u, v):
+        v += 0.06  # the star's weight sits a little low; centre it
+        if not inside(u, v, outer):
+            return (0, 0, 0, 0)
+        if filled:
+            k = 0.9 + 0.15 * v
+            return (min(1, GOLD[0] * k), min(1, GOLD[1] * k), min(1, GOLD[2] * k), 1)
+        return (1, 1, 1, 0.15) if inside(u, v, inner) else (1, 1, 1, 0.85)
+
+    return shade
+
+
+def event_textures():
+    track_maps()
+    uigen.write_png("Textures/UI/DiffFull.png", 64, 64, star(True), 4)
+    uigen.write_png("Textures/UI/DiffEmpty.png", 64, 64, star(False), 4)
+
+
+def track_list_screen(name, title, kind, records, folder):
+    """A list of tracks or arenas: one card each (map, name, price with a lock, a video mark
+    and the selection frame), the purchase panel, and the back and next buttons."""
+    p = f"{M}/{name}"
+    lst = f"{p}/List"
+    e = f"{lst}/Element"
+    card_w, card_h, gap = 270, 230, 20
+    count = len(records)
+    first_x = -((count - 1) * (card_w + gap)) / 2
+    element = node("Element", rect(CENTRE, (first_x, 0), (card_w, card_h)), {
+        "type": "UITrackSelectionElement", "locked": f"{e}/Lock", "costUnlock": f"{e}/Lock/Cost",
+        "trackName": f"{e}/Card/Name", "image": f"{e}/Card/Map", "borderSelected": f"{e}/Frame",
+        "videoIcon": f"{e}/Video", "button": f"{e}/Card"}, children=[
+        node("Frame", rect(CENTRE, (0, 0), (card_w + 12, card_h + 12)), image(FRAME), active=False),
+        node("Card", stretch(), image(PANEL, hit=True), {"type": "UIButton"}, children=[
+            node("Map", rect(TOP, (0, -12), (MAP_W, MAP_H), TOP), image(WHITE)),
+            label("Name", rect(BOTTOM, (0, 20), (card_w - 20, 44), BOTTOM), "", 28, WHITE)]),
+        node("Lock", rect(TOP, (0, -112), (200, 40), TOP), image((0, 0, 0, 0.75)), children=[
+            label("Caption", rect(LEFT, (12, 0), (80, 36), (0, 0.5)), "未解锁", 18, DIM, "MiddleLeft"),
+            label("Cost", rect(RIGHT, (-12, 0), (110, 36), (1, 0.5)), "", 24, GOLD, "MiddleRight")]),
+        node("Video", rect(TOP_RIGHT, (-6, -6), (60, 26), (1, 1)), image((0.85, 0.2, 0.2, 1)), children=[
+            label("Text", stretch(), "视频", 16)], active=False),
+    ])
+    q = f"{p}/UnlockPanel"
+    panel = node("UnlockPanel", stretch(), image((0, 0, 0, 0.6), hit=True), screen("Unlock"), focus(f"{q}/Box/Confirm"),
+                 children=[node("Box", rect(CENTRE, (0, 0), (560, 340)), image(PANEL), children=[
+                     node("Image", rect(TOP, (0, -24), (MAP_W, MAP_H), TOP), image(WHITE)),
+                     label("Text", rect(CENTRE, (0, -30), (520, 50)), "", 26),
+                     button("Cancel", rect(BOTTOM, (-120, 30), (200, 60), BOTTOM), "取消", BUTTON_DARK),
+                     button("Confirm", rect(BOTTOM, (120, 30), (200, 60), BOTTOM), "确定"),
+                 ])], active=False)
+    tracks = [{"name": shown_name(read_asset(f"{folder}/{file}")["name"]), "index": i,
+               "image": f"Textures/UI/{folder}/{file}", "costUnlock": cost} for i, (file, cost) in enumerate(records)]
+    comp = {"type": "UITrackSelection", "trackType": kind, "trackPrefab": e, "elementSpacing": [card_w + gap, 0],
+            "trackUnlockPanel": q, "trackUnlockPanelImage": f"{q}/Box/Image", "trackUnlockPanelText": f"{q}/Box/Text",
+            "btnUnlockConfirm": f"{q}/Box/Confirm", "btnUnlockCancel": f"{q}/Box/Cancel", "tracks": tracks}
+    children = [
+        label("Title", rect(TOP, (0, -110), (700, 60), TOP), title, 40, GOLD),
+        node("List", rect(CENTRE, (0, 10), (1200, 260)), children=[element]),
+        button("Back", rect((0, 0), (30, 40), (150, 56), (0, 0)), "返回", BUTTON_DARK, 24),
+        button("Next", rect(BOTTOM, (0, 40), (300, 76), BOTTOM), "下一步", BUTTON, 32),
+        panel,
+    ]
+    return node(name, stretch(), screen(name), focus(f"{p}/Next"), comp, children=children, active=False), p
+
+
+def difficulty_row(p):
+    """Three difficulty steps, each a star over its name; a tap chooses it."""
+    steps = []
+    for i, caption in enumerate(("简单", "中等", "困难")):
+        steps.append(node(f"Level{i}", rect(TOP, (-170 + i * 170, -70), (150, 130), TOP), image(BUTTON_DARK, hit=True),
+                          {"type": "UIButton"}, children=[
+            node("Star", rect(TOP, (0, -10), (72, 72), TOP), image(WHITE, "Textures/UI/DiffEmpty")),
+            label("Label", rect(BOTTOM, (0, 8), (140, 36), BOTTOM), caption, 26)]))
+    row = node("Difficulty", rect(TOP, (SETTINGS_X, -170), (560, 210), TOP), children=[
+        label("Caption", rect(TOP, (0, 0), (540, 50), TOP), "难度", 28, DIM)] + steps)
+    refs = {"imgDifficulties": [f"{p}/Difficulty/Level{i}/Star" for i in range(3)],
+            "btnDifficulties": [f"{p}/Difficulty/Level{i}" for i in range(3)],
+            "diff": "Textures/UI/DiffFull", "diffEmpty": "Textures/UI/DiffEmpty"}
+    return row, refs
+
+
+def stepper(name, y, caption, value):
+    """A caption and a value stepped with < and > either side."""
+    return node(name, rect(TOP, (SETTINGS_X, y), (560, 64), TOP), children=[
+        label("Caption", rect(LEFT, (0, 0), (150, 60), (0, 0.5)), caption, 28, DIM, "MiddleLeft"),
+        button("Previous", rect(LEFT, (160, 0), (64, 60), (0, 0.5)), "<", BUTTON_DARK, 34),
+        label("Value", rect(LEFT, (234, 0), (252, 60), (0, 0.5)), value, 30, WHITE),
+        button("Next", rect(LEFT, (496, 0), (64, 60), (0, 0.5)), ">", BUTTON_DARK, 34),
+    ])
+
+
+def prize_box(p):
+    return node("Prizes", rect(RIGHT, (-40, -20), (320, 250), (1, 0.5)), image((0.04, 0.05, 0.08, 0.7)), children=[
+        label("Opponents", rect(TOP, (0, -14), (300, 40), TOP), "", 26, WHITE),
+        node("Rewards", rect(TOP, (0, -64), (280, 170), TOP), text("", 26, GOLD, "UpperLeft", True)),
+    ]), {"txtOpponents": f"{p}/Prizes/Opponents", "txtRewards": f"{p}/Prizes/Rewards"}
+
+
+def race_settings_screen():
+    p = f"{M}/RaceSettings"
+    row, refs = difficulty_row(p)
+    prizes, texts = prize_box(p)
+    comp = {"type": "UIRaceSettings", "txtRaceType": f"{p}/RaceType/Value", "txtLaps": f"{p}/Laps/Value",
+            "btnRaceTypeLeft": f"{p}/RaceType/Previous", "btnRaceTypeRight": f"{p}/RaceType/Next",
+            "btnLapsLeft": f"{p}/Laps/Previous", "btnLapsRight": f"{p}/Laps/Next"}
+    comp.update(refs)
+    comp.update(texts)
+    children = [
+        label("Title", rect(TOP, (0, -100), (700, 60), TOP), "比赛设置", 40, GOLD),
+        node("Backdrop", rect(TOP, (SETTINGS_X, -160), (620, 400), TOP), image((0.04, 0.05, 0.08, 0.7))),
+        row,
+        stepper("RaceType", -400, "比赛类型", "环赛"),
+        stepper("Laps", -480, "圈数", "1"),
+        prizes,
+        button("Back", rect((0, 0), (30, 40), (150, 56), (0, 0)), "返回", BUTTON_DARK, 24),
+        button("Start", rect(BOTTOM, (0, 40), (300, 76), BOTTOM), "开始", BUTTON, 34),
+    ]
+    return node("RaceSettings", stretch(), screen("RaceSettings"), focus(f"{p}/Start"), comp, children=children,
+                active=False), p
+
+
+def demo_settings_screen():
+    p = f"{M}/DemoSettings"
+    row, refs = difficulty_row(p)
+    prizes, texts = prize_box(p)
+    comp = {"type": "UIDemolitionSettings"}
+    comp.update(refs)
+    comp.update(texts)
+    children = [
+        label("Title", rect(TOP, (0, -100), (700, 60), TOP), "撞车大赛设置", 40, GOLD),
+        node("Backdrop", rect(TOP, (SETTINGS_X, -160), (620, 230), TOP), image((0.04, 0.05, 0.08, 0.7))),
+        row,
+        prizes,
+        button("Back", rect((0, 0), (30, 40), (150, 56), (0, 0)), "返回", BUTTON_DARK, 24),
+        button("Start", rect(BOTTOM, (0, 40), (300, 76), BOTTOM), "开始", DERBY, 34),
+    ]
+    return node("DemoSettings", stretch(), screen("DemoSettings"), focus(f"{p}/Start"), comp, children=children,
+                active=False), p
+
+
+def event_screens(mp):
+    tracks, tp = track_list_screen("Tracks", "选择赛道", "Race", RACE_TRACKS, "Tracks")
+    arenas, ap = track_list_screen("Arenas", "选择竞技场", "Demo", ARENAS, "Arenas")
+    race, rp = race_settings_screen()
+    demo, dp = demo_settings_screen()
+    nav = {"type": "UIEventScreens", "pnlTracks": tp, "pnlRaceSettings": rp, "pnlArenas": ap, "pnlDemoSettings": dp,
+           "btnDerby": f"{mp}/Derby", "btnTracksBack": f"{tp}/Back", "btnTracksNext": f"{tp}/Next",
+           "btnRaceSettingsBack": f"{rp}/Back", "btnRaceStart": f"{rp}/Start",
+           "btnArenasBack": f"{ap}/Back", "btnArenasNext": f"{ap}/Next",
+           "btnDemoSettingsBack": f"{dp}/Back", "btnDemoStart": f"{dp}/Start"}
+    return [tracks, race, arenas, demo], nav, [tp, rp, ap, dp]
+
+
 def menu_ui():
     bar, rank_refs, coins = top_bar()
     main, mp = main_panel()
@@ -360,9 +627,11 @@ def menu_ui():
         button("End", rect(TOP, (0, -20), (200, 56), TOP), "结束试驾", BUTTON_DARK, 24)], active=False)
     quit_td, qtp = prompt("QuitTestDrive", "结束试驾吗?", "结束试驾", "继续", "QuitTestDrive")
     quit, qp = prompt("Quit", "确定要退出游戏吗?", "退出", "取消", "Quit")
+    events, nav, event_paths = event_screens(mp)
     ui = {"type": "UIMain",
           "pnlMain": mp, "pnlTestDrive": f"{M}/TestDrive", "pnlQuitTestDrive": qtp, "pnlQuit": qp,
-          "pnlCars": cp, "pnlCustomize": up, "garageCam": "GarageCamera", "testDriveCameraStart": "TestDriveStart",
+          "pnlCars": cp, "pnlCustomize": up, "pnlTracks": event_paths[0], "otherScreens": event_paths,
+          "garageCam": "GarageCamera", "testDriveCameraStart": "TestDriveStart",
           "defaultGarPos": GARAGE_CAM_POS, "defaultGarEuler": GARAGE_CAM_EULER,
           "dailyFreeMoneyButton": f"{mp}/Daily/Gift", "dailyAdMoneyButton": f"{mp}/Daily/Video",
           "dailyAdMoneyUsed": f"{mp}/Daily/VideosUsed", "comeBackTomorrow": f"{mp}/Daily/ComeBack",
@@ -373,8 +642,8 @@ def menu_ui():
           "btnCarsBack": f"{cp}/Back", "btnCarsPlay": f"{cp}/Play", "btnCarsCustomize": f"{cp}/Customize",
           "btnCarsTestDrive": f"{cp}/TestDrive", "btnCustomizeBack": f"{up}/Back"}
     ui.update(rank_refs)
-    return node(M, canvas(10), stretch(), ui, {"type": "UIElementsMainMenu", "moneyText": coins},
-                children=[main, cars, custom, test, bar, quit_td, quit])
+    return node(M, canvas(10), stretch(), ui, {"type": "UIElementsMainMenu", "moneyText": coins}, nav,
+                children=[main, cars, custom] + events + [test, bar, quit_td, quit])
 
 
 GARAGE_CAM_POS = [4.6, 1.9, -5.6]
@@ -405,6 +674,7 @@ def main():
     write_json("Scenes/Loading.json", loading_scene())
     write_json("Scenes/Logo.json", logo_scene())
     write_json("Scenes/Health.json", health_scene())
+    event_textures()
     write_json("Scenes/MainMenu.json", main_menu_scene())
     write_json("Materials/Garage/Floor.mat.json", {"shader": "Standard", "colors": {"_Color": [0.32, 0.33, 0.36, 1.0]},
                                                    "floats": {"_Glossiness": 0.3}})

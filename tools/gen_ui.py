@@ -241,7 +241,9 @@ def results(hud=HUD, name="RaceCompleted", title="内圈 比赛", with_time=True
         "btnRestart": f"{p}/Panel/Restart",
         "btnMainMenu": f"{p}/Panel/Back",
     })
-    return node(name, stretch(), image((0, 0, 0, 0.45), hit=True), refs, children=[panel], active=False)
+    # Its counters and standings move for a while: reported when shown and once they settle.
+    report = {"type": "ScreenReport", "screenName": name, "reportChanges": False, "reportSettled": True}
+    return node(name, stretch(), image((0, 0, 0, 0.45), hit=True), refs, report, children=[panel], active=False)
 
 
 # ---- the replay screen -------------------------------------------------------------

@@ -326,6 +326,7 @@ int RunProgram(const ProgramOptions& options) {
     watcher.AddComponent<KeyboardDriverWatcher>();
   }
 
+  engine::Ref<engine::InputScriptPlayer> script;
   if (!options.input.empty()) {
     std::ifstream in(options.input);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -335,7 +336,8 @@ int RunProgram(const ProgramOptions& options) {
     }
     engine::Entity& player = scene.CreateEntity("InputScript");
     player.KeepOnLoad();
-    player.AddComponent<engine::InputScriptPlayer>().SetScript(engine::ParseInputScript(text));
+    script = &player.AddComponent<engine::InputScriptPlayer>();
+    script->SetScript(engine::ParseInputScript(text));
   }
 
   RunLimits limits;
@@ -353,6 +355,7 @@ int RunProgram(const ProgramOptions& options) {
   while (!scene.quitRequested()) {
     progress.simSeconds = scene.clock().timeSinceLoad;
     progress.eventEnded = sink.report && sink.report->eventEnded();
+    progress.scriptPending = script && !script->finished();
     progress.signal = engine::CaughtStopSignal();
     stop = CheckRunStop(limits, progress);
     if (stop != RunStop::Running) break;

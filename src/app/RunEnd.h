@@ -29,9 +29,10 @@ struct RunProgress {
   double simSeconds = 0.0;
   long long frames = 0;
   bool eventEnded = false;
-  Shot shot = Shot::Pending;  // read only when RunLimits::screenshot
-  int signal = 0;             // a stop signal caught, or 0
-  bool outputFailed = false;  // the report or the screenshot could not be written
+  bool scriptPending = false;  // an input script still has lines to play
+  Shot shot = Shot::Pending;   // read only when RunLimits::screenshot
+  int signal = 0;              // a stop signal caught, or 0
+  bool outputFailed = false;   // the report or the screenshot could not be written
 };
 
 enum class RunStop { Running, Signal, OutputFailed, TimeLimit, FrameLimit, EventEnded, ShotTaken };
@@ -39,8 +40,9 @@ enum class RunStop { Running, Signal, OutputFailed, TimeLimit, FrameLimit, Event
 inline RunStop CheckRunStop(const RunLimits& limits, const RunProgress& p) {
   if (p.signal != 0) return RunStop::Signal;
   if (p.outputFailed) return RunStop::OutputFailed;
-  // A headless run ends with its event; a window stays open on the results for the player.
-  if (limits.headless && p.eventEnded) return RunStop::EventEnded;
+  // A headless run ends with its event (once its input script has played every line, so a
+  // script can go on from the results); a window stays open on the results for the player.
+  if (limits.headless && p.eventEnded && !p.scriptPending) return RunStop::EventEnded;
   // Scene time sums float steps; allow for their rounding when comparing with the limit.
   if (limits.timeLimit > 0.0 && p.simSeconds >= limits.timeLimit - 1e-6) return RunStop::TimeLimit;
   if (limits.frames && p.frames >= *limits.frames) return RunStop::FrameLimit;

@@ -1,9 +1,16 @@
 #include "core/Math.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace core {
+
+std::string ShortestText(float value) {
+  char buf[32];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, result.ptr);
+}
 namespace {
 
 float WrapDegrees(float d) {

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <string>
 
 namespace core {
 
@@ -31,6 +32,9 @@ inline Quat IdentityQuat() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 // ---------------------------------------------------------------------------------------
 // Scalars
 // ---------------------------------------------------------------------------------------
+
+// The shortest decimal text that reads back as the same float: "500", "150.5", "412.5".
+std::string ShortestText(float value);
 
 float Clamp(float value, float min, float max);
 int Clamp(int value, int min, int max);

@@ -6,11 +6,26 @@
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
+#include "data/UtilityData.h"
 #include "engine/data/Reflection.h"
 
 namespace game {
 
+std::string OpponentsText(int opponents) { return "参赛人数: " + std::to_string(opponents); }
+
+std::string RewardsText(core::Vec3 rewards) {
+  return "奖励:\n第一名 - " + core::ShortestText(rewards.x) + "\n第二名 - " + core::ShortestText(rewards.y) +
+         "\n第三名 - " + core::ShortestText(rewards.z);
+}
+
 GameSettings* GameSettings::I() { return instance_.Get(); }
+
+DifficultySetting GameSettings::ChosenDifficulty() {
+  const GameSettings* settings = I();
+  if (settings == nullptr || settings->difficulties.empty()) return {};
+  const int last = static_cast<int>(settings->difficulties.size()) - 1;
+  return settings->difficulties[static_cast<size_t>(std::clamp(UtilityData::difficulty, 0, last))];
+}
 
 void GameSettings::InitializeFromDefault() {
   instance_.Reload(kResourcePath);

@@ -30,6 +30,11 @@ struct DifficultySetting {
   }
 };
 
+// What the difficulty pickers show of a level: "参赛人数: 5" and
+// "奖励:\n第一名 - 500\n第二名 - 300\n第三名 - 150.5", each reward in its shortest form.
+std::string OpponentsText(int opponents);
+std::string RewardsText(core::Vec3 rewards);
+
 struct GroundType {
   engine::AssetRef<engine::PhysicMaterial> physicsMaterial;  // surface material; its name is the lookup key
   float forwardStiffness = 1.0f;   // multiplier of the tyre's forward grip (ratio), 1 on asphalt
@@ -99,6 +104,10 @@ class GameSettings {
   // The surface under a wheel: the entry for that material, else defaultType.
   const GroundType& GetGroundType(const engine::PhysicMaterial* material);
   const GroundType& GetGroundType(std::string_view materialName);
+
+  // The level UtilityData::difficulty chooses, clamped into `difficulties` (the defaults
+  // when the asset is not loaded or has none).
+  static DifficultySetting ChosenDifficulty();
 
   // The saved rank with progress in the fraction (nothing writes it yet, so 0).
   static float GetPlayerRank();

@@ -212,7 +212,7 @@ engine::Routine GameManager::StartSequence() {
     if (auto* controller = car->GetComponent<Mox_CarControllerV3>()) controller->canControl = true;
     if (auto* body = car->GetComponent<engine::Rigidbody>()) body->SetConstraints(0);
   }
-  core::Report("start");
+  core::Report("start", {{"arena", UtilityData::demoTrack}, {"racers", activeCars.size()}});
 }
 
 float GameManager::EventTime() const {

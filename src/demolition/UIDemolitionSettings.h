@@ -10,6 +10,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Entity.h"
+#include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
 
@@ -21,9 +22,10 @@ class UIDemolitionSettings : public engine::Component {
  public:
   engine::Ref<engine::UIText> txtOpponents;
   engine::Ref<engine::UIText> txtRewards;
-  std::vector<engine::Ref<engine::UIImage>> imgDifficulties;  // easiest first
-  engine::AssetRef<engine::Texture> diff;                     // a level up to the chosen one
-  engine::AssetRef<engine::Texture> diffEmpty;                // a level above it
+  std::vector<engine::Ref<engine::UIImage>> imgDifficulties;   // easiest first
+  engine::AssetRef<engine::Texture> diff;                      // a level up to the chosen one
+  engine::AssetRef<engine::Texture> diffEmpty;                 // a level above it
+  std::vector<engine::Ref<engine::UIButton>> btnDifficulties;  // button i chooses difficulty i
 
   template <class V>
   void Visit(V& v) {
@@ -32,8 +34,10 @@ class UIDemolitionSettings : public engine::Component {
     v("imgDifficulties", imgDifficulties);
     v("diff", diff);
     v("diffEmpty", diffEmpty);
+    v("btnDifficulties", btnDifficulties);
   }
 
+  void OnCreate() override;
   // The picker always opens on difficulty 1, whatever was chosen before.
   void OnBegin() override;
 

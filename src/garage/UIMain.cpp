@@ -183,7 +183,9 @@ void UIMain::ShareFreeMoney() {
 }
 
 void UIMain::Play() {
-  if (engine::Entity* screen = pnlCars ? pnlCars.get() : nullptr; screen != nullptr && screen->activeSelf()) {
+  if (pnlTracks) {
+    ShowScreen(pnlTracks.get());
+  } else if (engine::Entity* screen = pnlCars ? pnlCars.get() : nullptr; screen != nullptr && screen->activeSelf()) {
     LeaveScreenFor(*screen, kFirstRaceScene);
   } else if (engine::Entity* main = pnlMain.get()) {
     LeaveScreenFor(*main, kFirstRaceScene);
@@ -196,6 +198,9 @@ void UIMain::ShowScreen(engine::Entity* screen) {
     garage->ToggleSkidPreview(false);
   for (engine::Entity* s : {pnlMain.get(), pnlCars.get(), pnlCustomize.get()}) {
     if (s != nullptr && s != screen) s->SetActive(false);
+  }
+  for (const EntityRef& s : otherScreens) {
+    if (s && s.get() != screen) s->SetActive(false);
   }
   if (screen != nullptr) screen->SetActive(true);
   if (screen == pnlCars.get()) {

@@ -4,6 +4,8 @@
 // car screen and the customization screens, the first race, the garage test drive with
 // its camera flight, and the exit prompt the back key opens. Every screen is worked with
 // the pointer, touch, keys and pads alike; Escape or B goes back one screen.
+#include <vector>
+
 #include "core/Event.h"
 #include "core/Math.h"
 #include "data/Utility.h"
@@ -38,6 +40,8 @@ class UIMain : public engine::Component, public engine::SceneSingleton<UIMain>, 
   using ButtonRef = engine::Ref<engine::UIButton>;
 
   EntityRef pnlMain, pnlTestDrive, pnlQuitTestDrive, pnlQuit, pnlCars, pnlCustomize;
+  EntityRef pnlTracks;                    // where the race button leads: the race track list
+  std::vector<EntityRef> otherScreens;    // the menu's further full screens; one shows at a time
   engine::Ref<engine::Camera> garageCam;  // the garage camera
   EntityRef testDriveCameraStart;         // where the chase camera starts a test drive
   core::Vec3 defaultGarPos{0.0f};         // where the garage camera returns after a test drive
@@ -62,6 +66,8 @@ class UIMain : public engine::Component, public engine::SceneSingleton<UIMain>, 
     v("pnlQuit", pnlQuit);
     v("pnlCars", pnlCars);
     v("pnlCustomize", pnlCustomize);
+    v("pnlTracks", pnlTracks);
+    v("otherScreens", otherScreens);
     v("garageCam", garageCam);
     v("testDriveCameraStart", testDriveCameraStart);
     v("defaultGarPos", defaultGarPos);
@@ -104,9 +110,10 @@ class UIMain : public engine::Component, public engine::SceneSingleton<UIMain>, 
   void CancelCameraTransition();
   void Toggle(bool shown);
   bool testDriveActive() const;
-  // The first race, as the track screens will later choose it.
+  // The race button: the track list (the racing scene at once when the menu has none).
   void Play();
-  // One screen of the menu at a time: the main page, the car screen or the customization.
+  // One screen of the menu at a time: the main page, the car screen, the customization or
+  // one of `otherScreens`.
   void ShowScreen(engine::Entity* screen);
 
   bool TestDriveShown() const override { return testDriveActive(); }

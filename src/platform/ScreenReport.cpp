@@ -30,9 +30,11 @@ std::vector<std::string> ScreenReport::ShownTexts() const {
 }
 
 void ScreenReport::OnAfterFrame() {
-  if (!pending_ && !reportChanges) return;
+  if (!pending_ && !reportChanges && !reportSettled) return;
   std::vector<std::string> texts = ShownTexts();
-  if (!pending_ && texts == last_) return;
+  const bool holdingStill = texts == previous_;
+  if (reportSettled) previous_ = texts;
+  if (!pending_ && (texts == last_ || (!reportChanges && !holdingStill))) return;
   pending_ = false;
   last_ = std::move(texts);
   core::Report("screen", {{"name", ReportedName()}, {"texts", last_}});

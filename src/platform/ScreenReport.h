@@ -1,7 +1,8 @@
 #pragma once
 // Tells the run report what a menu screen or panel shows: a `screen` line with its name and
 // the texts drawn under it, the frame it is shown and again whenever those texts change
-// (unless `reportChanges` is off, as for a bar whose counter counts every frame). Texts
+// (unless `reportChanges` is off, as for a bar whose counter counts every frame; with
+// `reportSettled` such a bar reports again once its texts hold still, the count done). Texts
 // under a nested ScreenReport belong to that one. Tests, bug reports and input scripts
 // follow the menus through these lines.
 #include <string>
@@ -14,13 +15,15 @@ namespace game {
 
 class ScreenReport : public engine::Component {
  public:
-  std::string screenName;     // the name reported; the entity's name when empty
-  bool reportChanges = true;  // report again when the shown texts change
+  std::string screenName;      // the name reported; the entity's name when empty
+  bool reportChanges = true;   // report again when the shown texts change
+  bool reportSettled = false;  // without reportChanges: report changed texts once they hold still a frame
 
   template <class V>
   void Visit(V& v) {
     v("screenName", screenName);
     v("reportChanges", reportChanges);
+    v("reportSettled", reportSettled);
   }
 
   void OnEnable() override { pending_ = true; }
@@ -32,7 +35,8 @@ class ScreenReport : public engine::Component {
 
  private:
   bool pending_ = false;
-  std::vector<std::string> last_;
+  std::vector<std::string> last_;      // as last reported
+  std::vector<std::string> previous_;  // as shown the frame before (reportSettled)
 };
 
 }  // namespace game

@@ -274,7 +274,10 @@ void RaceManager::StartRace() {
     if (auto* body = car.GetComponent<engine::Rigidbody>()) body->SetConstraints(0);
   }
   raceStarted = true;
-  core::Report("start");
+  // What the race runs with, as the menu chose it and the race type's rules made it.
+  core::Report(
+      "start",
+      {{"track", trackName}, {"race_type", static_cast<int>(_raceType)}, {"laps", totalLaps}, {"racers", totalRacers}});
 }
 
 // ---- every frame ---------------------------------------------------------------

@@ -1,8 +1,8 @@
 #include "race/UIRacingMode.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "core/Math.h"
 #include "data/Utility.h"
 #include "engine/data/Reflection.h"
 #include "engine/scene/Clock.h"
@@ -16,17 +16,6 @@
 namespace game {
 
 VAROKETT_COMPONENT(UIRacingMode);
-
-namespace {
-
-// The shortest text that reads back as the same float ("412.5", not "412.500000").
-std::string FloatText(float value) {
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
-}
-
-}  // namespace
 
 void UIRacingMode::OnCreate() {
   SetInstance(this);
@@ -88,7 +77,7 @@ void UIRacingMode::UpdateEndRaceStandings() {
     const Statistics* r = ranks->racerRanks[static_cast<size_t>(i)].stats.get();
     if (r == nullptr) continue;
     std::string name = r->entity().name();
-    if (speedTrap) name += " [" + FloatText(r->speedRecord) + " 码]";
+    if (speedTrap) name += " [" + core::ShortestText(r->speedRecord) + " 码]";
     const CarInfo* info = r->entity().GetComponent<CarInfo>();
     const std::string status = r->finishedRace ? r->totalRaceTime
                                : r->knockedOut ? std::string("被淘汰出局")

@@ -162,7 +162,12 @@ void InputScriptPlayer::OnFrame() {
   // The game's own time, not the wall clock: on a slow machine a window's frames are capped,
   // so the game lives through less than the wall clock shows and the script keeps in step.
   const double now = clock().unscaledTime;
-  while (next_ < script_.steps.size() && script_.steps[next_].t <= now + 1e-9) Apply(script_.steps[next_++]);
+  bool applied = false;
+  while (next_ < script_.steps.size() && script_.steps[next_].t <= now + 1e-9) {
+    Apply(script_.steps[next_++]);
+    applied = true;
+  }
+  framesSinceLast_ = applied ? 0 : framesSinceLast_ + 1;
 }
 
 void InputScriptPlayer::Apply(const InputStep& step) {

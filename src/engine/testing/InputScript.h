@@ -44,12 +44,16 @@ class InputScriptPlayer : public Component {
  public:
   void SetScript(ParsedInputScript script);
   void OnFrame() override;
-  bool finished() const { return next_ >= script_.steps.size(); }
+  // Every line applied, and the frames their input needs to land (a click or key reaches
+  // the game on the frame after it is fed) have passed.
+  bool finished() const { return next_ >= script_.steps.size() && framesSinceLast_ > kLandingFrames; }
 
  private:
   void Apply(const InputStep& step);
   ParsedInputScript script_;
+  static constexpr int kLandingFrames = 2;
   size_t next_ = 0;
+  int framesSinceLast_ = 0;
   bool errorsReported_ = false;
 };
 
