@@ -18,6 +18,10 @@ namespace game {
 class DentIndex {
  public:
   void Build(const DeformGroups& groups, std::span<const core::Vec3> verts);
+  size_t bytesHeld() const {
+    return (cellStart_.capacity() + slotGroup_.capacity() + groupSlot_.capacity() + fill_.capacity()) * sizeof(int) +
+           (slotPosition_.capacity() + built_.capacity()) * sizeof(core::Vec3) + hit_.capacity();
+  }
   // Group g's representative is now at `position`.
   void Moved(int g, core::Vec3 position);
 

@@ -13,6 +13,7 @@
 #include "core/Event.h"
 #include "core/Math.h"
 #include "damage/DeformGroups.h"
+#include "damage/DentSurface.h"
 #include "engine/data/Fields.h"
 #include "engine/physics/Contact.h"
 #include "engine/render/MeshRenderer.h"
@@ -20,8 +21,6 @@
 #include "engine/scene/Entity.h"
 
 namespace game {
-
-struct DentSurface;
 
 class MeshDeform : public engine::Component {
  public:
@@ -66,12 +65,11 @@ class MeshDeform : public engine::Component {
 
   // Distance tests made by the last Deform, what a scan of every group would make, and
   // the group moves made.
-  struct Visits {
-    long tested = 0;
-    long linear = 0;
-    long moved = 0;
-  };
+  using Visits = DentVisits;
   Visits lastVisits;
+  // What the last Deform took as input in each mesh's own space, random state included:
+  // a replay makes the same dents again from it (ApplyDent).
+  DentInputs lastDeformation;
   // Contacts look up nearby groups through an index; off, every group is tested in turn.
   bool useIndex = true;
 
@@ -97,10 +95,15 @@ class MeshDeform : public engine::Component {
   // While preparing, groups are made here; otherwise stored groups are expected.
   void Load(bool preparing = false);
   void LoadGroups(MeshVertices& m, bool preparing, bool modelMesh);
-  void MoveGroups(size_t meshIndex, const engine::ContactPoint& contact, float s);
   void WriteBack(size_t meshIndex);
 
-  std::vector<std::unique_ptr<DentSurface>> surfaces_;  // parallel to meshes
+  // The car's own copy of a mesh and what denting it needs.
+  struct OwnMesh {
+    std::shared_ptr<engine::Mesh> mesh;
+    DentSurface surface;
+  };
+  std::vector<std::unique_ptr<OwnMesh>> surfaces_;  // parallel to meshes
+  std::vector<DentTarget> targets_;                 // parallel to meshes
   bool loaded_ = false;
 };
 

@@ -121,6 +121,9 @@ void ReplayBase::Record() {
 void ReplayBase::PlaybackRestart() {
   playback = true;
   progress = 0;
+  // The route arrow guides a driver; a replay has none (its car scripts are gone, so
+  // nothing would turn or hide it), and a saved derby's never even set it up.
+  if (engine::Entity* arrow = scene().Find("WaypointArrow")) arrow->SetActive(false);
   if (PlayerCameraManager* cameras = PlayerCameraManager::I()) cameras->Set3rdPersonCam();
   if (auto* existing = scene().FindFirstOfType<ReplayCamera>()) {
     existing->TakeOver();

@@ -25,6 +25,8 @@ constexpr std::uint64_t kMaxMeshes = 64;
 constexpr std::uint64_t kMaxVertex = std::uint64_t{1} << 24;
 constexpr size_t kMinChangeBytes = 2 + 6 * 4;  // mesh, vertex, position and normal
 constexpr size_t kMinDentBytes = 2;            // sample, change count
+constexpr std::uint64_t kMaxContacts = 4096;   // points of one contact
+constexpr size_t kContactBytes = 6 * 4;        // a point and its push, per mesh
 
 // ---- checksum ----------------------------------------------------------------
 
@@ -250,54 +252,157 @@ bool DecodeSample(Reader& r, CarCoder& c, ReplayPose& pose) {
 
 // ---- dents ----------------------------------------------------------------------
 
+// Format 3: per dent its sample (as the step from the previous dent's), its kind, then
+// either the vertices as in format 2 or the contact's inputs.
+enum class DentKind : std::uint8_t { Vertices = 0, Contact = 1 };
+
+void EncodeVec3(core::Vec3 v, Writer& w) {
+  for (int k = 0; k < 3; ++k) w.F32(v[k]);
+}
+
+core::Vec3 DecodeVec3(Reader& r) {
+  core::Vec3 v(0.0f);
+  for (int k = 0; k < 3; ++k) v[k] = r.F32();
+  return v;
+}
+
+bool Finite(core::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void EncodeChanges(const std::vector<ReplayVertexChange>& changes, Writer& w) {
+  w.Varint(changes.size());
+  for (const ReplayVertexChange& c : changes) {
+    w.Varint(c.mesh);
+    w.Varint(c.vertex);
+    EncodeVec3(c.position, w);
+    EncodeVec3(c.normal, w);
+  }
+}
+
+void EncodeContact(const DentInputs& in, Writer& w) {
+  w.F32(in.strength);
+  for (std::uint32_t word : in.random.words) w.U32(word);
+  w.Varint(in.contacts);
+  w.Varint(in.meshes.size());
+  std::uint32_t previous = 0;
+  for (std::uint32_t m : in.meshes) {
+    w.Varint(m - previous);  // ascending: the step from the one before
+    previous = m;
+  }
+  for (size_t i = 0; i < in.points.size() && i < in.pushes.size(); ++i) {
+    EncodeVec3(in.points[i], w);
+    EncodeVec3(in.pushes[i], w);
+  }
+}
+
 void EncodeDents(const std::vector<ReplayDentRecord>& dents, size_t samples, Writer& w) {
   size_t kept = 0;
   for (const ReplayDentRecord& d : dents) kept += d.sample < samples ? 1 : 0;
   w.Varint(kept);
+  std::uint32_t previous = 0;
   for (const ReplayDentRecord& d : dents) {
     if (d.sample >= samples) continue;  // after the last sample: never shown
-    w.Varint(d.sample);
-    w.Varint(d.changes.size());
-    for (const ReplayVertexChange& c : d.changes) {
-      w.Varint(c.mesh);
-      w.Varint(c.vertex);
-      for (int k = 0; k < 3; ++k) w.F32(c.position[k]);
-      for (int k = 0; k < 3; ++k) w.F32(c.normal[k]);
+    w.Varint(d.sample - std::min(previous, d.sample));
+    previous = d.sample;
+    w.U8(static_cast<std::uint8_t>(d.byContact ? DentKind::Contact : DentKind::Vertices));
+    if (d.byContact) {
+      EncodeContact(d.contact, w);
+    } else {
+      EncodeChanges(d.changes, w);
     }
   }
 }
 
-bool DecodeDents(Reader& r, size_t samples, std::vector<ReplayDentRecord>& out) {
+bool DecodeChanges(Reader& r, std::vector<ReplayVertexChange>& out) {
+  const std::uint64_t changes = r.Varint();
+  if (!r.ok() || changes * kMinChangeBytes > r.left()) {
+    r.Fail("a dent is out of range");
+    return false;
+  }
+  out.resize(static_cast<size_t>(changes));
+  for (ReplayVertexChange& c : out) {
+    const std::uint64_t mesh = r.Varint();
+    const std::uint64_t vertex = r.Varint();
+    if (mesh >= kMaxMeshes || vertex >= kMaxVertex) {
+      r.Fail("a dent names a vertex out of range");
+      return false;
+    }
+    c.mesh = static_cast<std::uint32_t>(mesh);
+    c.vertex = static_cast<std::uint32_t>(vertex);
+    c.position = DecodeVec3(r);
+    c.normal = DecodeVec3(r);
+    if (!Finite(c.position) || !Finite(c.normal)) {
+      r.Fail("a dent moves a vertex to no place");
+      return false;
+    }
+  }
+  return r.ok();
+}
+
+bool DecodeContact(Reader& r, DentInputs& in) {
+  in.strength = r.F32();
+  for (std::uint32_t& word : in.random.words) word = r.U32();
+  const std::uint64_t contacts = r.Varint();
+  const std::uint64_t meshes = r.Varint();
+  if (!r.ok() || !(in.strength >= 0.0f && in.strength <= 1.0f)) {
+    r.Fail("a dent has a strength the game never makes");
+    return false;
+  }
+  if (meshes > kMaxMeshes || contacts > kMaxContacts || meshes * contacts * kContactBytes + meshes > r.left()) {
+    r.Fail("a dent claims more contacts than it holds");
+    return false;
+  }
+  in.contacts = static_cast<std::uint32_t>(contacts);
+  in.meshes.resize(static_cast<size_t>(meshes));
+  std::uint64_t at = 0;
+  for (size_t k = 0; k < in.meshes.size(); ++k) {
+    const std::uint64_t step = r.Varint();
+    at += step;
+    if ((k > 0 && step == 0) || at >= kMaxMeshes) {
+      r.Fail("a dent names a mesh out of range");
+      return false;
+    }
+    in.meshes[k] = static_cast<std::uint32_t>(at);
+  }
+  const size_t n = static_cast<size_t>(meshes * contacts);
+  in.points.resize(n);
+  in.pushes.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    in.points[i] = DecodeVec3(r);
+    in.pushes[i] = DecodeVec3(r);
+    if (!Finite(in.points[i]) || !Finite(in.pushes[i])) {
+      r.Fail("a dent is pushed from no place");
+      return false;
+    }
+  }
+  return r.ok();
+}
+
+bool DecodeDents(Reader& r, size_t samples, std::uint16_t version, std::vector<ReplayDentRecord>& out) {
   const std::uint64_t count = r.Varint();
   if (count * kMinDentBytes > r.left()) {
     r.Fail("it claims more dents than it holds");
     return false;
   }
   out.resize(static_cast<size_t>(count));
+  std::uint64_t sample = 0;
   for (ReplayDentRecord& d : out) {
-    const std::uint64_t sample = r.Varint();
-    const std::uint64_t changes = r.Varint();
-    if (!r.ok() || sample >= samples || changes * kMinChangeBytes > r.left()) {
+    // Format 2 wrote each dent's sample whole, format 3 the step from the previous one.
+    const std::uint64_t read = r.Varint();
+    sample = version >= 3 ? sample + read : read;
+    if (!r.ok() || sample >= samples) {
       r.Fail("a dent is out of range");
       return false;
     }
     d.sample = static_cast<std::uint32_t>(sample);
-    d.changes.resize(static_cast<size_t>(changes));
-    for (ReplayVertexChange& c : d.changes) {
-      const std::uint64_t mesh = r.Varint();
-      const std::uint64_t vertex = r.Varint();
-      if (mesh >= kMaxMeshes || vertex >= kMaxVertex) {
-        r.Fail("a dent names a vertex out of range");
-        return false;
-      }
-      c.mesh = static_cast<std::uint32_t>(mesh);
-      c.vertex = static_cast<std::uint32_t>(vertex);
-      for (int k = 0; k < 3; ++k) c.position[k] = r.F32();
-      for (int k = 0; k < 3; ++k) c.normal[k] = r.F32();
-      if (!std::isfinite(c.position.x + c.position.y + c.position.z + c.normal.x + c.normal.y + c.normal.z)) {
-        r.Fail("a dent moves a vertex to no place");
-        return false;
-      }
+    const auto kind = version >= 3 ? static_cast<DentKind>(r.U8()) : DentKind::Vertices;
+    if (kind == DentKind::Contact) {
+      d.byContact = true;
+      if (!DecodeContact(r, d.contact)) return false;
+    } else if (kind == DentKind::Vertices) {
+      if (!DecodeChanges(r, d.changes)) return false;
+    } else {
+      r.Fail("a dent is of a kind the game never writes");
+      return false;
     }
   }
   return r.ok();
@@ -422,7 +527,7 @@ ReplayReadResult DecodeReplay(const std::vector<std::uint8_t>& bytes) {
       if (!r.ok() || dentBytes > r.left()) return fail("it is damaged (a car's dents run past the end)");
       Reader d{bytes.data(), r.pos, r.pos + dentBytes};
       r.pos += dentBytes;
-      if (!DecodeDents(d, samples, car.dents)) return fail(std::string("it is damaged (") + d.fault + ")");
+      if (!DecodeDents(d, samples, version, car.dents)) return fail(std::string("it is damaged (") + d.fault + ")");
       if (d.left() != 0) return fail("it is damaged (a car has bytes after its dents)");
     }
   }

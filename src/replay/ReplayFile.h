@@ -4,8 +4,13 @@
 //   magic "VRKREPLY", u16 format version, u32 body length, body, u32 CRC-32 of all before it
 //   body: header (scene, track, race type, laps, difficulty, step length, car count,
 //         sample count, then per car its name, tag and catalogue id), then per car one
-//         length-prefixed stream of its samples and (from format 2) one of its dents: each
-//         dent's first sample and the vertices it moved, with their new positions and normals.
+//         length-prefixed stream of its samples and (from format 2) one of its dents.
+//
+// Format 2 kept each dent as the vertices it moved, with their new positions and normals.
+// From format 3 a dent is what made it: the strength, the random generator's state before
+// the roughening was drawn, and the contact points and pushes in each mesh's own space,
+// so playback dents the body again through the same algorithm, bit for bit; only the
+// dents the body already had when the kept recording begins go as vertices.
 //
 // A sample is the car's pose and its four wheels' world rotations. Positions are kept in
 // 1/2048 m (under a quarter millimetre off on each axis) as second differences; a rotation is kept as the
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "damage/DentSurface.h"
 
 namespace game {
 
@@ -41,10 +47,13 @@ struct ReplayVertexChange {
   core::Vec3 normal{0.0f};
 };
 
-// A dent: the vertices it moved, shown from sample `sample` on.
+// A dent, shown from sample `sample` on: either the vertices it left as they stand, or
+// (`byContact`) the deformation's inputs, to be made again.
 struct ReplayDentRecord {
   std::uint32_t sample = 0;
   std::vector<ReplayVertexChange> changes;
+  bool byContact = false;
+  DentInputs contact;
 };
 
 struct ReplayCarRecord {
@@ -68,8 +77,9 @@ struct ReplayRecord {
   size_t sampleCount() const { return cars.empty() ? 0 : cars.front().poses.size(); }
 };
 
-// 1: poses only; 2: each car's dents after its poses.
-inline constexpr std::uint16_t kReplayFormatVersion = 2;
+// 1: poses only; 2: each car's dents after its poses, as moved vertices; 3: dents as the
+// contacts that made them.
+inline constexpr std::uint16_t kReplayFormatVersion = 3;
 inline constexpr char kReplayMagic[8] = {'V', 'R', 'K', 'R', 'E', 'P', 'L', 'Y'};
 inline constexpr float kReplayPositionUnit = 1.0f / 2048.0f;  // m
 inline constexpr float kReplayTurnUnit = 1.0f / 8192.0f;      // quaternion component

@@ -195,6 +195,18 @@ TEST(ReplayBase, ALongEventKeepsOnlyTheLastStretchOfEachCar) {
   EXPECT_EQ(car.transform().position().x, 1951.0f);
 }
 
+TEST(ReplayBase, APlayingReplayHidesTheRouteArrow) {
+  // A derby played from its file never ran the mode that hides the arrow in an arena, and
+  // a race's arrow has lost the script that turns it.
+  engine::TestWorld w;
+  auto& replay = w.Add<ReplayBase>("Replay");
+  Entity& arrow = w.Create("WaypointArrow");
+  ASSERT_TRUE(arrow.activeSelf());
+  replay.PlaybackRestart();
+  w.Advance(1);
+  EXPECT_FALSE(arrow.activeSelf());
+}
+
 TEST(ReplayBase, TheModesAndTheScreensSeeOneRecorder) {
   engine::TestWorld w;
   auto& replay = w.Add<ReplayBase>("Replay");

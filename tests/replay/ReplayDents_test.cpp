@@ -1,14 +1,21 @@
 // Dents in a replay: each dent shows from the sample it happened at, exactly as it was made
 // (random roughening included), going back in the replay takes it away again, and a dent
-// older than the kept stretch of a long recording stays in the base.
+// older than the kept stretch of a long recording stays in the base. A real derby's
+// wrecks come back from the recording and from its file to the bit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
+#include "core/Random.h"
 #include "damage/MeshDeform.h"
+#include "data/Utility.h"
+#include "data/UtilityData.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/testing/TestWorld.h"
+#include "mode/Autopilot.h"
 #include "mode/GameManagerBase.h"
 #include "replay/ReplayBase.h"
 #include "replay/ReplayFile.h"
@@ -16,6 +23,7 @@
 namespace {
 
 using core::Vec3;
+using game::ReplayRecord;
 
 // A car with one deformable box body, a recorder and a mode controller.
 struct DentedCar {
@@ -131,6 +139,100 @@ TEST(ReplayDents, ADentOlderThanTheKeptStretchStaysInTheBase) {
   const game::ReplayRecord record = c.replay.ToRecord();
   ASSERT_EQ(record.cars[0].dents.size(), 1u) << "a file gets it at its first sample";
   EXPECT_EQ(record.cars[0].dents[0].sample, 0u);
+}
+
+// Every deformable mesh of every recorded car as drawn, after the step that recorded
+// sample `samples - 1`.
+struct Bodies {
+  long long samples = 0;
+  std::vector<std::vector<Vec3>> positions, normals;  // car after car, mesh after mesh
+};
+
+Bodies Drawn(const game::ReplayBase& replay) {
+  Bodies b;
+  b.samples = replay.cars.empty() ? 0 : static_cast<long long>(replay.cars.front().states.size());
+  for (const game::ReplayBase::Car& car : replay.cars) {
+    const auto* deform = car.transform ? car.transform->GetComponent<game::MeshDeform>() : nullptr;
+    if (deform == nullptr) continue;
+    for (const game::MeshDeform::MeshVertices& m : deform->meshes) {
+      b.positions.push_back(m.mF->mesh->vertices());
+      b.normals.push_back(m.mF->mesh->normals());
+    }
+  }
+  return b;
+}
+
+size_t Differing(const Bodies& want, const Bodies& got) {
+  size_t n = 0;
+  for (size_t i = 0; i < want.positions.size() && i < got.positions.size(); ++i) {
+    for (size_t v = 0; v < want.positions[i].size() && v < got.positions[i].size(); ++v) {
+      n += want.positions[i][v] != got.positions[i][v] || want.normals[i][v] != got.normals[i][v];
+    }
+  }
+  return n;
+}
+
+TEST(ReplayDents, ADerbysWrecksComeBackToTheBitFromTheRecordingAndFromItsFile) {
+  engine::TestWorld world;
+  game::Utility::I();
+  world.scene().Frame(0.0f);
+  game::UtilityData::demoTrack = 0;
+  game::UtilityData::difficulty = 2;
+  core::Random::Seed(5);
+  ASSERT_TRUE(engine::SceneLoader::LoadScene(world.scene(), "TracksDemolition"));
+  game::EnableAutopilot(world.scene());
+  world.scene().Frame(0.02f);
+  game::ReplayBase* replay = game::ReplayBase::I();
+  ASSERT_NE(replay, nullptr);
+  replay->saveFinishedEvents = false;
+  // Snapshots while the cars ram each other, each taken after a new dent.
+  std::vector<Bodies> seen;
+  size_t dents = 0;
+  for (int frame = 0; frame < 1500 && seen.size() < 6; ++frame) {
+    world.Advance(1);
+    if (!replay->capture) continue;
+    size_t now = 0;
+    for (const game::ReplayBase::Car& car : replay->cars) now += car.dents ? car.dents->dentCount() : 0;
+    if (now >= dents + 4) seen.push_back(Drawn(*replay));
+    if (now >= dents + 4) dents = now;
+  }
+  ASSERT_GE(seen.size(), 3u) << "the derby's cars dented one another";
+  world.Advance(5);  // a dent made after the last sample is never shown
+  replay->CaptureEnd();
+  ASSERT_GT(Differing(seen.front(), seen.back()), 0u) << "the bodies changed between the first and last look";
+
+  const auto showAll = [&](long long samples) {
+    for (game::ReplayBase::Car& car : replay->cars) car.dents->ShowUpTo(samples);
+  };
+  // Forwards, then back to each earlier look: every vertex and normal as it was drawn.
+  for (const Bodies& b : seen) {
+    showAll(b.samples);
+    EXPECT_EQ(Differing(b, Drawn(*replay)), 0u) << "at sample " << b.samples;
+  }
+  for (auto b = seen.rbegin(); b != seen.rend(); ++b) {
+    showAll(b->samples);
+    EXPECT_EQ(Differing(*b, Drawn(*replay)), 0u) << "back at sample " << b->samples;
+  }
+
+  // Through the file: the dents made again on the undented cars.
+  const std::vector<std::uint8_t> bytes = game::EncodeReplay(replay->ToRecord());
+  const auto read = game::DecodeReplay(bytes);
+  ASSERT_TRUE(read.record) << read.error;
+  ASSERT_EQ(read.record->cars.size(), replay->cars.size());
+  for (size_t c = 0; c < replay->cars.size(); ++c) replay->cars[c].dents->Load(read.record->cars[c].dents);
+  for (auto b = seen.rbegin(); b != seen.rend(); ++b) {
+    showAll(b->samples);
+    EXPECT_EQ(Differing(*b, Drawn(*replay)), 0u) << "from the file at sample " << b->samples;
+  }
+  size_t recorded = 0;
+  for (const game::ReplayCarRecord& car : read.record->cars) recorded += car.dents.size();
+  const double carSeconds =
+      static_cast<double>(read.record->cars.size() * read.record->sampleCount()) * read.record->step;
+  ReplayRecord posesOnly = *read.record;
+  for (game::ReplayCarRecord& car : posesOnly.cars) car.dents.clear();
+  const double dentBytes = static_cast<double>(bytes.size() - game::EncodeReplay(posesOnly).size());
+  std::printf("derby: %zu dents, %.0f bytes per car per second for the dents in the file\n", recorded,
+              dentBytes / carSeconds);
 }
 
 }  // namespace

@@ -89,11 +89,23 @@ ReplayRecord Synthetic(int samples = 600) {
       }
       car.poses.push_back(p);
     }
-    // Two dents: one vertex, then two more of another mesh.
-    car.dents.push_back({static_cast<std::uint32_t>(samples / 3), {{0, 17, Vec3(0.1f, 0.2f, 0.3f), Vec3(0, 1, 0)}}});
-    car.dents.push_back(
-        {static_cast<std::uint32_t>(samples / 2),
-         {{1, 4, Vec3(-1.5f, 0.25f, 2.0f), Vec3(0, 0, 1)}, {1, 5, Vec3(-1.5f, 0.3f, 2.0f), Vec3(1, 0, 0)}}});
+    // Two dents: one as the vertex it left, one as the contact that made it (two points on
+    // two meshes).
+    game::ReplayDentRecord kept;
+    kept.sample = static_cast<std::uint32_t>(samples / 3);
+    kept.changes = {{0, 17, Vec3(0.1f, 0.2f, 0.3f), Vec3(0, 1, 0)}, {1, 4, Vec3(-1.5f, 0.25f, 2.0f), Vec3(0, 0, 1)}};
+    car.dents.push_back(kept);
+    game::ReplayDentRecord made;
+    made.sample = static_cast<std::uint32_t>(samples / 2);
+    made.byContact = true;
+    made.contact.strength = 0.004f;
+    made.contact.random.words = {0x9E3779B9u, 7u, 0xFFFFFFFFu, 12345u + static_cast<std::uint32_t>(c)};
+    made.contact.contacts = 2;
+    made.contact.meshes = {0, 3};
+    made.contact.points = {Vec3(1.0f, 0.5f, -0.25f), Vec3(1.1f, 0.5f, -0.2f), Vec3(0.3f, 0.9f, 1.7f),
+                           Vec3(0.31f, 0.88f, 1.69f)};
+    made.contact.pushes = {Vec3(-1, 0, 0), Vec3(-0.9f, 0.1f, 0), Vec3(0, 0, -1), Vec3(0.01f, 0, -0.99f)};
+    car.dents.push_back(made);
     r.cars.push_back(std::move(car));
   }
   return r;
@@ -126,6 +138,13 @@ TEST(ReplayFile, PosesComeBackWithinAMillimetreAndAFewHundredthsOfADegree) {
         EXPECT_EQ(b.changes[k].position, a.changes[k].position) << "dents are kept exactly";
         EXPECT_EQ(b.changes[k].normal, a.changes[k].normal);
       }
+      EXPECT_EQ(b.byContact, a.byContact);
+      EXPECT_EQ(b.contact.strength, a.contact.strength);
+      EXPECT_EQ(b.contact.random.words, a.contact.random.words);
+      EXPECT_EQ(b.contact.contacts, a.contact.contacts);
+      EXPECT_EQ(b.contact.meshes, a.contact.meshes);
+      EXPECT_EQ(b.contact.points, a.contact.points) << "a contact is kept exactly";
+      EXPECT_EQ(b.contact.pushes, a.contact.pushes);
     }
   }
 }
@@ -167,15 +186,15 @@ TEST(ReplayFile, ARecordedRaceRoundTripsAtUnderAQuarterOfItsMemory) {
   EXPECT_LE(e.position, kMaxPositionError);
   EXPECT_LE(e.angle, kMaxAngleError);
 
-  // The quarter is the poses' bound; the dents' vertex records are stored as they are and
-  // reported beside it.
+  // The whole file, dents included, within a quarter of the poses' memory; the poses'
+  // share is reported beside it.
   const double fileBytes = static_cast<double>(std::filesystem::file_size(file));
   ReplayRecord posesOnly = want;
   for (game::ReplayCarRecord& car : posesOnly.cars) car.dents.clear();
   ASSERT_TRUE(game::WriteReplayFile(file, posesOnly));
   const double poseFileBytes = static_cast<double>(std::filesystem::file_size(file));
   const double memoryBytes = static_cast<double>(game::ReplayPayloadBytes(want));
-  EXPECT_LE(poseFileBytes, memoryBytes / 4.0);
+  EXPECT_LE(fileBytes, memoryBytes / 4.0);
   const double carSeconds = static_cast<double>(want.cars.size() * want.sampleCount()) * want.step;
   std::printf(
       "replay bytes per car per second: poses %.0f in memory, %.0f in the file; with the dents %.0f in the file; "
@@ -258,6 +277,40 @@ TEST(ReplayFile, AFormatOneFileWithoutDentsStillReads) {
   const Errors e = Compare(r, *read.record);
   EXPECT_LE(e.position, kMaxPositionError);
   EXPECT_TRUE(read.record->cars[0].dents.empty());
+}
+
+TEST(ReplayFile, AFormatTwoFileReadsItsDentsAsTheVerticesTheyMoved) {
+  ReplayRecord r = Synthetic(30);
+  r.cars.resize(1);
+  r.cars[0].dents.resize(1);
+  r.cars[0].dents[0].sample = 10;
+  r.cars[0].dents[0].changes.resize(1);
+  std::vector<std::uint8_t> b = game::EncodeReplay(r);
+  // Format 2 wrote a dent without its kind byte: the dent stream here is its count, the
+  // sample, the kind, the change count, mesh and vertex (a byte each) and six floats.
+  const size_t streamBytes = 6 + 24;
+  const size_t streamAt = b.size() - 4 - streamBytes;
+  ASSERT_EQ(b[streamAt + 2], 0u) << "a dent of vertices";
+  b.erase(b.begin() + static_cast<std::ptrdiff_t>(streamAt + 2));
+  const auto shorten = [&](size_t at) {
+    std::uint32_t n = 0;
+    std::memcpy(&n, b.data() + at, 4);
+    --n;
+    std::memcpy(b.data() + at, &n, 4);
+  };
+  shorten(streamAt - 4);
+  shorten(10);
+  b = WithVersion(b, 2);
+  MendChecksum(b);
+  const auto read = game::DecodeReplay(b);
+  ASSERT_TRUE(read.record) << read.error;
+  ASSERT_EQ(read.record->cars[0].dents.size(), 1u);
+  const game::ReplayDentRecord& d = read.record->cars[0].dents[0];
+  EXPECT_EQ(d.sample, 10u);
+  EXPECT_FALSE(d.byContact);
+  ASSERT_EQ(d.changes.size(), 1u);
+  EXPECT_EQ(d.changes[0].vertex, 17u);
+  EXPECT_EQ(d.changes[0].position, Vec3(0.1f, 0.2f, 0.3f));
 }
 
 // A body whose checksum is right but whose counts lie: refused before anything is built.
