@@ -658,8 +658,18 @@ def main_menu_scene():
     return {"objects": [
         {"name": "Sun", "euler": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.1, "shadows": True}]},
         floor,
+        # The point the garage camera circles: it turns slowly, and the camera keeps to
+        # its yaw; a drag swings the camera round, a pinch or the wheel moves it nearer.
+        {"name": "GarageCameraTarget", "position": [-1.0, 0.9, 0.6], "euler": [0, GARAGE_CAM_EULER[1], 0],
+         "components": [{"type": "RotateAround", "rotationSpeed": 8.0}]},
         {"name": "GarageCamera", "tag": "MainCamera", "position": GARAGE_CAM_POS, "euler": GARAGE_CAM_EULER,
-         "components": [{"type": "Camera", "fieldOfView": 55}, {"type": "AudioListener"}]},
+         "components": [{"type": "Camera", "fieldOfView": 55}, {"type": "AudioListener"},
+                        {"type": "SmoothFollow", "target": "GarageCameraTarget", "distance": 7.2, "height": 1.2,
+                         "heightDamping": 2.0, "rotationDamping": 3.0},
+                        {"type": "MenuCameraControl", "camTargetRotation": "GarageCameraTarget",
+                         "swipeSensitivity": [15.0, 0.5], "pinchSensitivity": 1.5, "minMaxHeight": [0.3, 5.0],
+                         "minMaxDistance": [4.0, 12.0], "resetTime": 5.0, "minSwipeDistX": 1.0,
+                         "minSwipeDistY": 1.0, "minPinchDist": 1.0}]},
         {"name": "TestDriveStart", "position": [0, 3, -8]},
         node("Garage", {"type": "CarsGarage", "carSwitchOffsetPosition": [-1.0, 0.6, 0.6],
                         "carSwitchOffsetRotation": [0, 115, 0]}),

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "camera/PlayerCameraManager.h"
+#include "camera/SmoothFollow.h"
 #include "data/GameSettings.h"
 #include "data/Serialization.h"
 #include "data/Utility.h"
@@ -249,6 +250,7 @@ void UIMain::TestDrive(bool on) {
   if (engine::Camera* cam = garageCam.get()) {
     cam->entity().SetActive(true);
     cam->transform().SetPositionAndRotation(defaultGarPos, core::Euler(defaultGarEuler));
+    if (auto* follow = cam->GetComponent<SmoothFollow>()) follow->update = true;
   }
   if (rig != nullptr) rig->TestDriveCam(false, garageCam.get(), nullptr, nullptr);
   ShowRaceArrow(true);
@@ -273,6 +275,8 @@ engine::Routine UIMain::CameraFlight(engine::Ref<engine::Entity> car) {
     co_return;
   }
   flying_ = true;
+  // The flight moves the garage camera; following the garage car would pull it back.
+  if (auto* follow = cam->GetComponent<SmoothFollow>()) follow->update = false;
   engine::Transform* start = testDriveCameraStart ? &testDriveCameraStart->transform() : nullptr;
   if (start != nullptr) {
     const core::Vec3 p = start->position();

@@ -3,8 +3,11 @@
 // with the keys it saves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "camera/RotateAround.h"
+#include "camera/SmoothFollow.h"
 #include "damage/MeshDeform.h"
 #include "data/Calendar.h"
 #include "data/CarCustomization.h"
@@ -12,6 +15,8 @@
 #include "data/Serialization.h"
 #include "data/Utility.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/testing/TestWorld.h"
 #include "garage/CarsGarage.h"
 #include "garage/UICustomization.h"
@@ -173,6 +178,59 @@ TEST_F(MainMenuTest, TheTestDriveCarCarriesTheShownCarsDents) {
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(copy->meshes.size(), shown->meshes.size());
   for (size_t j = 0; j < shown->meshes.size(); ++j) EXPECT_EQ(copy->meshes[j].verts, shown->meshes[j].verts) << j;
+}
+
+// The garage camera circles the shown car on its slowly turning target; a mouse drag swings
+// it round at once, the wheel brings it nearer, and the test drive's camera flight is not
+// pulled back to the car.
+TEST_F(MainMenuTest, TheGarageCameraCirclesTheShownCarAndAnswersTheMouse) {
+  auto* follow = world.scene().FindFirstOfType<game::SmoothFollow>();
+  ASSERT_NE(follow, nullptr);
+  ASSERT_TRUE(follow->target);
+  auto* turn = follow->target->GetComponent<game::RotateAround>();
+  ASSERT_NE(turn, nullptr);
+  const auto* view = follow->GetComponent<engine::Camera>();
+  ASSERT_NE(view, nullptr);
+  const engine::Transform& eye = follow->transform();
+  const engine::Transform& target = follow->target->transform();
+  const auto around = [&] {
+    const core::Vec3 d = eye.position() - target.position();
+    return core::Vec3(d.x, 0.0f, d.z);
+  };
+  const auto turnedSince = [&](core::Vec3 from) { return core::SignedAngle(from, around(), core::kVecUp); };
+  world.AdvanceSeconds(3.0);  // settled on its circle
+  EXPECT_NEAR(glm::length(around()), follow->distance, 0.05f);
+  const core::Vec3 car = view->WorldToScreenPoint(Shown()->transform().position());
+  EXPECT_GT(car.z, 0.0f);
+  EXPECT_NEAR(car.x, 640.0f, 80.0f) << "the car in the middle of the picture";
+  core::Vec3 from = around();
+  world.AdvanceSeconds(2.0);
+  EXPECT_NEAR(std::fabs(turnedSince(from)), 2.0f * turn->rotationSpeed, 3.0f) << "it circles with the target";
+
+  engine::Input& in = world.scene().GetOrAddSystem<engine::Input>();
+  in.InjectMouseMove({640.0f, 360.0f});
+  in.InjectMouseButton(0, true);
+  world.Advance(2);
+  from = around();
+  for (int i = 1; i <= 10; ++i) {
+    in.InjectMouseMove({640.0f + 25.0f * static_cast<float>(i), 360.0f});
+    world.Advance(1);
+  }
+  in.InjectMouseButton(0, false);
+  world.Advance(1);
+  EXPECT_GT(std::fabs(turnedSince(from)), 20.0f) << "the drag swung the camera round";
+  EXPECT_EQ(turn->rotationSpeed, 0.0f) << "the target holds still under the player's hand";
+  const float distance = follow->distance;
+  in.InjectScroll({0.0f, 1.0f});
+  world.Advance(1);
+  EXPECT_LT(follow->distance, distance) << "a notch of the wheel towards the screen zooms in";
+
+  menu->TestDrive(true);
+  world.Advance(1);
+  EXPECT_FALSE(follow->update) << "the flight moves the camera alone";
+  menu->TestDrive(false);
+  world.Advance(1);
+  EXPECT_TRUE(follow->update) << "back in the garage it follows the car again";
 }
 
 TEST_F(MainMenuTest, BuyingACar) {
