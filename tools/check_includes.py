@@ -65,6 +65,9 @@ WRAPPED = [
     (re.compile(r"^(ft2build\.h$|freetype/)"), {"engine/ui"}),
     (re.compile(r"^SDL"), {"engine/render", "engine/input", "engine/audio"}),
     (re.compile(r"^(curl/)"), {"engine/host"}),
+    (re.compile(r"^pugixml\.hpp$"), {"engine/data"}),
+    # the loopback web server serves the download tests; the game never serves anything
+    (re.compile(r"^httplib\.h$"), set()),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -139,7 +142,8 @@ def check(src_dir):
         if not quoted:
             for pattern, owners in WRAPPED:
                 if pattern.match(target) and unit not in owners:
-                    faults.append(f"{where}: <{target}> belongs to {' or '.join(sorted(owners))}, not {unit}")
+                    owner = " or ".join(sorted(owners)) or "the tests only"
+                    faults.append(f"{where}: <{target}> belongs to {owner}, not {unit}")
             continue
         target_unit = unit_of(target)
         if target_unit is None or target_unit == "engine":

@@ -16,6 +16,7 @@
 #include "menu/SceneSwitch.h"
 #include "menu/UITextCounter.h"
 #include "platform/Constant.h"
+#include "platform/PromoGames.h"
 #include "platform/Widgets.h"
 #include "vehicle/CarPlayer.h"
 #include "vehicle/MobileControls.h"
@@ -216,6 +217,11 @@ bool UIMain::QuitTestDriveShown() const { return pnlQuitTestDrive && pnlQuitTest
 void UIMain::ShowQuitTestDrive() { Show(pnlQuitTestDrive, true); }
 
 bool UIMain::OpenExitPrompt() {
+  // Where the scene promotes other games, their panel is the exit prompt.
+  if (PromoGames* promo = PromoGames::instance()) {
+    promo->CreateUI();
+    return true;
+  }
   if (!pnlQuit) return false;
   Show(pnlQuit, true);
   return true;

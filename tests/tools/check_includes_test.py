@@ -23,6 +23,7 @@ GOOD = {
     "src/race/RaceManager.cpp": '#include "menu/UIPause.h"\n#include "mode/GameManagerBase.h"\n',
     "src/menu/UIPause.h": "#pragma once\n",
     "tests/race/RaceManager_test.cpp": '#include "race/RaceManager.h"\n#include "engine/physics/Rigidbody.h"\n',
+    "tests/engine/host/Download_test.cpp": "#include <httplib.h>\n",
 }
 
 # Each planted include, and the words its fault line must carry.
@@ -32,6 +33,9 @@ FAULTS = [
     ("src/menu/Results.cpp", '#include "race/RaceManager.h"\n', "menu may not include race"),
     ("src/race/Wrap.cpp", "#include <btBulletDynamicsCommon.h>\n", "belongs to engine/physics"),
     ("src/engine/ui/Gl.cpp", "#include <epoxy/gl.h>\n", "belongs to engine/render"),
+    ("src/platform/Fetch.cpp", "#include <curl/curl.h>\n", "belongs to engine/host"),
+    ("src/engine/host/Feed.cpp", "#include <pugixml.hpp>\n", "belongs to engine/data"),
+    ("src/engine/host/Serve.cpp", "#include <httplib.h>\n", "belongs to the tests only"),
     ("src/engine/Loose.h", '#include "core/Math.h"\n', "outside any module folder"),
     ("src/newfolder/Thing.cpp", '#include "core/Math.h"\n', "a folder the include rules do not know"),
     ("bench/Wheel_bench.cpp", '#include "engine/physics/detail/Impl.h"\n', "is private to its module"),

@@ -62,4 +62,13 @@ void ProjectSettings::Apply(Scene& scene) {
   }
 }
 
+std::string ProjectSettings::Text(std::string_view key) {
+  std::string whyNot;
+  std::shared_ptr<JsonAsset> settings = Resources::TryLoad<JsonAsset>("ProjectSettings", &whyNot);
+  if (!settings || !settings->document.is_object()) return {};
+  const Json& doc = settings->document;
+  auto it = doc.find(key);
+  return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace engine

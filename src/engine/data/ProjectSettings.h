@@ -3,6 +3,9 @@
 // read from assets/ProjectSettings.json:
 //   { "layers": { "8": "Car", "17": "Destroyed" }, "fixedDeltaTime": 0.02 }
 // The scene loader applies them to each scene it loads.
+#include <string>
+#include <string_view>
+
 #include "engine/data/Fields.h"
 #include "engine/scene/Scene.h"
 
@@ -14,6 +17,9 @@ struct ProjectSettings {
 
   // Names the layers and sets the physics step of `scene`; a missing file changes nothing.
   static void Apply(Scene& scene);
+  // A text setting at the top of the file ("promoServer"), or empty when the file or the
+  // key is missing or the value is not text.
+  static std::string Text(std::string_view key);
 };
 
 }  // namespace engine

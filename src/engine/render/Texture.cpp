@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/Log.h"
 #include "core/Misuse.h"
@@ -59,6 +60,32 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string*
   std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
   stbi_image_free(data);
   tex->name = path;
+  return tex;
+}
+
+std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes, int maxSide, std::string* whyNot) {
+  auto fail = [&](const std::string& reason) {
+    if (whyNot != nullptr) *whyNot = reason;
+    return nullptr;
+  };
+  maxSide = std::clamp(maxSide, 1, kMaxSide);
+  if (bytes.empty()) return fail("no picture: nothing was received");
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("the picture is too long");
+  const int length = static_cast<int>(bytes.size());
+  int w = 0, h = 0, n = 0;
+  if (stbi_info_from_memory(bytes.data(), length, &w, &h, &n) == 0)
+    return fail(std::string("not a readable picture: ") + stbi_failure_reason());
+  if (w > maxSide || h > maxSide) {
+    return fail("the picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+                std::to_string(maxSide) + " on a side");
+  }
+  // This thread's own setting: the global one belongs to the main thread's file loads.
+  stbi_set_flip_vertically_on_load_thread(1);
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
+  if (data == nullptr) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
+  auto tex = std::make_shared<Texture>(w, h);
+  std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
+  stbi_image_free(data);
   return tex;
 }
 

@@ -3,6 +3,7 @@
 // Pixel (0, 0) is the lower-left corner.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ class Texture {
   // Loads a PNG or JPEG from a file path; empty on failure, with the reason in `whyNot`
   // (or, without one, logged as a warning).
   static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* whyNot = nullptr);
+  // Decodes a PNG or JPEG held in memory (a download); empty on failure with the reason in
+  // `whyNot`. A picture over `maxSide` pixels on a side is refused from its header. Safe
+  // on any thread: a worker may decode while the frame runs.
+  static std::shared_ptr<Texture> Decode(std::span<const uint8_t> bytes, int maxSide, std::string* whyNot);
   // Loads by resource path under the asset folder ("Textures/Digits/0" for Textures/Digits/0.png).
   static std::shared_ptr<Texture> Load(std::string_view resourcePath);
   // A size×size texture of one colour.
