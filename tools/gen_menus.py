@@ -9,9 +9,9 @@
   assets/Scenes/Loading.json     the loading scene that starts the shell and the main menu
   assets/Scenes/MainMenu.json    the main menu over the garage: coins and rank, the free
                                  coins, the car screen, the customization tabs, the test
-                                 drive, the exit prompt, and the way into an event: the
-                                 race track list and race settings, the derby arena list
-                                 and difficulty picker
+                                 drive, the exit prompt with its promoted game, and the
+                                 way into an event: the race track list and race
+                                 settings, the derby arena list and difficulty picker
   assets/Textures/UI/Tracks/*.png, Arenas/*.png  maps of each track and arena for the lists
   assets/Textures/UI/Diff{Full,Empty}.png         the difficulty steps
 
@@ -618,6 +618,60 @@ def event_screens(mp):
     return [tracks, race, arenas, demo], nav, [tp, rp, ap, dp]
 
 
+PROMO_LINK = "https://varokett.example/games"
+PROMO_FALLBACK = "Textures/UI/PromoFallback"
+
+
+def gamepad(u, v):
+    """The quit prompt's picture until a promoted game's arrives: a gamepad on a dusk
+    gradient (the picture is 16:9, so u spans 16/9 of v's units)."""
+    x, y = u * 16 / 9, v - 0.15  # above the caption plate
+    t = (v + 1) / 2
+    back = (0.10 + 0.10 * t, 0.12 + 0.06 * t, 0.22 + 0.16 * t, 1)
+    body = (x / 0.95) ** 2 + (y / 0.42) ** 2 <= 1
+    grips = any(((x - s * 0.62) / 0.30) ** 2 + ((y + 0.32) / 0.34) ** 2 <= 1 for s in (-1, 1))
+    if not (body or grips):
+        return back
+    shade = 0.80 + 0.2 * y
+    pad = (0.82 * shade, 0.84 * shade, 0.90 * shade, 1)
+    dpad = (abs(x + 0.52) <= 0.05 and abs(y - 0.02) <= 0.17) or (abs(y - 0.02) <= 0.05 and abs(x + 0.52) <= 0.17)
+    if dpad:
+        return (0.20, 0.22, 0.28, 1)
+    for (bx, by), colour in (((0.52, 0.14), GOLD), ((0.40, 0.02), (0.16, 0.45, 0.85, 1)),
+                              ((0.64, 0.02), (0.85, 0.25, 0.25, 1)), ((0.52, -0.10), (0.30, 0.75, 0.40, 1))):
+        if (x - bx) ** 2 + (y - by) ** 2 <= 0.055 ** 2:
+            return colour
+    return pad
+
+
+def quit_prompt():
+    """The exit prompt, which also shows a promoted game: its picture (a button to its
+    store page) and caption, filled in from the promotion feed when it arrives."""
+    p = f"{M}/Quit"
+    picture = node("Picture", rect(CENTRE, (0, 22), (384, 216)),
+                   {**image(WHITE, PROMO_FALLBACK, hit=True), "preserveAspect": True}, {"type": "UIButton"},
+                   children=[node("Plate", rect(BOTTOM, (0, 0), (384, 40), BOTTOM), image((0, 0, 0, 0.55)),
+                                  children=[label("Label", stretch(), "去看看 >", 22)])])
+    return node("Quit", stretch(), image((0, 0, 0, 0.6), hit=True), screen("Quit"), focus(f"{p}/Box/No"), children=[
+        node("Box", rect(CENTRE, (0, 0), (620, 470)), image(PANEL), children=[
+            label("Title", rect(TOP, (0, -22), (560, 50), TOP), "确定要退出游戏吗?", 32),
+            picture,
+            label("Caption", rect(CENTRE, (0, -112), (560, 40)), "更多好玩的游戏", 24, GOLD),
+            button("No", rect(BOTTOM, (-120, 28), (200, 64), BOTTOM), "取消", BUTTON_DARK),
+            button("Yes", rect(BOTTOM, (120, 28), (200, 64), BOTTOM), "退出"),
+        ])], active=False), p
+
+
+def promo_games(qp):
+    # The feeds keep their default paths on the promotion server (ProjectSettings.json
+    # "promoServer"); the fallback is our own games page.
+    return node("PromoGames", {"type": "PromoGames", "ignoreLinks": ["https://varokett.example/varokett"],
+                               "fallbackGameLink": PROMO_LINK, "fallbackGameLinkGooglePlay": PROMO_LINK,
+                               "fallbackGameLinkSlideMe": PROMO_LINK, "fallbackGameLinkIOS": PROMO_LINK,
+                               "image": f"{qp}/Box/Picture", "txt": f"{qp}/Box/Caption", "promoPanel": qp,
+                               "btnOpenLink": f"{qp}/Box/Picture"})
+
+
 def menu_ui():
     bar, rank_refs, coins = top_bar()
     main, mp = main_panel()
@@ -626,7 +680,7 @@ def menu_ui():
     test = node("TestDrive", stretch(), screen("TestDrive"), children=[
         button("End", rect(TOP, (0, -20), (200, 56), TOP), "结束试驾", BUTTON_DARK, 24)], active=False)
     quit_td, qtp = prompt("QuitTestDrive", "结束试驾吗?", "结束试驾", "继续", "QuitTestDrive")
-    quit, qp = prompt("Quit", "确定要退出游戏吗?", "退出", "取消", "Quit")
+    quit, qp = quit_prompt()
     events, nav, event_paths = event_screens(mp)
     ui = {"type": "UIMain",
           "pnlMain": mp, "pnlTestDrive": f"{M}/TestDrive", "pnlQuitTestDrive": qtp, "pnlQuit": qp,
@@ -676,6 +730,7 @@ def main_menu_scene():
         {"name": "CameraRig", "template": "CameraRig", "position": [0, 3, -8]},
         {"name": "MobileControlsHUD", "template": "UI/MobileControls"},
         menu_ui(),
+        promo_games(f"{M}/Quit"),
     ]}
 
 
@@ -686,6 +741,7 @@ def main():
     write_json("Scenes/Health.json", health_scene())
     event_textures()
     write_json("Scenes/MainMenu.json", main_menu_scene())
+    uigen.write_png(f"{PROMO_FALLBACK}.png", 192, 108, gamepad, 2)
     write_json("Materials/Garage/Floor.mat.json", {"shader": "Standard", "colors": {"_Color": [0.32, 0.33, 0.36, 1.0]},
                                                    "floats": {"_Glossiness": 0.3}})
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/testing/TestWorld.h"
 #include "support/LoopbackServer.h"
+#include "support/RunProgram.h"
 #include "support/TempAssets.h"
 
 namespace {
@@ -230,6 +232,28 @@ TEST(PromoGames, StripRemovesEveryWhiteSpace) {
       {"https://x/y", "https://x/y"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(PromoGames::Strip(in), out) << in;
+}
+
+// The program's own quit prompt, from the main menu's quit button: the promoted game's
+// caption shows, and its picture leads to the game's page.
+TEST_F(PromoGamesTest, TheMainMenusQuitPromptPromotesTheFeedsGame) {
+  server.Serve("/PromoGames.xml", Feed(kGameLink, "极速 街头", server.Address("/pic.png")));
+  const testsupport::TempDir dir;
+  const testsupport::ScratchFile script, report;
+  std::ofstream(script.path()) << R"({"t": 1.0, "click": "退出"}
+{"t": 2.0, "click": "去看看 >"}
+)";
+  setenv(PromoGames::kServerVariable, server.Address("/").c_str(), 1);
+  const testsupport::ProgramRun r =
+      testsupport::RunVarokett("--headless --scene MainMenu --time-limit 3 --input " + script.path() + " --report " +
+                               report.path() + " --data-dir " + dir.Path().string());
+  unsetenv(PromoGames::kServerVariable);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  const std::string lines = report.Read();
+  EXPECT_NE(lines.find(R"("name":"Quit","texts":["确定要退出游戏吗?","去看看 >","极速街头")"), std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find(R"("event":"error")"), std::string::npos) << lines;
+  EXPECT_NE(r.err.find(std::string("Opening ") + kGameLink), std::string::npos) << r.err;
 }
 
 }  // namespace
