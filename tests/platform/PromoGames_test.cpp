@@ -66,8 +66,9 @@ class PromoGamesTest : public ::testing::Test {
     server.ServeSlow("/slow.png", picture, 5000ms);
     server.Serve("/huge.png", std::string(PromoGames::kMaxPictureBytes + 1, 'x'));
     server.Serve("/broken.png", "these bytes are no picture");
+    server.Serve("/cut.png", picture.substr(0, picture.size() / 2));
     server.Serve("/wide.png", Png(PromoGames::kMaxPictureSide + 1, 1));
-    for (const char* name : {"pic", "slow", "huge", "broken", "wide", "missing"}) {
+    for (const char* name : {"pic", "slow", "huge", "broken", "cut", "wide", "missing"}) {
       server.Serve(std::string("/") + name + ".xml",
                    Feed(kGameLink, " Turbo\tRacer ", server.Address(std::string("/") + name + ".png")));
     }
@@ -162,6 +163,7 @@ TEST_F(PromoGamesTest, EveryFailureEndsInTheFallbackWithTheWidgetsAsAuthored) {
       {"/slow.xml", 0.3f, "the picture does not arrive in time"},
       {"/huge.xml", 5.0f, "the picture is over its cap"},
       {"/broken.xml", 5.0f, "the picture does not decode"},
+      {"/cut.xml", 5.0f, "the picture breaks off"},
       {"/wide.xml", 5.0f, "the picture is too large to show"},
       {"/ignored.xml", 5.0f, "the game is on the ignore list"},
       {"/file-link.xml", 5.0f, "the game's link is no web address"},
