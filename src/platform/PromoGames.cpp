@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <string_view>
 
 #include "core/Log.h"
 #include "data/Utility.h"
@@ -41,6 +42,18 @@ std::string CutAtCharacter(std::string value, std::size_t maxBytes) {
   while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
   value.resize(end);
   return value;
+}
+
+// Text from the feed as it may go into a log line: control characters (a terminal's escape
+// sequences among them) shown as '?', and a long value cut short.
+std::string ForLog(std::string_view value) {
+  constexpr std::size_t kMaxLogged = 200;
+  std::string out(value.substr(0, kMaxLogged));
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  if (value.size() > kMaxLogged) out += "...";
+  return out;
 }
 
 std::string JoinAddress(std::string server, std::string_view path) {
@@ -161,13 +174,13 @@ engine::Routine PromoGames::Fetch() {
   const std::string picture = game->picture;
 
   if (std::find(ignoreLinks.begin(), ignoreLinks.end(), gameLink) != ignoreLinks.end()) {
-    core::Log::Info("Promo game " + gameLink + " is on the ignore list: the fallback game is shown");
+    core::Log::Info("Promo game " + ForLog(gameLink) + " is on the ignore list: the fallback game is shown");
     Fallback();
     loaded = true;
     co_return;
   }
   if (!engine::Download::IsWebAddress(gameLink)) {
-    fail("Promo game link \"" + gameLink + "\" is not an http or https address");
+    fail("Promo game link \"" + ForLog(gameLink) + "\" is not an http or https address");
     co_return;
   }
   // Decoded on the worker, so a large picture never costs a frame.
@@ -181,7 +194,7 @@ engine::Routine PromoGames::Fetch() {
   engine::Download pictureDownload = engine::Download::Start(std::move(request));
   while (!pictureDownload.done()) co_await engine::NextFrame();
   if (!pictureDownload.ok()) {
-    fail("Promo picture " + picture + " not loaded: " + pictureDownload.whyNot());
+    fail("Promo picture " + ForLog(picture) + " not loaded: " + pictureDownload.whyNot());
     co_return;
   }
   gameImage = std::move(*decoded);
@@ -204,7 +217,7 @@ void PromoGames::CreateUI() {
 
 void PromoGames::OpenLink() {
   if (!engine::Download::IsWebAddress(gameLink)) {
-    core::Log::Warning("Promo link \"" + gameLink + "\" not opened: not an http or https address");
+    core::Log::Warning("Promo link \"" + ForLog(gameLink) + "\" not opened: not an http or https address");
     return;
   }
   engine::Links::Open(gameLink);
