@@ -14,6 +14,8 @@
                                  settings, the derby arena list and difficulty picker
   assets/Textures/UI/Tracks/*.png, Arenas/*.png  maps of each track and arena for the lists
   assets/Textures/UI/Diff{Full,Empty}.png         the difficulty steps
+  assets/Textures/UI/PromoFallback.png          the exit prompt's picture until a promoted
+                                                game's arrives
 
 The layout is made for 1280x720 and scales with the canvas. Run from anywhere:
 python3 tools/gen_menus.py
