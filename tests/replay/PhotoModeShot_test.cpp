@@ -20,6 +20,7 @@
 #include "mode/GameManagerBase.h"
 #include "replay/PhotoModeCameraControls.h"
 #include "replay/UIPhotoMode.h"
+#include "support/TempStore.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ TEST(PhotoModeShot, AnOrthographicPhotoOfTheRaceIsSavedTwiceUnderTwoNames) {
   const char* shots = std::getenv("VAROKETT_SHOT_DIR");
   auto device = engine::CreateGraphics(engine::GraphicsBackend::Offscreen, shots ? 1280 : 320, shots ? 720 : 180);
   ASSERT_EQ(device->backend(), engine::GraphicsBackend::Offscreen);
-  const std::filesystem::path pictures = testing::TempDir() + "varokett-photo-shot";
-  std::filesystem::remove_all(pictures);
+  const testsupport::TempDir scratch;
+  const std::filesystem::path pictures = scratch / "pictures";
   setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
 
   engine::TestWorld world;

@@ -16,6 +16,7 @@
 #include "mode/GameManagerBase.h"
 #include "replay/PhotoModeCameraControls.h"
 #include "replay/UIPhotoMode.h"
+#include "support/TempStore.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ TEST(PhotoMode, TheRigGlidesWhileTimeIsFrozenAndOrthographicSurvivesASwitch) {
 }
 
 TEST(PhotoMode, AFailedSaveSaysSoAndTheLoadingImageStaysASecond) {
-  const std::string pictures = testing::TempDir() + "varokett-pictures";
+  const testsupport::TempDir scratch;
+  const std::string pictures = (scratch / "pictures").string();
   setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
   PhotoScene s;
   s.Enter();
@@ -138,8 +140,8 @@ TEST(PhotoMode, AFailedSaveSaysSoAndTheLoadingImageStaysASecond) {
 }
 
 TEST(PhotoMode, PicturesGoToThePicturesFolderUnderNamesNotTaken) {
-  const std::filesystem::path folder = testing::TempDir() + "varokett-names";
-  std::filesystem::remove_all(folder);
+  const testsupport::TempDir scratch;
+  const std::filesystem::path folder = scratch / "names";
   std::filesystem::create_directories(folder);
   const auto first = engine::UnusedPictureName(folder, "shot");
   EXPECT_EQ(first.filename(), "shot.png");

@@ -18,6 +18,7 @@
 #include "race/RaceManager.h"
 #include "replay/ReplayBase.h"
 #include "replay/ReplayStore.h"
+#include "support/TempStore.h"
 
 namespace {
 
@@ -178,7 +179,8 @@ TEST(ReplayFile, ARecordedRaceRoundTripsAtUnderAQuarterOfItsMemory) {
   ASSERT_GE(want.cars.size(), 2u);
   ASSERT_GT(want.sampleCount(), 1000u);
 
-  const std::filesystem::path file = testing::TempDir() + "varokett-roundtrip.vkreplay";
+  const testsupport::TempDir scratch;
+  const std::filesystem::path file = scratch / "roundtrip.vkreplay";
   ASSERT_TRUE(game::WriteReplayFile(file, want));
   const auto read = game::ReadReplayFile(file);
   ASSERT_TRUE(read.record) << read.error;
@@ -334,8 +336,8 @@ TEST(ReplayFile, AMissingFileSaysSo) {
 // ---- the replays folder --------------------------------------------------------------
 
 TEST(ReplayStore, KeepsTheNewestTwentyEventsAndEveryKeptReplay) {
-  const std::filesystem::path folder = testing::TempDir() + "varokett-replays";
-  std::filesystem::remove_all(folder);
+  const testsupport::TempDir scratch;
+  const std::filesystem::path folder = scratch / "replays";
   game::ReplayStore store(folder);
   const ReplayRecord r = Synthetic(5);
   std::vector<std::filesystem::path> saved;

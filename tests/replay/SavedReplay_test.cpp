@@ -10,6 +10,7 @@
 
 #include "replay/ReplayStore.h"
 #include "support/RunProgram.h"
+#include "support/TempStore.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ void WriteBytes(const fs::path& path, const std::vector<char>& bytes) {
 }
 
 TEST(SavedReplay, AFinishedRaceIsSavedAndPlaysBackFromItsFile) {
-  const fs::path dir = testing::TempDir() + "varokett-saved-replay";
-  fs::remove_all(dir);
+  const testsupport::TempDir scratch;
+  const fs::path dir = scratch / "store";
   const auto race = testsupport::RunVarokett(
       "--headless --scene TracksRacing --track 0 --laps 1 --seed 2 --autopilot --time-limit 400 --report '' "
       "--data-dir " +
