@@ -3,9 +3,12 @@
 #include "core/Log.h"
 #include "data/Utility.h"
 #include "engine/data/Reflection.h"
+#include "engine/host/Links.h"
+#include "engine/input/Clipboard.h"
 #include "menu/SceneSwitch.h"
 #include "mode/GameManagerBase.h"
 #include "platform/Constant.h"
+#include "platform/LocalizationManager.h"
 
 namespace game {
 
@@ -35,5 +38,38 @@ void UtilityUI::PauseGame(bool b) {
 void UtilityUI::ChangeState(int state) {
   if (Constant* bridge = Constant::instance()) bridge->changeState(state);
 }
+
+void UtilityUI::Quit() {
+  if (Utility* shell = util ? util.get() : Utility::I()) shell->QuitDialog();
+}
+
+std::string UtilityUI::ShareLink() const {
+  const Utility* shell = util ? util.get() : Utility::Existing();
+  switch (shell != nullptr ? shell->store : Utility::Store::Other) {
+    case Utility::Store::GooglePlay: return StoreLinks::kGooglePlayPage;
+    case Utility::Store::SlideMe: return StoreLinks::kSlideMePage;
+    case Utility::Store::Other: break;
+  }
+  return StoreLinks::kWebsite;
+}
+
+void UtilityUI::Share() {
+  const std::string text = ShareText();
+  const bool copied = engine::Clipboard::SetText(text);
+  core::Log::Info(copied ? "Share text copied to the clipboard: " + text : "The share text could not be copied");
+  if (Constant* bridge = Constant::instance()) {
+    bridge->showTip(copied ? LocalizationManager::GetInstance().Text("share_copied", "分享内容已复制到剪贴板")
+                           : LocalizationManager::GetInstance().Text("share_failed", "无法复制分享内容"));
+  }
+}
+
+void UtilityUI::LinkMoreGames() {
+  const Utility* shell = util ? util.get() : Utility::Existing();
+  const Utility::Store store = shell != nullptr ? shell->store : Utility::Store::Other;
+  engine::Links::Open(store == Utility::Store::GooglePlay ? StoreLinks::kGooglePlayDeveloper : ShareLink());
+}
+
+void UtilityUI::LinkFacebook() { engine::Links::Open(StoreLinks::kFacebook); }
+void UtilityUI::LinkTwitter() { engine::Links::Open(StoreLinks::kTwitter); }
 
 }  // namespace game

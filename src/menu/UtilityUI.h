@@ -1,7 +1,9 @@
 #pragma once
 // Scene buttons' handler: loading scenes, showing and hiding panels, the game mode,
-// pausing and the publisher's state notices. A load that fails brings the button's
-// object back (see SceneSwitch.h).
+// pausing, the publisher's state notices, the quit dialog, sharing and outside links.
+// A load that fails brings the button's object back (see SceneSwitch.h). The addresses
+// are the build's (StoreLinks); links open through engine::Links, which refuses anything
+// but web and store addresses.
 #include <string>
 
 #include "engine/data/Fields.h"
@@ -11,6 +13,17 @@
 namespace game {
 
 class Utility;
+
+// The addresses this build links to, by the store it is for.
+struct StoreLinks {
+  static constexpr const char* kGooglePlayPage = "https://varokett.example/gp";
+  static constexpr const char* kSlideMePage = "https://varokett.example/slideme";
+  static constexpr const char* kWebsite = "https://varokett.example";
+  static constexpr const char* kGooglePlayDeveloper = "market://search?q=pub:Varokett";
+  static constexpr const char* kFacebook = "https://varokett.example/facebook";
+  static constexpr const char* kTwitter = "https://varokett.example/twitter";
+  static constexpr const char* kShareBody = "Check out this free game: ";
+};
 
 class UtilityUI : public engine::Component {
  public:
@@ -33,6 +46,19 @@ class UtilityUI : public engine::Component {
   void PauseGame(bool b);
   // Passes a state number to the publisher bridge.
   void ChangeState(int state);
+  // The shell's quit dialog.
+  void Quit();
+  // Shares "Check out this free game: " and the store link. The desktop has no share
+  // sheet: the text goes to the clipboard and a toast says so.
+  void Share();
+  void LinkMoreGames();
+  void LinkFacebook();
+  void LinkTwitter();
+  void LinkRate() {}
+
+  // The store page the share text names, by the shell's store.
+  std::string ShareLink() const;
+  std::string ShareText() const { return StoreLinks::kShareBody + ShareLink(); }
 };
 
 }  // namespace game

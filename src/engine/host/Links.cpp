@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <vector>
 
@@ -35,15 +36,41 @@ void OpenOnDesktop(const std::string& address) {
   waitpid(pid, nullptr, WNOHANG);
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void Links::Open(const std::string& address) {
+bool Links::IsAllowed(std::string_view address) {
+  for (const char c : address) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
+  }
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (StartsWithNoCase(address, scheme)) {
+      const std::string_view rest = address.substr(scheme.size());
+      return !rest.empty() && rest.front() != '/';
+    }
+  }
+  return StartsWithNoCase(address, "market://") && address.size() > std::string_view("market://").size();
+}
+
+bool Links::Open(const std::string& address) {
+  if (!IsAllowed(address)) {
+    core::Log::Warning("Refused to open \"" + address + "\": only http and https addresses open");
+    return false;
+  }
   core::Log::Info("Opening " + address);
   if (Current()) {
     Current()(address);
   } else {
     OpenOnDesktop(address);
   }
+  return true;
 }
 
 void Links::SetHandler(Handler handler) { Current() = std::move(handler); }
