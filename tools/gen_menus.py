@@ -26,6 +26,7 @@ import os
 
 import uigen
 from gen_ui import BUTTON, BUTTON_DARK, DIM, GOLD, PANEL, WHITE, button, label, node, stretch
+from menu_player import guide_hand_picture, main_menu_guide, name_editor
 from uigen import image, rect, text, write_json
 
 CENTRE, TOP, BOTTOM = (0.5, 0.5), (0.5, 1), (0.5, 0)
@@ -698,8 +699,10 @@ def menu_ui():
           "btnCarsBack": f"{cp}/Back", "btnCarsPlay": f"{cp}/Play", "btnCarsCustomize": f"{cp}/Customize",
           "btnCarsTestDrive": f"{cp}/TestDrive", "btnCustomizeBack": f"{up}/Back"}
     ui.update(rank_refs)
+    name_plate, name_panel = name_editor(M, mp)
+    main["children"].append(name_plate)
     return node(M, canvas(10), stretch(), ui, {"type": "UIElementsMainMenu", "moneyText": coins}, nav,
-                children=[main, cars, custom] + events + [test, bar, quit_td, quit])
+                children=[main, cars, custom] + events + [test, bar, quit_td, quit, name_panel])
 
 
 GARAGE_CAM_POS = [4.6, 1.9, -5.6]
@@ -733,6 +736,7 @@ def main_menu_scene():
         {"name": "MobileControlsHUD", "template": "UI/MobileControls"},
         menu_ui(),
         promo_games(f"{M}/Quit"),
+        main_menu_guide(M),
     ]}
 
 
@@ -744,6 +748,7 @@ def main():
     event_textures()
     write_json("Scenes/MainMenu.json", main_menu_scene())
     uigen.write_png(f"{PROMO_FALLBACK}.png", 192, 108, gamepad, 2)
+    guide_hand_picture()
     write_json("Materials/Garage/Floor.mat.json", {"shader": "Standard", "colors": {"_Color": [0.32, 0.33, 0.36, 1.0]},
                                                    "floats": {"_Glossiness": 0.3}})
 

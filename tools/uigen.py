@@ -8,7 +8,44 @@ import zlib
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 
+LANGUAGE_TABLE = os.path.join(ROOT, "My", "lang.txt")
+
+
+def language_keys():
+    """Chinese text -> key of the language table (the first key when two share a text)."""
+    keys = {}
+    with open(LANGUAGE_TABLE, encoding="utf-8") as f:
+        for line in f.read().split("\n"):
+            fields = line.rstrip("\r").split("=")
+            if len(fields) >= 3:
+                keys.setdefault(fields[1].replace("@@", "\n"), fields[0])
+    return keys
+
+
+def mark_translated(tree, keys):
+    """Gives every label whose whole text is a Chinese text of the language table the
+    component that shows it in the chosen language. Code that rewrites a marked label
+    changes its key (LocalizationText::Show), never only its text."""
+    if isinstance(tree, list):
+        for item in tree:
+            mark_translated(item, keys)
+        return
+    if not isinstance(tree, dict):
+        return
+    components = tree.get("components")
+    if isinstance(components, list):
+        types = [c.get("type") for c in components if isinstance(c, dict)]
+        label = next((c for c in components if isinstance(c, dict) and c.get("type") == "UIText"), None)
+        if label is not None and "LocalizationText" not in types and label.get("text") in keys:
+            components.append({"type": "LocalizationText", "key": keys[label["text"]]})
+    for value in tree.values():
+        if isinstance(value, (list, dict)):
+            mark_translated(value, keys)
+
+
 def write_json(rel, data):
+    if rel.startswith(("Scenes/", "Templates/")):
+        mark_translated(data, language_keys())
     path = os.path.join(ROOT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:

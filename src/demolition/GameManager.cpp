@@ -25,6 +25,7 @@
 #include "menu/UIPause.h"
 #include "menu/UITextCounter.h"
 #include "mode/UIRanking.h"
+#include "platform/LocalizationManager.h"
 #include "race/Spawnpoints.h"
 #include "race/TrackLoader.h"
 #include "vehicle/CarInfo.h"
@@ -271,7 +272,8 @@ void GameManager::AddPlayerToRanking(const std::string& s, bool isPlayer, bool l
     placeTimes_[i] = EventTime();
     if (uiGO && uiGO->ranking && i < uiGO->ranking->ranks.size()) {
       if (UIRankingRank* row = uiGO->ranking->ranks[i].get())
-        row->Fill(s, carName, lastCar ? kRunning : kWreckedStatus, false);
+        row->Fill(LocalizationManager::GetInstance().Name(s), LocalizationManager::GetInstance().Name(carName),
+                  lastCar ? kRunning : kWreckedStatus, false);
     }
     // Once the game-over screen is up, the standings are told as they fill.
     if (gameOver) ReportStandings();
@@ -331,7 +333,11 @@ void GameManager::ShowGameOver(int rank, int reward, int coinsBefore, int coins)
   uiGO = engine::Ref<UIGameOver>(screen);
   ui->menuGameOver = engine::Ref<engine::Entity>(screen->entity());
   screen->entity().SetActive(true);
-  if (screen->txtGameModeTrack) screen->txtGameModeTrack->SetText("破坏\n" + UtilityData::demoTrackName);
+  if (screen->txtGameModeTrack) {
+    const LocalizationManager& words = LocalizationManager::GetInstance();
+    screen->txtGameModeTrack->SetText(words.Text("derby_title", "破坏") + "\n" +
+                                      words.Name(UtilityData::demoTrackName));
+  }
   if (screen->txtPlace) screen->txtPlace->SetText(std::to_string(rank) + ".");
   if (screen->txtReward) screen->txtReward->SetText(std::to_string(reward));
   screen->SetTrophy(rank);

@@ -16,6 +16,7 @@
 #include "engine/scene/Scene.h"
 #include "garage/UIMain.h"
 #include "platform/Constant.h"
+#include "platform/LocalizationManager.h"
 #include "platform/Widgets.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Mox_CarControllerV3.h"
@@ -283,7 +284,7 @@ void UICars::ReloadUI() {
   Show(carInfo, true);
   if (engine::UIText* t = txtCarIndex.get())
     t->text = std::to_string(currentCar + 1) + "/" + std::to_string(garage != nullptr ? garage->garageCars.size() : 0);
-  if (engine::UIText* t = txtCarName.get()) t->text = car->carName;
+  if (engine::UIText* t = txtCarName.get()) t->text = LocalizationManager::GetInstance().Name(car->carName);
   const bool locked = Cars::CarLocked(car->saveID);
   currentCarUnlocked = !locked || currentCar == 0;
   Show(btnPlay, currentCarUnlocked);

@@ -11,6 +11,7 @@
 #include "mode/GameManagerBase.h"
 #include "mode/UIRanking.h"
 #include "platform/Constant.h"
+#include "platform/LocalizationText.h"
 #include "replay/ReplayBase.h"
 #include "replay/UIReplay.h"
 
@@ -94,7 +95,7 @@ void UIGameOver::SaveReplay() {
   if (!kept) core::Log::Warning("The replay was not kept: " + error);
   if (!btnSaveReplay) return;
   if (auto* label = btnSaveReplay->entity().GetComponentInChildren<engine::UIText>()) {
-    label->SetText(kept ? "已保存" : "保存失败");
+    LocalizationText::Show(*label, kept ? "results_saved" : "results_save_failed", kept ? "已保存" : "保存失败");
   }
   btnSaveReplay->interactable = !kept;
 }

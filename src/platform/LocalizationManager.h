@@ -47,6 +47,9 @@ class LocalizationManager {
   std::optional<std::string> GetValue(std::string_view key) const;
   // The same with "@@" turned into line breaks; `fallback` when the key is missing.
   std::string Text(std::string_view key, std::string_view fallback) const;
+  // An authored name (a car, a track, an arena, a driver) in the current language: the
+  // table keys such names by the name as authored; a name it lacks is shown as it is.
+  std::string Name(std::string_view authored) const { return Text(authored, authored); }
 
   bool IsChinese() const { return language == chinese; }
   const LanguageTable& table() const { return table_; }

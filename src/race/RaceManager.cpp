@@ -27,6 +27,7 @@
 #include "menu/UIPause.h"
 #include "menu/UITextCounter.h"
 #include "mode/UIRanking.h"
+#include "platform/LocalizationManager.h"
 #include "race/GhostVehicle.h"
 #include "race/OpponentControl.h"
 #include "race/ProgressTracker.h"
@@ -439,11 +440,13 @@ void RaceManager::ShowResults(int rank, int reward, int coinsBefore, int coins) 
   if (screen == nullptr) return;
   uiGO = engine::Ref<UIGameOver>(screen);
   ui->oRaceCompleted = engine::Ref<engine::Entity>(screen->entity());
-  const std::string mode = _raceType == RaceType::Circuit ? "内圈" : "破坏";
+  const LocalizationManager& words = LocalizationManager::GetInstance();
+  const std::string mode =
+      _raceType == RaceType::Circuit ? words.Text("results_circuit", "内圈") : words.Text("derby_title", "破坏");
   if (screen->txtGameModeTrack) {
     // A race started without the track menu is titled with the loaded track's own name.
     const std::string& track = UtilityData::raceTrackName.empty() ? trackName : UtilityData::raceTrackName;
-    screen->txtGameModeTrack->SetText(mode + " 比赛\n" + track);
+    screen->txtGameModeTrack->SetText(mode + " " + words.Text("results_race", "比赛") + "\n" + words.Name(track));
   }
   if (screen->txtPlace) screen->txtPlace->SetText(std::to_string(rank) + ".");
   if (screen->txtTime) screen->txtTime->SetText(playerStats ? playerStats->totalRaceTime : FormatTime(0.0f));

@@ -8,6 +8,7 @@
 #include "engine/scene/Clock.h"
 #include "menu/UIGameOver.h"
 #include "mode/UIRanking.h"
+#include "platform/LocalizationManager.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
@@ -76,13 +77,15 @@ void UIRacingMode::UpdateEndRaceStandings() {
     UIRankingRank& row = *ranking->ranks[static_cast<size_t>(i)];
     const Statistics* r = ranks->racerRanks[static_cast<size_t>(i)].stats.get();
     if (r == nullptr) continue;
-    std::string name = r->entity().name();
+    const LocalizationManager& words = LocalizationManager::GetInstance();
+    std::string name = words.Name(r->entity().name());
     if (speedTrap) name += " [" + core::ShortestText(r->speedRecord) + " 码]";
     const CarInfo* info = r->entity().GetComponent<CarInfo>();
     const std::string status = r->finishedRace ? r->totalRaceTime
-                               : r->knockedOut ? std::string("被淘汰出局")
-                                               : std::string("正在全力前进...");
-    row.Fill(name, info != nullptr ? info->carName : std::string(), status, r->entity().CompareTag("Player"));
+                               : r->knockedOut ? words.Text("results_knocked_out", "被淘汰出局")
+                                               : words.Text("results_racing", "正在全力前进...");
+    row.Fill(name, info != nullptr ? words.Name(info->carName) : std::string(), status,
+             r->entity().CompareTag("Player"));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -47,7 +48,8 @@ struct Walk {
   std::vector<int> coins;
   std::vector<std::string> screens;
   std::vector<std::string> errors;
-  std::string carScreenAfterBuying;  // texts of the car screen once the van is bought
+  std::string carScreenAfterBuying;      // texts of the car screen once the van is bought
+  std::vector<std::string> guideTitles;  // the first-run guide's steps as shown
 };
 
 Walk ReadReport(const std::string& report) {
@@ -61,8 +63,13 @@ Walk ReadReport(const std::string& report) {
     if (event == "error") w.errors.push_back(j["message"].get<std::string>());
     if (event != "screen") continue;
     const std::string name = j["name"];
-    if (w.screens.empty() || w.screens.back() != name) w.screens.push_back(name);
+    // The first-run guide sits over the other screens; its steps are followed on their own.
+    if (name != "Guide" && (w.screens.empty() || w.screens.back() != name)) w.screens.push_back(name);
     if (name == "Cars" && w.coins.size() == 4) w.carScreenAfterBuying = j["texts"].dump();
+    if (name == "Guide" && !j["texts"].empty() &&
+        (w.guideTitles.empty() || w.guideTitles.back() != j["texts"][0].get<std::string>())) {
+      w.guideTitles.push_back(j["texts"][0]);
+    }
   }
   return w;
 }
@@ -78,7 +85,9 @@ void CheckWalk(const Walk& w, const std::filesystem::path& dataDir) {
     if (s != "Coins") seen.push_back(s);
   }
   EXPECT_EQ(seen, order);
-  EXPECT_NE(w.carScreenAfterBuying.find("Van"), std::string::npos) << w.carScreenAfterBuying;
+  // The walk's garage and tuning clicks land on the first-run guide's steps over those buttons.
+  EXPECT_EQ(w.guideTitles, (std::vector<std::string>{"欢迎来到Varokett！", "改装赛车", "准备出发！"}));
+  EXPECT_NE(w.carScreenAfterBuying.find("面包车"), std::string::npos) << w.carScreenAfterBuying;
   EXPECT_NE(w.carScreenAfterBuying.find("开始比赛"), std::string::npos) << "a bought car can race";
   ASSERT_EQ(w.errors.size(), 1u);
   EXPECT_NE(w.errors[0].find("没有这个按钮"), std::string::npos);
@@ -109,6 +118,55 @@ TEST(MenuWalk, HeadlessFromAFreshDataFolder) {
                                report.path() + " --data-dir " + dir.Path().string());
   EXPECT_EQ(r.exitCode, 3) << r.err;
   CheckWalk(ReadReport(report.Read()), dir.Path());
+}
+
+// Every character of the text is outside the Chinese, Japanese and Korean ranges.
+bool NoChinese(const std::string& utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (static_cast<unsigned char>(utf8[i]) == 0xE3 ||
+        (static_cast<unsigned char>(utf8[i]) >= 0xE4 && static_cast<unsigned char>(utf8[i]) <= 0xE9)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(MenuWalk, EnglishPlayersSeeTheMenusTheGuideAndTheCarNamesInEnglish) {
+  const testsupport::TempDir dir;
+  {
+    auto store = engine::SavedSettings::Open(engine::SavedSettings::FileIn(dir.Path()));
+    ASSERT_TRUE(store);
+    store->SetString("lang", "en");
+  }
+  const testsupport::ScratchFile script, report;
+  std::ofstream(script.path()) << R"({"t": 1.0, "click": "Garage"}
+{"t": 1.5, "click": "Tune"}
+{"t": 2.0, "click": "Wheels"}
+)";
+  const testsupport::ProgramRun r =
+      testsupport::RunVarokett("--headless --scene MainMenu --time-limit 3 --input " + script.path() + " --report " +
+                               report.path() + " --data-dir " + dir.Path().string());
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  std::map<std::string, std::string> texts;  // screen → its texts as last shown
+  std::istringstream lines(report.Read());
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_discarded() && j.value("event", "") == "screen" && !j["texts"].empty()) {
+      texts[j["name"]] = j["texts"].dump();
+    }
+    if (!j.is_discarded() && j.value("event", "") == "error") ADD_FAILURE() << j.dump();
+  }
+  const std::pair<const char*, std::vector<const char*>> expected[] = {
+      {"MainMenu", {"Race", "Garage", "Test drive", "Quit", "Free coins", "Daily gift", "Player", "Rename"}},
+      {"Cars", {"Hatchback", "Race", "Tune", "Back"}},
+      {"Customize", {"Colours", "Wheels", "Upgrades", "Number", "Back"}},
+      {"Guide", {"Ready to go!", "Win races to earn coins."}},
+  };
+  for (const auto& [screen, words] : expected) {
+    const std::string& shown = texts[screen];
+    for (const char* word : words) EXPECT_NE(shown.find(word), std::string::npos) << screen << ": " << shown;
+    EXPECT_TRUE(NoChinese(shown)) << screen << ": " << shown;
+  }
 }
 
 // A virtual display of its own, gone with the test.
