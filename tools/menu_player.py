@@ -25,7 +25,7 @@ def name_editor(m, plate_parent):
         x0 = -(len(row) - 1) * 29
         for i, ch in enumerate(row):
             keys.append(button(f"Key{ch}", rect(CENTRE, (x0 + i * 58, 60 - r * 56), (52, 48)), ch, BUTTON_DARK, 24))
-    keys.append(button("Backspace", rect(CENTRE, (230, 60 - 3 * 56), (110, 48)), "删除", BUTTON_DARK, 22))
+    keys.append(button("Backspace", rect(CENTRE, (265, 60 - 3 * 56), (110, 48)), "删除", BUTTON_DARK, 22))
     keys.append(button("Space", rect(CENTRE, (0, 60 - 4 * 56), (300, 48)), "空格", BUTTON_DARK, 22))
     field = node("Field", rect(TOP, (0, -90), (520, 60), TOP), image((1, 1, 1, 0.12), hit=True),
                  {"type": "UIInputField", "textComponent": f"{box}/Field/Text", "placeholder": f"{box}/Field/Hint"},
@@ -36,7 +36,7 @@ def name_editor(m, plate_parent):
         node("Box", rect(CENTRE, (0, 0), (760, 560)), image(PANEL), children=[
             label("Title", rect(TOP, (0, -20), (700, 56), TOP), "修改名字", 34, GOLD),
             field,
-            node("Keys", rect(CENTRE, (0, -10), (700, 300)), children=keys),
+            node("Keys", rect(CENTRE, (0, 20), (700, 300)), children=keys),
             button("Cancel", rect(BOTTOM, (-130, 26), (220, 60), BOTTOM), "取消", BUTTON_DARK),
             button("Save", rect(BOTTOM, (130, 26), (220, 60), BOTTOM), "保存"),
         ])], active=False)
@@ -69,10 +69,10 @@ def main_menu_guide(m):
     g = "GuideUI"
     steps = [
         {"target": f"{m}/Main/Garage", "gtType": "Button", "mainText": "guide_welcome", "outSideText": "guide_garage",
-         "messageOffset": True, "messagePos": [0, 210, 0], "handpos": "Bottom", "handOffset": [0, -70, 0]},
+         "messageOffset": True, "messagePos": [0, 210, 0], "handpos": "Top", "handOffset": [0, 75, 0]},
         {"delayShow": True, "delayTime": 0.4, "target": f"{m}/Cars/Customize", "gtType": "Button",
          "mainText": "guide_tune_title", "outSideText": "guide_tune", "messageOffset": True,
-         "messagePos": [0, 220, 0], "handpos": "Bottom", "handOffset": [0, -70, 0]},
+         "messagePos": [0, 220, 0], "handpos": "Top", "handOffset": [0, 75, 0]},
         {"delayShow": True, "delayTime": 0.4, "closeBg": True, "mainText": "guide_ready_title",
          "outSideText": "guide_ready", "messagePos": [0, 180, 0], "showHand": False, "showButton": False,
          "autoNext": True, "waitTime": 4},

@@ -15,6 +15,7 @@
 #include "garage/CarsGarage.h"
 #include "menu/SceneSwitch.h"
 #include "menu/UITextCounter.h"
+#include "menu/UtilityUI.h"
 #include "platform/Constant.h"
 #include "platform/PromoGames.h"
 #include "platform/Widgets.h"
@@ -43,7 +44,6 @@ constexpr float kFlightArrival = 0.1f;  // metres from the rig at which the flig
 constexpr float kLookAhead = 3.0f;      // the flight looks this far ahead of the rig
 constexpr const char* kFirstRaceScene = "TracksRacing";
 constexpr const char* kRaceArrow = "WaypointArrow";
-constexpr const char* kShareText = "我在玩Varokett赛车，一起来比赛吧！";
 
 void SetPressable(const engine::Ref<engine::UIButton>& b, bool pressable) {
   if (engine::UIButton* button = b.get()) button->interactable = pressable;
@@ -175,9 +175,8 @@ void UIMain::DailyAdMoney() {
   });
 }
 
-// This build has no system share sheet: the text to share is shown in the platform's dialog.
 void UIMain::ShareFreeMoney() {
-  if (Constant* bridge = Constant::instance()) bridge->openDialog("分享", kShareText);
+  UtilityUI::ShareGame(Utility::Existing());
   Show(shareFreeMoney, false);
   Serialization::UsedFreeMoneyShare();
   Serialization::AddCoins(kShareReward);

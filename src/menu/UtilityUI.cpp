@@ -43,8 +43,7 @@ void UtilityUI::Quit() {
   if (Utility* shell = util ? util.get() : Utility::I()) shell->QuitDialog();
 }
 
-std::string UtilityUI::ShareLink() const {
-  const Utility* shell = util ? util.get() : Utility::Existing();
+std::string UtilityUI::ShareLink(const Utility* shell) {
   switch (shell != nullptr ? shell->store : Utility::Store::Other) {
     case Utility::Store::GooglePlay: return StoreLinks::kGooglePlayPage;
     case Utility::Store::SlideMe: return StoreLinks::kSlideMePage;
@@ -53,8 +52,10 @@ std::string UtilityUI::ShareLink() const {
   return StoreLinks::kWebsite;
 }
 
-void UtilityUI::Share() {
-  const std::string text = ShareText();
+void UtilityUI::Share() { ShareGame(util ? util.get() : Utility::Existing()); }
+
+void UtilityUI::ShareGame(const Utility* shell) {
+  const std::string text = ShareText(shell);
   const bool copied = engine::Clipboard::SetText(text);
   core::Log::Info(copied ? "Share text copied to the clipboard: " + text : "The share text could not be copied");
   if (Constant* bridge = Constant::instance()) {
@@ -66,7 +67,7 @@ void UtilityUI::Share() {
 void UtilityUI::LinkMoreGames() {
   const Utility* shell = util ? util.get() : Utility::Existing();
   const Utility::Store store = shell != nullptr ? shell->store : Utility::Store::Other;
-  engine::Links::Open(store == Utility::Store::GooglePlay ? StoreLinks::kGooglePlayDeveloper : ShareLink());
+  engine::Links::Open(store == Utility::Store::GooglePlay ? StoreLinks::kGooglePlayDeveloper : ShareLink(shell));
 }
 
 void UtilityUI::LinkFacebook() { engine::Links::Open(StoreLinks::kFacebook); }

@@ -56,9 +56,11 @@ class UtilityUI : public engine::Component {
   void LinkTwitter();
   void LinkRate() {}
 
-  // The store page the share text names, by the shell's store.
-  std::string ShareLink() const;
-  std::string ShareText() const { return StoreLinks::kShareBody + ShareLink(); }
+  // The store page the share text names, by the shell's store (none: the maker's site).
+  static std::string ShareLink(const Utility* shell);
+  static std::string ShareText(const Utility* shell) { return StoreLinks::kShareBody + ShareLink(shell); }
+  // The share action of every share button: the clipboard and a toast that says so.
+  static void ShareGame(const Utility* shell);
 };
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "data/Serialization.h"
 #include "data/Utility.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/input/Clipboard.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/testing/TestWorld.h"
@@ -121,7 +122,9 @@ TEST_F(MainMenuTest, FiveVideosADayThenComeBackTomorrowAndAnAbortedVideoGrantsNo
 
 TEST_F(MainMenuTest, ShareRewardIsPaidOnceAndTheOfferStaysHidden) {
   ASSERT_TRUE(menu->shareFreeMoney->activeSelf());
+  engine::Clipboard::SetText("");
   menu->ShareFreeMoney();
+  EXPECT_EQ(engine::Clipboard::Text().rfind("Check out this free game: https://", 0), 0u) << engine::Clipboard::Text();
   EXPECT_EQ(game::Serialization::GetCoins(), 7000);
   EXPECT_EQ(store->GetInt("FreeMoneyShare"), 1);
   Load();

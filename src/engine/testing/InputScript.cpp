@@ -126,8 +126,12 @@ ParsedInputScript ParseInputScript(std::string_view text) {
         }
         step.down = j["down"].get<bool>();
       }
+    } else if (j.contains("text") && j["text"].is_string()) {
+      step.text = j["text"].get<std::string>();
+    } else if (j.contains("compose") && j["compose"].is_string()) {
+      step.compose = j["compose"].get<std::string>();
     } else {
-      out.errors.push_back(where + "needs \"click\" or \"key\"");
+      out.errors.push_back(where + "needs \"click\", \"key\", \"text\" or \"compose\"");
       continue;
     }
     out.steps.push_back(std::move(step));
@@ -172,6 +176,14 @@ void InputScriptPlayer::OnFrame() {
 
 void InputScriptPlayer::Apply(const InputStep& step) {
   Input& input = Input::Current();
+  if (step.text) {
+    input.InjectText(*step.text);
+    return;
+  }
+  if (step.compose) {
+    input.InjectComposition(*step.compose);
+    return;
+  }
   if (step.click.empty()) {
     if (step.down.has_value()) {
       input.InjectKey(step.key, *step.down);

@@ -6,6 +6,8 @@
 //                                       text, or named by that object path
 //   {"t": 3, "key": "Escape"}           taps a key
 //   {"t": 4, "key": "W", "down": true}  holds it until a line with "down": false
+//   {"t": 5, "compose": "wang"}         the input method is composing this (not yet typed)
+//   {"t": 6, "text": "王"}              types the text (ends a composition)
 // A line that cannot be read, a widget that is not on screen (or is covered) and an
 // unknown key are `error` lines in the run report; the script goes on.
 #include <optional>
@@ -22,9 +24,11 @@ class UIButton;
 
 struct InputStep {
   double t = 0.0;
-  std::string click;         // the widget's text or path, for a click
-  Key key = Key::None;       // for a key
-  std::optional<bool> down;  // a hold (true) or release (false); a tap when empty
+  std::string click;                   // the widget's text or path, for a click
+  Key key = Key::None;                 // for a key
+  std::optional<bool> down;            // a hold (true) or release (false); a tap when empty
+  std::optional<std::string> text;     // typed text
+  std::optional<std::string> compose;  // the input method's text being composed ("" ends it)
 };
 
 struct ParsedInputScript {
