@@ -26,7 +26,7 @@ import os
 
 import uigen
 from gen_ui import BUTTON, BUTTON_DARK, DIM, GOLD, PANEL, WHITE, button, label, node, stretch
-from menu_player import guide_hand_picture, main_menu_guide, name_editor
+from menu_player import customize_guide, guide_hand_picture, main_menu_guide, name_editor
 from uigen import image, rect, text, write_json
 
 CENTRE, TOP, BOTTOM = (0.5, 0.5), (0.5, 1), (0.5, 0)
@@ -353,7 +353,8 @@ def customize_screen():
         colors_tab(body), wheels_tab(body), upgrades_tab(body), number_tab(body)])
     back = button("Back", rect((0, 0), (30, 40), (150, 56), (0, 0)), "返回", BUTTON_DARK, 24)
     return node("Customize", stretch(), screen("Customize"), focus(f"{p}/TabColors"),
-                {"type": "UICarCustomization", "tabs": tabs}, children=bar + [body_node, back], active=False), p
+                {"type": "UICarCustomization", "tabs": tabs},
+                children=bar + [body_node, back, customize_guide(p)], active=False), p
 
 
 def prompt(name, title, yes, no, report):

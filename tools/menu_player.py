@@ -65,7 +65,8 @@ def guide_hand_picture():
 
 def main_menu_guide(m):
     """The first-run guide over the main menu: the garage button, then the tuning button on
-    the car screen, then a closing word that goes by itself."""
+    the car screen, then, back on the main screen, a word at the race button that goes by
+    itself."""
     g = "GuideUI"
     steps = [
         {"target": f"{m}/Main/Garage", "gtType": "Button", "mainText": "guide_welcome", "outSideText": "guide_garage",
@@ -73,16 +74,24 @@ def main_menu_guide(m):
         {"delayShow": True, "delayTime": 0.4, "target": f"{m}/Cars/Customize", "gtType": "Button",
          "mainText": "guide_tune_title", "outSideText": "guide_tune", "messageOffset": True,
          "messagePos": [0, 220, 0], "handpos": "Top", "handOffset": [0, 75, 0]},
-        {"delayShow": True, "delayTime": 0.4, "closeBg": True, "mainText": "guide_ready_title",
-         "outSideText": "guide_ready", "messagePos": [0, 180, 0], "showHand": False, "showButton": False,
+        {"delayShow": True, "delayTime": 0.4, "target": f"{m}/Main/Play", "closeBg": True,
+         "mainText": "guide_ready_title", "outSideText": "guide_ready", "messageOffset": True,
+         "messagePos": [0, 210, 0], "handpos": "Top", "handOffset": [0, 85, 0], "showButton": False,
          "autoNext": True, "waitTime": 4},
     ]
-    return node(g, {"type": "UICanvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5,
-                    "sortingOrder": 20}, stretch(), screen("Guide"),
-                {"type": "UIFocusGroup", "firstFocus": f"{g}/Catcher"},
-                {"type": "MainMenuGuide", "GuideSaveKey": "GuideMainMenu", "guideMask": f"{g}/Mask",
-                 "messageRoot": f"{g}/Box", "mainText": f"{g}/Box/Main", "outSideText": f"{g}/Box/Out",
-                 "guideHand": f"{g}/Hand", "clickButton": f"{g}/Catcher", "guides": steps},
+    overlay = guide_overlay(g, "Guide", {"GuideSaveKey": "GuideMainMenu", "guides": steps})
+    overlay["components"].insert(0, {"type": "UICanvas", "referenceResolution": [1280, 720],
+                                     "matchWidthOrHeight": 0.5, "sortingOrder": 20})
+    return overlay
+
+
+def guide_overlay(path, screen_name, guide, extra=()):
+    """A guide's overlay: its dimming layer, message box, click-catcher and hand."""
+    return node(path.split("/")[-1], stretch(), screen(screen_name),
+                dict(guide, guideMask=f"{path}/Mask", messageRoot=f"{path}/Box", mainText=f"{path}/Box/Main",
+                     outSideText=f"{path}/Box/Out", guideHand=f"{path}/Hand", clickButton=f"{path}/Catcher",
+                     type="MainMenuGuide"),
+                *extra,
                 children=[
         node("Mask", stretch(), image((0, 0, 0, 0.5))),
         node("Box", rect(CENTRE, (0, 0), (560, 130)), image(PANEL), children=[
@@ -92,4 +101,27 @@ def main_menu_guide(m):
              children=[node("Caption", stretch(), text("", 24, (1, 1, 1, 0)))]),
         node("Hand", rect(CENTRE, (0, 0), (64, 64)), children=[
             node("Picture", stretch(), image(WHITE, HAND))]),
-    ], active=True)
+    ])
+
+
+def customize_guide(customize):
+    """The tuning screen's guide, once the main menu's has run: a colour of the list, the
+    wheels tab, then a wheel of that list."""
+    g = f"{customize}/Guide"
+    body = f"{customize}/Body"
+    steps = [
+        {"dynamicTarget": True, "dymaicIdx": 0, "gtType": "Button", "mainText": "guide_color_title",
+         "outSideText": "guide_color", "messageOffset": True, "messagePos": [330, -40, 0], "handpos": "Top",
+         "handOffset": [0, 70, 0]},
+        {"delayShow": True, "delayTime": 0.3, "target": f"{customize}/TabWheels", "gtType": "Button",
+         "mainText": "guide_wheels_title", "outSideText": "guide_wheels", "messageOffset": True,
+         "messagePos": [420, -20, 0], "handpos": "Top", "handOffset": [0, 60, 0]},
+        {"delayShow": True, "delayTime": 0.3, "dynamicTarget": True, "dymaicIdx": 1, "gtType": "Button",
+         "mainText": "guide_wheel_title", "outSideText": "guide_wheel", "messageOffset": True,
+         "messagePos": [330, -40, 0], "handpos": "Top", "handOffset": [0, 70, 0]},
+    ]
+    guide = {"GuideSaveKey": "GuideCustomize", "needPreGuide": True, "preGuideKeys": ["GuideMainMenu"],
+             "guides": steps}
+    selector = {"type": "CoustomGuideDyamicElmentSelector", "colorItemParent": f"{body}/Colors/Grid",
+                "wheelItemParent": f"{body}/Wheels/Grid"}
+    return guide_overlay(g, "CustomizeGuide", guide, [selector])

@@ -9,7 +9,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/UICanvas.h"
-#include "engine/ui/UIFocusGroup.h"
 #include "menu/DyamicElmentSelector.h"
 #include "platform/LocalizationManager.h"
 
@@ -45,6 +44,8 @@ float MainMenuGuide::HandAngle(PointHandPos pos) {
   return 0.0f;
 }
 
+void MainMenuGuide::OnDestroy() { StopListening(); }
+
 void MainMenuGuide::OnCreate() {
   for (GuideInfo& step : guides) step.guideCanvas = engine::Ref<MainMenuGuide>(this);
   if (engine::UIButton* catcher = clickButton.get()) catcher->onClick.Add([this] { OnClickCatcher(); });
@@ -70,7 +71,7 @@ engine::Routine MainMenuGuide::StartLater() {
 
 void MainMenuGuide::OnFrame() {
   FollowTarget();
-  if (!onTimer) return;
+  if (!onTimer || targetHidden_) return;  // a step waiting for its button does not count down
   waitTimer -= clock().deltaTime;
   if (waitTimer <= 0.0f) Next();
 }
@@ -93,6 +94,7 @@ void MainMenuGuide::FollowTarget() {
 }
 
 void MainMenuGuide::ShowGuide() {
+  StopListening();
   onTimer = false;
   waitTimer = std::numeric_limits<float>::max();
   stepShown_ = false;
@@ -114,9 +116,36 @@ engine::Routine MainMenuGuide::ShowStep(int idx) {
   }
   waitTimer = step.waitTime;
   onTimer = step.autoNext;
-  ApplyStep(step);
+  ListenTo(step);
   stepShown_ = true;
-  targetHidden_ = false;
+  const engine::Entity* target = step.target.get();
+  targetHidden_ = target != nullptr && !target->activeInHierarchy();
+  if (!targetHidden_) ApplyStep(step);
+}
+
+// A Button step's button pressed any way at all (the catcher, keys, a pad) moves the guide on.
+void MainMenuGuide::ListenTo(const GuideInfo& step) {
+  if (step.gtType != ::game::gtType::Button) return;
+  engine::UIButton* button = ButtonOf(step.target.get());
+  if (button == nullptr) return;
+  listened_ = engine::Ref<engine::UIButton>(button);
+  listener_ = button->onClick.Add([this] {
+    HideParts();
+    StopListening();
+    Next();
+  });
+}
+
+void MainMenuGuide::StopListening() {
+  if (engine::UIButton* button = listened_.get()) button->onClick.Remove(listener_);
+  listened_ = {};
+}
+
+engine::UIButton* MainMenuGuide::ButtonOf(const engine::Entity* target) {
+  if (target == nullptr) return nullptr;
+  // A list item's button may sit on a child of the item the step points at.
+  if (auto* own = target->GetComponent<engine::UIButton>()) return own;
+  return target->GetComponentInChildren<engine::UIButton>();
 }
 
 void MainMenuGuide::ApplyStep(const GuideInfo& step) {
@@ -156,7 +185,6 @@ void MainMenuGuide::ApplyClickButton(const GuideInfo& step, bool tinted) {
   if (catcher == nullptr) return;
   catcher->entity().SetActive(step.showButton);
   if (auto* look = catcher->GetComponent<engine::UIImage>()) look->color = tinted ? kPreviewTint : kClear;
-  if (auto* keys = GetComponent<engine::UIFocusGroup>()) keys->SetEnabled(step.showButton);
   auto* r = catcher->GetComponent<engine::UIRect>();
   auto* caption = catcher->entity().GetComponentInChildren<engine::UIText>(true);
   const engine::Entity* target = step.target.get();
@@ -200,13 +228,13 @@ void MainMenuGuide::HideParts() {
 
 void MainMenuGuide::OnClickCatcher() {
   if (guideIdx >= static_cast<int>(guides.size())) return;
-  const GuideInfo& step = guides[static_cast<size_t>(guideIdx)];
   HideParts();
-  if (step.gtType == ::game::gtType::Button) {
-    const engine::Entity* target = step.target.get();
-    engine::UIButton* button = target != nullptr ? target->GetComponent<engine::UIButton>() : nullptr;
-    if (button != nullptr && button->IsInteractable()) button->onClick.Invoke();
+  // The target's own click moves the guide on through its listener.
+  if (engine::UIButton* button = listened_.get(); button != nullptr && button->IsInteractable()) {
+    button->onClick.Invoke();
+    return;
   }
+  StopListening();
   Next();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A first-run guide over a menu: an ordered list of steps, each of which can dim the
 // screen, show a message box, put a transparent click-catcher over one real button and
-// point a hand at it. Tapping the catcher (or Enter / pad A on it) performs that button's
-// own click and goes on; a step can also go on by itself after a wait. A guide runs once
+// point a hand at it. Tapping the catcher performs that button's own click, and pressing
+// the button any other way (keys, a pad) counts the same: the guide goes on. A step can
+// also go on by itself after a wait. A guide runs once
 // per save: it marks itself shown when it starts. While the button a step points at is off
 // screen (the player went elsewhere), the step hides and waits for it.
 //
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Event.h"
 #include "core/Math.h"
 #include "engine/data/Fields.h"
 #include "engine/render/Color.h"
@@ -118,6 +120,7 @@ class MainMenuGuide : public engine::Component {
   void OnCreate() override;
   void OnBegin() override;
   void OnFrame() override;
+  void OnDestroy() override;
 
   // Shows the step at guideIdx (hides the guide past the last step).
   void ShowGuide();
@@ -145,13 +148,18 @@ class MainMenuGuide : public engine::Component {
   void ApplyHand(const GuideInfo& step);
   void HideParts();
   void FollowTarget();
+  void ListenTo(const GuideInfo& step);
+  void StopListening();
+  static engine::UIButton* ButtonOf(const engine::Entity* target);
   void Next();
   // A point of the target (its pivot) in the overlay's layout units from its centre.
   core::Vec2 TargetPoint(const engine::Entity& target) const;
   float LayoutScale() const;
 
-  bool stepShown_ = false;     // the current step is on screen (or waits for its button)
-  bool targetHidden_ = false;  // the current step's button is off screen
+  bool stepShown_ = false;                  // the current step is on screen (or waits for its button)
+  bool targetHidden_ = false;               // the current step's button is off screen
+  engine::Ref<engine::UIButton> listened_;  // the current Button step's button
+  core::Event::ListenerId listener_ = 0;
 };
 
 }  // namespace game

@@ -64,9 +64,10 @@ Walk ReadReport(const std::string& report) {
     if (event != "screen") continue;
     const std::string name = j["name"];
     // The first-run guide sits over the other screens; its steps are followed on their own.
-    if (name != "Guide" && (w.screens.empty() || w.screens.back() != name)) w.screens.push_back(name);
+    const bool guide = name.ends_with("Guide");
+    if (!guide && (w.screens.empty() || w.screens.back() != name)) w.screens.push_back(name);
     if (name == "Cars" && w.coins.size() == 4) w.carScreenAfterBuying = j["texts"].dump();
-    if (name == "Guide" && !j["texts"].empty() &&
+    if (guide && !j["texts"].empty() &&
         (w.guideTitles.empty() || w.guideTitles.back() != j["texts"][0].get<std::string>())) {
       w.guideTitles.push_back(j["texts"][0]);
     }
@@ -86,7 +87,8 @@ void CheckWalk(const Walk& w, const std::filesystem::path& dataDir) {
   }
   EXPECT_EQ(seen, order);
   // The walk's garage and tuning clicks land on the first-run guide's steps over those buttons.
-  EXPECT_EQ(w.guideTitles, (std::vector<std::string>{"欢迎来到Varokett！", "改装赛车", "准备出发！"}));
+  // The tuning screen's own guide follows once the menu's has run.
+  EXPECT_EQ(w.guideTitles, (std::vector<std::string>{"欢迎来到Varokett！", "改装赛车", "挑选颜色", "准备出发！"}));
   EXPECT_NE(w.carScreenAfterBuying.find("面包车"), std::string::npos) << w.carScreenAfterBuying;
   EXPECT_NE(w.carScreenAfterBuying.find("开始比赛"), std::string::npos) << "a bought car can race";
   ASSERT_EQ(w.errors.size(), 1u);
@@ -160,7 +162,8 @@ TEST(MenuWalk, EnglishPlayersSeeTheMenusTheGuideAndTheCarNamesInEnglish) {
       {"MainMenu", {"Race", "Garage", "Test drive", "Quit", "Free coins", "Daily gift", "Player", "Rename"}},
       {"Cars", {"Hatchback", "Race", "Tune", "Back"}},
       {"Customize", {"Colours", "Wheels", "Upgrades", "Number", "Back"}},
-      {"Guide", {"Ready to go!", "Win races to earn coins."}},
+      {"Guide", {"Tune your car", "Change colours and wheels, buy upgrades and nitro here."}},
+      {"CustomizeGuide", {"Pick a colour"}},
   };
   for (const auto& [screen, words] : expected) {
     const std::string& shown = texts[screen];

@@ -28,7 +28,6 @@ std::string MenuWithGuide(const std::string& steps, const std::string& extra = "
         {"type": "UIImage", "raycastTarget": true}, {"type": "UIButton"}]}]},
     {"name": "Guide", "components": [{"type": "UICanvas", "sortingOrder": 50},
       {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-      {"type": "UIFocusGroup", "firstFocus": "Guide/Catcher"},
       {"type": "MainMenuGuide", "GuideSaveKey": "GuideMenu", "guideMask": "Guide/Mask", "messageRoot": "Guide/Box",
        "mainText": "Guide/Box/Main", "outSideText": "Guide/Box/Out", "guideHand": "Guide/Hand",
        "clickButton": "Guide/Catcher", "guides": )" +
@@ -167,6 +166,20 @@ TEST_F(Guide, AGuideWithoutStepsSavesItsKeyAndHidesAtOnce) {
   world.AdvanceSeconds(0.2);
   EXPECT_TRUE(store->HasKey("GuideMenu"));
   EXPECT_FALSE(Shown("Guide"));
+}
+
+TEST_F(Guide, PressingTheButtonItselfWithKeysOrAPadMovesTheGuideOnOnce) {
+  MainMenuGuide* guide = Load(MenuWithGuide(kTwoSteps));
+  ASSERT_NE(guide, nullptr);
+  int goClicks = 0;
+  Part("Menu/Go")->GetComponent<engine::UIButton>()->onClick.Add([&] { ++goClicks; });
+  world.AdvanceSeconds(0.2);
+  ASSERT_TRUE(Shown("Guide/Catcher"));
+  Tap("Menu/Go");  // what Enter or pad A on the focused button does
+  EXPECT_EQ(goClicks, 1);
+  EXPECT_EQ(guide->guideIdx, 1);
+  Tap("Menu/Go");
+  EXPECT_EQ(guide->guideIdx, 1) << "the next step does not listen to that button";
 }
 
 TEST_F(Guide, AStepWaitsHiddenWhileItsButtonIsOffScreen) {
