@@ -6,6 +6,7 @@
 // The standings rules (knockouts, elimination, respawns, the results refresh) are also
 // operations of this class; they live in RaceManagerRules.cpp.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -123,6 +124,8 @@ class RaceManager : public GameManagerBase {
   std::span<const core::Vec3> CoursePoints() const override;
   void EndRace(int rank);
   static std::string FormatTime(float time);
+  // Put after a knocked-out racer's name.
+  static constexpr std::string_view kKnockedOutMark = "(淘汰)";
   // The same into an existing string: every racer's clocks are formatted every frame, and a
   // short text reuses the string's own storage.
   static void FormatTimeInto(float time, std::string& out);

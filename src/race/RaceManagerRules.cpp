@@ -82,7 +82,7 @@ void RaceManager::KnockoutRacer(engine::Entity& racer) {
       hud->ShowRaceInfo(racer.name() + " 已被 " + (_raceType == RaceType::Elimination ? "被淘汰 " : "被淘汰"), 2.0f);
     }
   }
-  racer.SetName(racer.name() + "(淘汰)");
+  racer.SetName(racer.name() + std::string(kKnockedOutMark));
   if (RankManager* ranks = RankManager::I()) ranks->RefreshRacerCount();
   // A knocked-out car keeps rolling, slowly.
   if (auto* controller = racer.GetComponent<Mox_CarControllerV3>()) controller->maxspeed = 50.0f;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "data/Cars.h"
 #include "data/GameSettings.h"
@@ -24,6 +27,7 @@
 #include "menu/UIPause.h"
 #include "menu/UITextCounter.h"
 #include "mode/UIRanking.h"
+#include "platform/LocalizationManager.h"
 #include "race/RaceFixture.h"
 #include "support/SceneShell.h"
 #include "support/TempAssets.h"
@@ -244,6 +248,39 @@ TEST(UIRacingModeLayout, SpeedTrapNamesCarryTheirSpeedAndKnockedOutRacersSayThey
   EXPECT_EQ(second.txtName->text, "张伟(淘汰) [0 码]");
   EXPECT_EQ(second.txtStatus->text, "被淘汰出局");
   EXPECT_EQ(screen->txtGameModeTrack->text.rfind("破坏 比赛\n", 0), 0u);
+}
+
+// An English player's results: the title, the drivers, the knocked-out mark and the
+// statuses come from the language table.
+TEST(UIRacingModeLayout, EnglishResultsNameTheTrackAndTheRacersInEnglish) {
+  Race r(RaceType::SpeedTrap, 1);
+  game::LocalizationManager::Reset();
+  game::LocalizationManager::GetInstance().setLang("en");
+  ShippedHud(r);
+  r.AddCar("你", true, 10.0f, -3.0f);
+  Entity& out = r.AddCar("张伟(淘汰)", false, 20.0f, 3.0f);
+  Entity& racing = r.AddCar("陈浩", false, 30.0f, -3.0f);
+  game::UtilityData::raceTrackName.clear();
+  game::RaceManager::I()->trackName = "高速椭圆 Speedway Oval";
+  r.Start();
+  Race::Stats(out).knockedOut = true;
+  Race::Stats(out).speedRecord = 100.0f;
+  Race::Stats(racing).speedRecord = 50.0f;
+  r.race->EndRace(1);
+  game::UIGameOver* screen = game::UIGameOver::instance();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_GE(screen->ranking->ranks.size(), 3u);
+  std::vector<std::string> names, statuses;
+  for (int i = 0; i < 3; ++i) {
+    names.push_back(screen->ranking->ranks[static_cast<size_t>(i)]->txtName->text);
+    statuses.push_back(screen->ranking->ranks[static_cast<size_t>(i)]->txtStatus->text);
+  }
+  EXPECT_EQ(screen->txtGameModeTrack->text, "Derby race\nSpeedway Oval");
+  EXPECT_EQ(names[0].rfind("You [", 0), 0u) << names[0];
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "Zhang Wei(out) [100 km/h]") != names.end()) << names[1];
+  EXPECT_TRUE(std::find(statuses.begin(), statuses.end(), "Knocked out") != statuses.end());
+  EXPECT_TRUE(std::find(statuses.begin(), statuses.end(), "Still racing...") != statuses.end());
+  game::LocalizationManager::Reset();
 }
 
 // The shipped pause menu and results screen without a mouse: Escape (or B, or Start) pauses
