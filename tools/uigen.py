@@ -22,30 +22,50 @@ def language_keys():
     return keys
 
 
-def mark_translated(tree, keys):
-    """Gives every label whose whole text is a Chinese text of the language table the
-    component that shows it in the chosen language. Code that rewrites a marked label
-    changes its key (LocalizationText::Show), never only its text."""
+def referenced_paths(tree, found=None):
+    """The object paths held by text fields ("txt…", the code's names for the labels it
+    writes)."""
+    found = set() if found is None else found
     if isinstance(tree, list):
         for item in tree:
-            mark_translated(item, keys)
+            referenced_paths(item, found)
+    elif isinstance(tree, dict):
+        for key, value in tree.items():
+            if isinstance(value, str) and key.startswith("txt"):
+                found.add(value)
+            elif isinstance(value, (list, dict)):
+                referenced_paths(value, found)
+    return found
+
+
+def mark_translated(tree, keys, code_owned, path=""):
+    """Gives every label whose whole text is a Chinese text of the language table the
+    component that shows it in the chosen language. A label a text field names is the
+    code's to write and stays unmarked; code that
+    rewrites a marked label changes its key (LocalizationText::Show), never only its text."""
+    if isinstance(tree, list):
+        for item in tree:
+            mark_translated(item, keys, code_owned, path)
         return
     if not isinstance(tree, dict):
         return
+    here = f"{path}/{tree['name']}" if path and "name" in tree else tree.get("name", path)
     components = tree.get("components")
     if isinstance(components, list):
         types = [c.get("type") for c in components if isinstance(c, dict)]
         label = next((c for c in components if isinstance(c, dict) and c.get("type") == "UIText"), None)
-        if label is not None and "LocalizationText" not in types and label.get("text") in keys:
+        if label is not None and "LocalizationText" not in types and label.get("text") in keys \
+                and here not in code_owned:
             components.append({"type": "LocalizationText", "key": keys[label["text"]]})
-    for value in tree.values():
-        if isinstance(value, (list, dict)):
-            mark_translated(value, keys)
+    for value in tree.get("children", []):
+        mark_translated(value, keys, code_owned, here)
+    if "objects" in tree:
+        mark_translated(tree["objects"], keys, code_owned, "")
 
 
 def write_json(rel, data):
     if rel.startswith(("Scenes/", "Templates/")):
-        mark_translated(data, language_keys())
+        mark_translated(data, language_keys(), referenced_paths(data))
     path = os.path.join(ROOT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:

@@ -6,6 +6,7 @@
 #include "data/GameSettings.h"
 #include "data/UtilityData.h"
 #include "engine/data/Reflection.h"
+#include "platform/LocalizationManager.h"
 #include "platform/Widgets.h"
 
 VAROKETT_COMPONENT(game::UIRaceSettings);
@@ -74,8 +75,9 @@ void UIRaceSettings::ChangeLaps(int l) {
 }
 
 std::string UIRaceSettings::RaceTypeText(int raceType) {
-  if (raceType < 0 || raceType > kLastOfferedType) return kRaceTypeNames[0];
-  return kRaceTypeNames[static_cast<size_t>(raceType)];
+  const int shown = raceType < 0 || raceType > kLastOfferedType ? 0 : raceType;
+  return LocalizationManager::GetInstance().Text("race_type_" + std::to_string(shown),
+                                                 kRaceTypeNames[static_cast<size_t>(shown)]);
 }
 
 core::Vec3 UIRaceSettings::LapRewards(core::Vec3 rewards, int laps) {

@@ -8,6 +8,7 @@
 #include "engine/ui/UIRect.h"
 #include "garage/UIMain.h"
 #include "platform/Constant.h"
+#include "platform/LocalizationManager.h"
 #include "platform/Widgets.h"
 
 VAROKETT_COMPONENT(game::UITrackSelectionElement);
@@ -65,7 +66,7 @@ void UITrackSelection::MakeElements() {
     if (auto* r = copy->GetComponent<engine::UIRect>(); r != nullptr && prefabRect != nullptr)
       r->anchoredPosition = prefabRect->anchoredPosition + elementSpacing * static_cast<float>(i);
     if (engine::UIImage* picture = e->image.get()) picture->texture = track.image;
-    if (engine::UIText* name = e->trackName.get()) name->SetText(track.name);
+    if (engine::UIText* name = e->trackName.get()) name->SetText(LocalizationManager::GetInstance().Name(track.name));
     if (engine::UIText* cost = e->costUnlock.get()) cost->SetText(std::to_string(track.costUnlock) + " ");
     e->track = static_cast<int>(i);
     track.trackElement = e;

@@ -18,16 +18,7 @@ namespace game {
 
 VAROKETT_COMPONENT(UIRacingMode);
 
-<<<<<<< HEAD
-=======
 namespace {
-
-// The shortest text that reads back as the same float ("412.5", not "412.500000").
-std::string FloatText(float value) {
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
-}
 
 // A knocked-out racer's name carries the mark; both are shown in the chosen language.
 std::string ShownRacerName(const LocalizationManager& words, const std::string& name) {
@@ -40,7 +31,6 @@ std::string ShownRacerName(const LocalizationManager& words, const std::string& 
 
 }  // namespace
 
->>>>>>> 38f56cd (An English player's results name the knocked-out mark and the speed unit in English too; the README says how the language table and the typing lines of input scripts work)
 void UIRacingMode::OnCreate() {
   SetInstance(this);
   if (btnPause) btnPause->onClick.Add([this] { PauseGame(true); });
@@ -101,13 +91,8 @@ void UIRacingMode::UpdateEndRaceStandings() {
     const Statistics* r = ranks->racerRanks[static_cast<size_t>(i)].stats.get();
     if (r == nullptr) continue;
     const LocalizationManager& words = LocalizationManager::GetInstance();
-<<<<<<< HEAD
-    std::string name = words.Name(r->entity().name());
-    if (speedTrap) name += " [" + core::ShortestText(r->speedRecord) + " 码]";
-=======
     std::string name = ShownRacerName(words, r->entity().name());
-    if (speedTrap) name += " [" + FloatText(r->speedRecord) + " " + words.Text("speed_unit", "码") + "]";
->>>>>>> 38f56cd (An English player's results name the knocked-out mark and the speed unit in English too; the README says how the language table and the typing lines of input scripts work)
+    if (speedTrap) name += " [" + core::ShortestText(r->speedRecord) + " " + words.Text("speed_unit", "码") + "]";
     const CarInfo* info = r->entity().GetComponent<CarInfo>();
     const std::string status = r->finishedRace ? r->totalRaceTime
                                : r->knockedOut ? words.Text("results_knocked_out", "被淘汰出局")
