@@ -280,7 +280,9 @@ def main():
             "houses": houses(rng),
             "props": props(),
             "lights": lights(net, lane),
-            "vehicles": ["Traffic/Taxi", "Traffic/Van", "Traffic/Hatchback"],
+            # Picked uniformly: the kinematic cars three times over and one driven taxi, so
+            # about one vehicle in ten is driven.
+            "vehicles": ["Traffic/Taxi", "Traffic/Van", "Traffic/Hatchback"] * 3 + ["Traffic/DrivenTaxi"],
             "amount": 30,
             "network": {"fitted": False, "nodes": net.nodes},
         },
