@@ -236,9 +236,11 @@ TEST_P(AfterCrash, DrivesOnFromItsHitPositionOrStaysAWreck) {
     EXPECT_EQ(car.layer(), kTrafficLayer);
     EXPECT_GT(walker.distance, distanceAtHit + 1.0f) << "drives on along its path";
     EXPECT_NEAR(car.transform().position().x, 0.0f, 1e-3f);
+    EXPECT_FALSE(body->IsSleeping()) << "a driving walker stays awake for the zones it meets";
   } else {
     EXPECT_EQ(car.GetComponent<PathWalkerCar>(), nullptr) << "the walker is gone, the wreck stays";
     EXPECT_EQ(car.layer(), 0);
+    EXPECT_TRUE(body->IsSleeping()) << "a wreck at rest costs the physics nothing";
   }
 }
 
