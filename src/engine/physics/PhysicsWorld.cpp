@@ -164,11 +164,6 @@ WorldImpl::WorldImpl(Scene& s, PhysicsWorld& o) : scene(s), owner(o) {
   // Scenery never moves once placed (moving it means placing it again), and whatever else
   // moves is awake or has its box renewed where it is moved: only awake objects need new boxes.
   world.setForceUpdateAllAabbs(false);
-  // A moving body's broadphase box is stretched ahead along its way by its own half size, so
-  // a car moving less than that keeps its place in the tree: the tree is reworked, and new
-  // pairs looked for, every few steps rather than every step. Pairs and queries read the
-  // exact boxes, so nothing is found that would not be found otherwise.
-  broadphase.setVelocityPrediction(kBoxLead);
   matrix = CollisionMatrix::Project();
   defaultMaterial = std::make_shared<PhysicMaterial>();
   lastDt = scene.clock().fixedDeltaTime;
@@ -644,6 +639,17 @@ void WorldImpl::Simulate(float dt) {
   DeliverContacts();
 }
 
+void WorldImpl::PlaceBox(bool carried, btRigidBody& rb) {
+  // A body game code carries along (a kinematic car on its path) gets a broadphase box that
+  // reaches ahead along its way by its own half size: while it moves less than that, it
+  // keeps its place in the tree, which is reworked, and new pairs looked for, every few
+  // steps rather than every step. Pairs and queries read the exact boxes, so nothing is
+  // found that would not be found otherwise; simulated bodies keep boxes of their own size.
+  if (carried) broadphase.setVelocityPrediction(kBoxLead);
+  world.updateSingleAabb(&rb);
+  if (carried) broadphase.setVelocityPrediction(0.0f);
+}
+
 void WorldImpl::PreStep(float dt) {
   (void)dt;
   for (Rigidbody* b : bodies) {
@@ -666,7 +672,7 @@ void WorldImpl::PreStep(float dt) {
       bi.writtenPos = p;
       bi.writtenRot = q;
       bi.written = true;
-      world.updateSingleAabb(&rb);
+      PlaceBox(b->isKinematic, rb);
     }
     bi.moved = b->isKinematic && (bi.hasMovePos || bi.hasMoveRot);
     if (bi.moved) {

@@ -186,6 +186,7 @@ class WorldImpl {
   void UnplaceCollider(Collider& c);
   void PurgePairs(const Collider& c);
   void PreStep(float dt);
+  void PlaceBox(bool carried, btRigidBody& rb);
   void PostStep();
   void CheckJoints(float dt);
   void CreateJoint(Joint& j);
