@@ -280,9 +280,7 @@ def main():
             "houses": houses(rng),
             "props": props(),
             "lights": lights(net, lane),
-            # Picked uniformly: the kinematic cars three times over and one driven taxi, so
-            # about one vehicle in ten is driven.
-            "vehicles": ["Traffic/Taxi", "Traffic/Van", "Traffic/Hatchback"] * 3 + ["Traffic/DrivenTaxi"],
+            "vehicles": ["Traffic/Taxi", "Traffic/Van", "Traffic/Hatchback"],
             "amount": 30,
             "network": {"fitted": False, "nodes": net.nodes},
         },

@@ -13,7 +13,6 @@
 #include "engine/scene/Scene.h"
 #include "mode/Autopilot.h"
 #include "race/RaceManager.h"
-#include "traffic/PathWalkerCarDynamic.h"
 #include "traffic/StopZone.h"
 #include "traffic/TrafficFixture.h"
 #include "traffic/TrafficLightGroup.h"
@@ -42,21 +41,12 @@ TEST(TownTraffic, MinutesOfRacingKeepTheTrafficOnItsNetworkAndMoving) {
   w.scene().Frame(0.02f);
   game::EnableAutopilot(w.scene());
   engine::Scene& scene = w.scene();
-  std::map<const engine::Entity*, float> travelled;
-  std::map<const engine::Entity*, core::Vec3> last;
-  ASSERT_EQ(scene.FindAllOfType<game::PathWalker>().size(), 30u);
   const std::vector<PathWalkerCar*> start = scene.FindAllOfType<PathWalkerCar>();
-  const std::vector<game::PathWalkerCarDynamic*> driven = scene.FindAllOfType<game::PathWalkerCarDynamic>();
-  ASSERT_FALSE(driven.empty()) << "the town's traffic has driven cars among the walkers";
-  ASSERT_EQ(start.size() + driven.size(), 30u);
+  ASSERT_EQ(start.size(), 30u);
   std::vector<engine::Entity*> cars;
   for (auto* walker : start) cars.push_back(&walker->entity());
-  std::vector<engine::Entity*> drivenCars;
-  for (auto* car : driven) drivenCars.push_back(&car->entity());
-  for (auto* car : drivenCars) {
-    last[car] = car->transform().position();
-    EXPECT_EQ(car->name().rfind("TrafficVehicle", 0), 0u) << car->name() << " keeps the spawner's name";
-  }
+  std::map<const engine::Entity*, float> travelled;
+  std::map<const engine::Entity*, core::Vec3> last;
   for (auto* car : cars) last[car] = car->transform().position();
 
   // Which zones of every light show green, in order of change.
@@ -89,12 +79,6 @@ TEST(TownTraffic, MinutesOfRacingKeepTheTrafficOnItsNetworkAndMoving) {
       if (walker->state != PathWalkerCar::State::CrashedContinue && glm::length(p - onPath) > kOnPath) ++offPath;
       driving.push_back(walker);
     }
-    for (auto* car : drivenCars) {
-      const core::Vec3 p = car->transform().position();
-      travelled[car] += glm::length(p - last[car]);
-      last[car] = p;
-      if (p.y < -1.0f) ++belowGround;
-    }
     for (size_t i = 0; i < driving.size(); ++i) {
       for (size_t j = i + 1; j < driving.size(); ++j) {
         if (glm::length(driving[i]->transform().position() - driving[j]->transform().position()) < kOverlap) ++overlaps;
@@ -115,8 +99,6 @@ TEST(TownTraffic, MinutesOfRacingKeepTheTrafficOnItsNetworkAndMoving) {
       EXPECT_GT(travelled[car], 500.0f) << car->name();
     }
   }
-  // The driven cars drive the town rather than stand stuck against its kerbs.
-  for (auto* car : drivenCars) EXPECT_GT(travelled[car], 1000.0f) << car->name();
   // Every light: green group, all red, the next group, all red, and round again.
   for (size_t l = 0; l < lights.size(); ++l) {
     const int groups = static_cast<int>(lights[l]->groups.size());
