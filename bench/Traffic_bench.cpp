@@ -48,8 +48,11 @@ void Traffic_Walkers(benchmark::State& state) {
       state.SkipWithError("the town track did not load with its grid and its traffic");
       return;
     }
-    // The track's own traffic goes; the benchmark's takes its place.
-    for (auto* w : scene.FindAllOfType<game::PathWalkerCar>()) scene.DestroyNow(w->entity());
+    // The track's own traffic goes; the benchmark's kinematic walkers take its place.
+    for (auto* w : scene.FindAllOfType<game::PathWalker>()) scene.DestroyNow(w->entity());
+    spawner->vehicles.clear();
+    for (const char* kinematic : {"Traffic/Taxi", "Traffic/Van", "Traffic/Hatchback"})
+      spawner->vehicles.emplace_back(kinematic);
     spawner->amount = walkers;
     spawner->Spawn();
     game::EnableAutopilot(scene);

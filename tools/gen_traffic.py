@@ -106,8 +106,10 @@ def dynamic(name, car_name, paint):
     car = copy.deepcopy(read_json(f"Templates/Cars/{car_name}.json"))
     racer_only = {"Statistics", "ProgressTracker", "CarPlayer", "WaypointArrow"}
     car["components"] = [c for c in car["components"] if c["type"] not in racer_only]
+    # A weave of at most a metre keeps it in its lane on an 8 m street, clear of the kerbside props.
     car["components"].append({"type": "PathWalkerCarDynamic", "maxSpeed": 45, "nodepassDistance": 6,
-                              "avoidanceLayers": AVOID, "randomWanderRate": True})
+                              "avoidanceLayers": AVOID, "maxWanderDistance": 1.0,
+                              "randomMaxWanderDistance": True, "randomWanderRate": True})
     old = car["name"]
     car["name"] = name
 
@@ -116,6 +118,8 @@ def dynamic(name, car_name, paint):
             return name + v[len(old):]
         if isinstance(v, list):
             return [rename(x) for x in v]
+        if isinstance(v, dict):
+            return {k: rename(x) for k, x in v.items()}
         return v
     def walk(entity):
         for c in entity.get("components", []):

@@ -34,6 +34,7 @@ constexpr float kTurnRateFactor = 4.0f;      // degrees per second for each degr
 constexpr float kStraightAngle = 0.01f;      // below this (degrees) float noise, not a bend
 constexpr float kContinueArrival = 0.1f;     // back within this of the hit position it drives on (m)
 constexpr float kContinuePull = 2.0f;        // fraction per second of the way back it is pulled
+constexpr float kWreckSleepSpeed = 0.05f;    // a wreck slower than this may sleep (m/s)
 constexpr int kMaxHopsPerFrame = 64;         // a ring of zero-length connections must not hang the frame
 
 }  // namespace
@@ -113,7 +114,7 @@ void PathWalkerCar::OnFrame() {
   Advance(speedCur * dt);
   if (lost_) return;
   engine::Transform& tr = transform();
-  const Vec3 p = n->GetConnectionPoint(nodeConnectionIndex, t) + pathOffset;
+  const Vec3 p = PathPoint() + pathOffset;
   const Vec3 toPoint = p - tr.position();
   angle = core::Angle(tr.forward(), toPoint);
   rotSpeed = kTurnRateFactor * angle;
@@ -179,10 +180,27 @@ void PathWalkerCar::Advance(float metres) {
   t = tD > 0.0f ? distance / tD : 0.0f;
 }
 
+Vec3 PathWalkerCar::PathPoint() {
+  if (corners_.node != n.get() || corners_.index != nodeConnectionIndex) {
+    corners_.node = n.get();
+    corners_.index = nodeConnectionIndex;
+    const bool inRange = nodeConnectionIndex >= 0 && nodeConnectionIndex < static_cast<int>(n->next.size());
+    const NodeConnection* c = inRange ? &n->next[static_cast<size_t>(nodeConnectionIndex)] : nullptr;
+    if (c != nullptr && !c->node) c = nullptr;
+    corners_.p0 = n->position();
+    corners_.p2 = c != nullptr ? c->node->position() : corners_.p0;
+    corners_.curved = c != nullptr && c->type == NodeConnection::Type::Spline && c->p1;
+    corners_.p1 = corners_.curved ? c->p1->transform().position() : corners_.p0;
+  }
+  if (corners_.curved) return Node::GetPoint(corners_.p0, corners_.p1, corners_.p2, t);
+  return glm::mix(corners_.p0, corners_.p2, glm::clamp(t, 0.0f, 1.0f));
+}
+
 void PathWalkerCar::SpinWheels(float dt) {
-  const float degrees = speedCur * dt * wheelRotationFactor;
+  // One turn for all three, about each wheel's own X axis.
+  const core::Quat turn = glm::angleAxis(glm::radians(speedCur * dt * wheelRotationFactor), core::kVecRight);
   for (auto* wheel : {&wheelsFL, &wheelsFR, &wheelsR}) {
-    if (*wheel) (*wheel)->transform().Rotate(core::kVecRight, degrees, engine::Space::Self);
+    if (*wheel) (*wheel)->transform().SetLocalRotation((*wheel)->transform().localRotation() * turn);
   }
 }
 
@@ -195,7 +213,9 @@ void PathWalkerCar::ApplyCrashWait() {
     }
     state = State::CrashedContinue;
   } else {
-    // Pushed too far from its path: it stays a loose wreck.
+    // Pushed too far from its path: it stays a loose wreck, which comes to rest like any
+    // loose body once still (a driving walker never sleeps, so its triggers always see it).
+    if (rb) rb->SetSleepThreshold(kWreckSleepSpeed);
     scene().Destroy(*this);
   }
 }

@@ -103,6 +103,17 @@ class PathWalkerCar : public PathWalker {
   bool ChooseConnection();
   void ApplyCrashWait();
   void SpinWheels(float dt);
+  // n.GetConnectionPoint(nodeConnectionIndex, t), from the connection's corners read once
+  // when it is entered: the network stands still while traffic drives it.
+  core::Vec3 PathPoint();
+
+  struct Corners {
+    const Node* node = nullptr;
+    int index = -1;
+    bool curved = false;
+    core::Vec3 p0{0.0f}, p1{0.0f}, p2{0.0f};
+  };
+  Corners corners_;
 
   bool lost_ = false;  // on a connection that leads nowhere: it stays where it is
   bool setUp_ = false;

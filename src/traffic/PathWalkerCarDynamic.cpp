@@ -1,6 +1,7 @@
 #include "traffic/PathWalkerCarDynamic.h"
 
 #include <cmath>
+#include <string>
 
 #include "core/Noise.h"
 #include "core/Random.h"
@@ -45,7 +46,11 @@ void PathWalkerCarDynamic::OnBegin() {
   Cars* cars = Cars::I();
   CarInfo* info = GetComponent<CarInfo>();
   if (cars != nullptr && info != nullptr && !cars->aiRacers.empty()) {
+    // The look only: the car keeps the name it was given, so a report naming it never
+    // mistakes it for the racer whose colours it wears.
+    const std::string name = entity().name();
     info->SetupAI(cars->aiRacers[static_cast<size_t>(core::Random::Range(0, static_cast<int>(cars->aiRacers.size())))]);
+    entity().SetName(name);
   }
 }
 

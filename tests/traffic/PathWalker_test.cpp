@@ -4,9 +4,18 @@
 #include <map>
 #include <vector>
 
+#include "core/Log.h"
 #include "core/Random.h"
+#include "data/CarCustomization.h"
+#include "data/Cars.h"
+#include "data/Utility.h"
+#include "engine/data/EntityTemplate.h"
+#include "engine/data/Resources.h"
+#include "engine/data/SceneFile.h"
+#include "engine/render/Material.h"
 #include "traffic/PathWalkerCarDynamic.h"
 #include "traffic/TrafficFixture.h"
+#include "vehicle/CarInfo.h"
 
 namespace {
 
@@ -236,9 +245,11 @@ TEST_P(AfterCrash, DrivesOnFromItsHitPositionOrStaysAWreck) {
     EXPECT_EQ(car.layer(), kTrafficLayer);
     EXPECT_GT(walker.distance, distanceAtHit + 1.0f) << "drives on along its path";
     EXPECT_NEAR(car.transform().position().x, 0.0f, 1e-3f);
+    EXPECT_FALSE(body->IsSleeping()) << "a driving walker stays awake for the zones it meets";
   } else {
     EXPECT_EQ(car.GetComponent<PathWalkerCar>(), nullptr) << "the walker is gone, the wreck stays";
     EXPECT_EQ(car.layer(), 0);
+    EXPECT_TRUE(body->IsSleeping()) << "a wreck at rest costs the physics nothing";
   }
 }
 
@@ -358,5 +369,38 @@ TEST_P(Stuck, AfterTenSecondsStillItIsPutBackAboveItsTargetNode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, Stuck, ::testing::Values(StuckCase{9.9, false}, StuckCase{10.05, true}));
+
+// The driven traffic car as content: it dresses as a catalogue opponent when it starts, but
+// keeps the name the spawner gave it, and every part it names is found on it.
+TEST(PathWalkerCarDynamic, TheDrivenTaxiWearsAnOpponentsLookUnderItsOwnName) {
+  core::LogCapture logs;
+  engine::TestWorld w;
+  game::Utility::I();  // loads the catalogue and the customization options
+  w.scene().Frame(0.0f);
+  logs.Clear();
+  ASSERT_NE(game::Cars::I(), nullptr);
+  const auto taxi = engine::Resources::Load<engine::EntityTemplate>("Traffic/DrivenTaxi");
+  ASSERT_TRUE(taxi);
+  engine::Entity* car = engine::Clone(*taxi, {0.0f, 0.5f, 0.0f}, core::IdentityQuat());
+  ASSERT_NE(car, nullptr);
+  car->SetName("TrafficVehicle7");
+  auto* info = car->GetComponent<game::CarInfo>();
+  ASSERT_NE(info, nullptr);
+  w.Advance(2);
+  EXPECT_EQ(car->name(), "TrafficVehicle7");
+  ASSERT_NE(info->BodyMaterial(), nullptr);
+  bool opponentsColour = false;
+  const game::CarCustomization* options = game::CarCustomization::I();
+  ASSERT_NE(options, nullptr);
+  for (const game::AIRacer& r : game::Cars::I()->aiRacers) {
+    const core::Color paint = options->ColorAt(r.indexBodyColor);
+    const core::Color shown = info->BodyMaterial()->GetColor("_Color0");
+    opponentsColour |= paint.r == shown.r && paint.g == shown.g && paint.b == shown.b;
+  }
+  EXPECT_TRUE(opponentsColour) << "painted as one of the opponents";
+  for (const core::LogLine& line : logs.Lines()) {
+    EXPECT_LT(line.level, core::LogLevel::Warning) << line.message;
+  }
+}
 
 }  // namespace

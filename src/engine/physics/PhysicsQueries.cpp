@@ -207,12 +207,20 @@ bool PhysicsWorld::RaycastIgnoring(const Entity& ignored, core::Vec3 origin, cor
 unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 origin, const FanRay* rays, int count,
                                           RaycastHit* hits, LayerMask layerMask, QueryTriggers triggers) {
   count = std::min(count, 32);
-  float reach = 0.0f;
+  // The box round the origin and every ray's far end: what no ray can reach is not gathered.
+  core::Vec3 lo = origin, hi = origin;
+  bool anyRay = false;
   for (int i = 0; i < count; ++i) {
     hits[i] = RaycastHit{};
-    reach = std::max(reach, std::min(rays[i].length, kLongestRay));
+    const float len = glm::length(rays[i].direction);
+    const float reach = std::min(rays[i].length, kLongestRay);
+    if (!(len > 1e-9f) || !(reach > 0.0f)) continue;
+    const core::Vec3 end = origin + rays[i].direction * (reach / len);
+    lo = glm::min(lo, end);
+    hi = glm::max(hi, end);
+    anyRay = true;
   }
-  if (count <= 0 || !(reach > 0.0f)) return 0;
+  if (count <= 0 || !anyRay) return 0;
   impl_->Sync();
   const Transform* ignoredRoot = RootOf(ignored.transform());
   const bool hitTriggers = impl_->HitsTriggers(triggers);
@@ -220,11 +228,12 @@ unsigned PhysicsWorld::RaycastFanIgnoring(const Entity& ignored, core::Vec3 orig
   // Everything the fan can reach, gathered in one walk of the broadphase; the filters a
   // single ray applies to each object are applied here once.
   std::vector<physics::RayCandidate>& candidates = impl_->rayCandidates;
-  const btVector3 fanLo = ToBt(origin - core::Vec3(reach)), fanHi = ToBt(origin + core::Vec3(reach));
-  physics::GatherRayCandidates(impl_->broadphase, fanLo, fanHi, candidates, [&](const btBroadphaseProxy& p) {
-    return Accepts(&p, layerMask, hitTriggers) &&
-           RootOf(static_cast<const btCollisionObject*>(p.m_clientObject)) != ignoredRoot;
-  });
+  const btVector3 fanLo = ToBt(lo), fanHi = ToBt(hi);
+  physics::GatherRayCandidates(impl_->broadphase, fanLo, fanHi, candidates, static_cast<int>(layerMask),
+                               impl_->restingGroups, [&](const btBroadphaseProxy& p) {
+                                 return Accepts(&p, layerMask, hitTriggers) &&
+                                        RootOf(static_cast<const btCollisionObject*>(p.m_clientObject)) != ignoredRoot;
+                               });
 
   unsigned mask = 0;
   for (int i = 0; i < count; ++i) {

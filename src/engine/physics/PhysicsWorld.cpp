@@ -69,6 +69,9 @@ TriangleGrid::OrientedBox BoxAround(const btCollisionObject& o) {
   return box;
 }
 
+// How far ahead a moving body's broadphase box reaches, in its half sizes.
+constexpr float kBoxLead = 1.0f;
+
 // Bodies moving less than this in a step are left to the discrete contacts (m).
 constexpr float kSweepMotion = 0.1f;
 
@@ -636,6 +639,17 @@ void WorldImpl::Simulate(float dt) {
   DeliverContacts();
 }
 
+void WorldImpl::PlaceBox(bool carried, btRigidBody& rb) {
+  // A body game code carries along (a kinematic car on its path) gets a broadphase box that
+  // reaches ahead along its way by its own half size: while it moves less than that, it
+  // keeps its place in the tree, which is reworked, and new pairs looked for, every few
+  // steps rather than every step. Pairs and queries read the exact boxes, so nothing is
+  // found that would not be found otherwise; simulated bodies keep boxes of their own size.
+  if (carried) broadphase.setVelocityPrediction(kBoxLead);
+  world.updateSingleAabb(&rb);
+  if (carried) broadphase.setVelocityPrediction(0.0f);
+}
+
 void WorldImpl::PreStep(float dt) {
   (void)dt;
   for (Rigidbody* b : bodies) {
@@ -658,9 +672,10 @@ void WorldImpl::PreStep(float dt) {
       bi.writtenPos = p;
       bi.writtenRot = q;
       bi.written = true;
-      world.updateSingleAabb(&rb);
+      PlaceBox(b->isKinematic, rb);
     }
-    if (b->isKinematic && (bi.hasMovePos || bi.hasMoveRot)) {
+    bi.moved = b->isKinematic && (bi.hasMovePos || bi.hasMoveRot);
+    if (bi.moved) {
       const core::Vec3 np = bi.hasMovePos ? bi.movePos : p;
       const core::Quat nq = bi.hasMoveRot ? bi.moveRot : q;
       // Bullet derives the kinematic velocity from the old pose to this one.
@@ -683,6 +698,8 @@ void WorldImpl::PreStep(float dt) {
     if (!ci.rec.trigger) continue;
     const Transform& t = c->transform();
     const btTransform xf(ToBt(t.rotation()), ToBt(t.TransformPoint(c->center)));
+    // A trigger left where it stands keeps its box; it then costs the broadphase nothing.
+    if (xf == ci.object->getWorldTransform()) continue;
     ci.object->setWorldTransform(xf);
     ci.object->setInterpolationWorldTransform(xf);
     world.updateSingleAabb(ci.object.get());
@@ -725,7 +742,7 @@ void WorldImpl::StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt
   }
   // What the rays may meet: solid objects on layers the car collides with, never the car.
   const int mask = rb.getBroadphaseHandle()->m_collisionFilterMask;
-  GatherRayCandidates(broadphase, lo, hi, rayCandidates, [&](const btBroadphaseProxy& p) {
+  GatherRayCandidates(broadphase, lo, hi, rayCandidates, mask, restingGroups, [&](const btBroadphaseProxy& p) {
     return (p.m_collisionFilterGroup & mask) != 0 && p.m_clientObject != &rb;
   });
   body.impl().brakedWheelCount = braked;
@@ -733,8 +750,20 @@ void WorldImpl::StepWheelsOf(Rigidbody& body, size_t begin, size_t end, float dt
   for (size_t k = begin; k < end; ++k) wheels[k]->Step(*this, dt);
 }
 
+int RestingGroups(const btDbvtBroadphase& broadphase) {
+  struct Groups final : btDbvt::ICollide {
+    int bits = 0;
+    void Process(const btDbvtNode* leaf) override {
+      bits |= static_cast<const btBroadphaseProxy*>(leaf->data)->m_collisionFilterGroup;
+    }
+  } groups;
+  if (broadphase.m_sets[1].m_root != nullptr) btDbvt::enumLeaves(broadphase.m_sets[1].m_root, groups);
+  return groups.bits;
+}
+
 void WorldImpl::StepBodies(float dt) {
   world.stepSimulation(dt, 0, dt);
+  restingGroups = RestingGroups(broadphase);
   for (Rigidbody* b : bodies) {
     if (b->continuousCollision) StopAtScenery(*b);
   }
@@ -784,6 +813,12 @@ void WorldImpl::PostStep() {
       const btVector3 w = rb.getAngularVelocity();
       const float max = b->maxAngularVelocity;
       if (max >= 0.0f && w.length2() > max * max) rb.setAngularVelocity(w * (max / w.length()));
+    }
+    // A kinematic body stands where game code put it, unless it was moved by a kinematic move.
+    if (b->isKinematic && !bi.moved) {
+      bi.prevPos = bi.curPos;
+      bi.prevRot = bi.curRot;
+      continue;
     }
     const btTransform& xf = rb.getWorldTransform();
     const core::Quat q = FromBt(xf.getRotation());

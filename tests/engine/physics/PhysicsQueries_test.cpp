@@ -268,3 +268,62 @@ TEST(PhysicsQueries, FanRaysAtLoneSpikesOnALargeMeshFindWhatSingleRaysFind) {
 }
 
 }  // namespace
+
+namespace {
+
+// What has stood still for a while (scenery, a body asleep) and what moves every step are
+// kept apart by the broadphase; a fan looking only at some layers must still find either.
+TEST(PhysicsQueries, FansFindWhatRestsAndWhatMovesOnTheirLayers) {
+  engine::TestWorld w;
+  PhysicsWorld& world = w.scene().GetOrAddSystem<PhysicsWorld>();
+  AddGround(w);
+  constexpr int kSceneryLayer = 3, kSleeperLayer = 5, kMoverLayer = 6;
+  Entity& post = w.Create("Post");
+  post.SetLayer(kSceneryLayer);
+  post.transform().SetPosition(Vec3(-6.0f, 1.0f, 10.0f));
+  post.AddComponent<engine::BoxCollider>().size = Vec3(1.0f, 2.0f, 1.0f);
+  engine::Rigidbody& sleeper = AddBox(w, Vec3(0.0f, 0.5f, 10.0f), Vec3(1.0f), 50.0f, "Sleeper");
+  sleeper.entity().SetLayer(kSleeperLayer);
+  engine::Rigidbody& mover = AddBox(w, Vec3(6.0f, 1.0f, 10.0f), Vec3(1.0f), 50.0f, "Mover");
+  mover.entity().SetLayer(kMoverLayer);
+  mover.isKinematic = true;
+  Entity& eye = w.Create("Eye");
+  const Vec3 at(0.0f, 0.5f, 0.0f);
+  eye.transform().SetPosition(at);
+
+  struct Look {
+    Vec3 direction;
+    engine::LayerMask layers;
+    const Entity* expected;  // null: nothing on those layers that way
+  };
+  const Look looks[] = {
+      {{-0.6f, 0.05f, 1.0f}, engine::LayerBit(kSceneryLayer), &post},
+      {{0.0f, 0.0f, 1.0f}, engine::LayerBit(kSleeperLayer), &sleeper.entity()},
+      {{0.0f, 0.0f, 1.0f}, engine::LayerBit(kMoverLayer), nullptr},
+      {{0.6f, 0.05f, 1.0f}, engine::LayerBit(kMoverLayer), &mover.entity()},
+      {{0.6f, 0.05f, 1.0f}, engine::LayerBit(kSceneryLayer) | engine::LayerBit(kSleeperLayer), nullptr},
+  };
+  auto check = [&](const char* when) {
+    for (const Look& look : looks) {
+      const PhysicsWorld::FanRay ray{look.direction, 20.0f};
+      engine::RaycastHit hit;
+      const unsigned found =
+          world.RaycastFanIgnoring(eye, at, &ray, 1, &hit, look.layers, engine::QueryTriggers::Ignore);
+      ASSERT_EQ(found != 0, look.expected != nullptr) << when << ", layers " << look.layers;
+      if (look.expected != nullptr) {
+        EXPECT_EQ(hit.entity(), look.expected) << when;
+      }
+    }
+  };
+  w.Advance(1);
+  check("at once");
+  // The mover is put somewhere new each step (back and forth); the others rest.
+  for (int step = 0; step < 200; ++step) {
+    mover.transform().SetPosition(Vec3(6.0f, 1.0f, 10.0f + 0.01f * static_cast<float>(step % 2)));
+    w.Advance(1);
+  }
+  ASSERT_TRUE(sleeper.IsSleeping());
+  check("after four seconds");
+}
+
+}  // namespace

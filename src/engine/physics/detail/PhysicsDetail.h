@@ -79,8 +79,8 @@ struct BodyImpl {
   core::Quat prevRot{1.0f, 0.0f, 0.0f, 0.0f}, curRot{1.0f, 0.0f, 0.0f, 0.0f};
   // Velocities before the step, for contact relative velocities.
   btVector3 preVel{0, 0, 0}, preAngVel{0, 0, 0}, preCom{0, 0, 0};
-  // Pending kinematic move.
-  bool hasMovePos = false, hasMoveRot = false;
+  // Pending kinematic move, and whether this step made one.
+  bool hasMovePos = false, hasMoveRot = false, moved = false;
   core::Vec3 movePos{0.0f};
   core::Quat moveRot{1.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -186,6 +186,7 @@ class WorldImpl {
   void UnplaceCollider(Collider& c);
   void PurgePairs(const Collider& c);
   void PreStep(float dt);
+  void PlaceBox(bool carried, btRigidBody& rb);
   void PostStep();
   void CheckJoints(float dt);
   void CreateJoint(Joint& j);
@@ -207,6 +208,7 @@ class WorldImpl {
   // What a batch of rays near one place may meet (a car's wheels, a sensor fan), kept
   // between calls so a batch allocates nothing.
   std::vector<RayCandidate> rayCandidates;
+  int restingGroups = 0;  // RestingGroups(broadphase) after the last step
 };
 
 // Exact ray against a box placed at `xf` (Bullet's iterative cast loses precision on large
@@ -286,22 +288,30 @@ bool ClosestSurfaceHit(btCollisionWorld::ClosestRayResultCallback& cb, const btC
 // The objects whose broadphase boxes overlap [min, max] and pass `accept(proxy)`, in the
 // broadphase's order: rays cast near one place then test only these, and one walk of the
 // broadphase serves them all.
+// `restingGroups` is RestingGroups() of the broadphase: when `groups` shares no bit with it,
+// nothing at rest can pass `accept`, and only the moving set is walked.
 template <class Accept>
-void GatherRayCandidates(btBroadphaseInterface& broadphase, const btVector3& min, const btVector3& max,
-                         std::vector<RayCandidate>& out, Accept accept) {
-  struct Collect final : btBroadphaseAabbCallback {
+void GatherRayCandidates(btDbvtBroadphase& broadphase, const btVector3& min, const btVector3& max,
+                         std::vector<RayCandidate>& out, int groups, int restingGroups, Accept accept) {
+  struct Collect final : btDbvt::ICollide {
     std::vector<RayCandidate>& out;
     Accept& accept;
     Collect(std::vector<RayCandidate>& o, Accept& a) : out(o), accept(a) {}
-    bool process(const btBroadphaseProxy* p) override {
+    void Process(const btDbvtNode* leaf) override {
+      const auto* p = static_cast<const btBroadphaseProxy*>(leaf->data);
       if (accept(*p))
         out.push_back({static_cast<const btCollisionObject*>(p->m_clientObject), p->m_aabbMin, p->m_aabbMax});
-      return true;
     }
   } collect(out, accept);
   out.clear();
-  broadphase.aabbTest(min, max, collect);
+  const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
+  broadphase.m_sets[0].collideTV(broadphase.m_sets[0].m_root, box, collect);
+  if ((groups & restingGroups) != 0) broadphase.m_sets[1].collideTV(broadphase.m_sets[1].m_root, box, collect);
 }
+
+// The layer bits of everything in the broadphase's resting set (what has not moved for a
+// few steps: scenery, sleeping bodies). Only a step moves objects into that set.
+int RestingGroups(const btDbvtBroadphase& broadphase);
 
 // What btCollisionWorld::rayTest does for cb's ray, among gathered candidates only: each
 // candidate whose box the ray touches and that cb accepts is tested, nearest hit kept.
