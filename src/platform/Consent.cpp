@@ -128,7 +128,11 @@ void Health::OnBegin() {
   const std::string channel = bridge != nullptr ? bridge->getChannel() : "none";
   if (!ShowsNotice(channel)) {
     Show(health, false);
-    Serialization::SetString(SaveKeys::kLang, channel == "overseas" ? SaveKeys::kLangEnglish : SaveKeys::kLangChinese);
+    // The channel's language is only the first launch's: a player's own choice is kept.
+    if (!Serialization::HasKey(SaveKeys::kLang)) {
+      Serialization::SetString(SaveKeys::kLang,
+                               channel == "overseas" ? SaveKeys::kLangEnglish : SaveKeys::kLangChinese);
+    }
     LoadByName(scene(), NextScene);
     return;
   }

@@ -128,17 +128,17 @@ TEST(Health, TheChannelDecidesTheNoticeAndTheLanguage) {
   struct Case {
     const char* channel;
     bool shown;
-    const char* lang;  // saved at once, or nullptr when nothing is saved
+    const char* lang;              // saved at once, or nullptr when nothing is saved
+    const char* chosen = nullptr;  // the player's choice from an earlier launch
   };
-  const Case cases[] = {{"none", false, "zh"},
-                        {"overseas", false, "en"},
-                        {"hwedu", false, "zh"},
-                        {"vivo", true, nullptr},
+  const Case cases[] = {{"none", false, "zh"},       {"overseas", false, "en"},       {"hwedu", false, "zh"},
+                        {"none", false, "en", "en"}, {"overseas", false, "zh", "zh"}, {"vivo", true, nullptr},
                         {"oppo", true, nullptr}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.channel);
+    SCOPED_TRACE(std::string(c.channel) + (c.chosen != nullptr ? std::string(", chose ") + c.chosen : ""));
     testsupport::TempAssets assets;
     testsupport::TempStore store;
+    if (c.chosen != nullptr) store->SetString("lang", c.chosen);
     assets.Write("Scenes/SceneList.json", R"({"scenes": ["Health", "Loading"]})");
     assets.Write("Scenes/Loading.json", R"({"objects": [{"name": "Marker"}]})");
     assets.Write("Scenes/Health.json", R"({"objects": [{"name": "UI", "components": [{"type": "Health",
