@@ -15,6 +15,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
+#include "platform/AudioManager.h"
 #include "platform/Mox_CreateAudioSource.h"
 
 namespace game {
@@ -199,9 +200,7 @@ void CollisionManager::CrashEffects(const CarCollision& cc1) {
 void CollisionManager::PlayCrashSound(core::Vec3 point) {
   const CarEffects* fx = CarEffects::I();
   if (fx == nullptr || fx->crashAudio.empty()) return;
-  // The sounds switch of the settings is the sound-effects volume factor.
-  const float volumeMulSounds = Serialization::GetSounds() ? 1.0f : 0.0f;
-  const float volume = rng_.Range(fx->crashVolume.x, fx->crashVolume.y) * volumeMulSounds;
+  const float volume = rng_.Range(fx->crashVolume.x, fx->crashVolume.y) * AudioManager::SoundsFactor();
   const auto& clip = fx->crashAudio[static_cast<size_t>(rng_.Range(0, static_cast<int>(fx->crashAudio.size())))];
   Mox_CreateAudioSource::NewAudioSource(point, "Crash Sound AudioSource", kCrashSoundMinDistance,
                                         kCrashSoundMaxDistance, volume, clip.shared(), false, true, true);

@@ -25,6 +25,7 @@
 #include "menu/UIPause.h"
 #include "menu/UITextCounter.h"
 #include "mode/UIRanking.h"
+#include "platform/AudioManager.h"
 #include "platform/LocalizationManager.h"
 #include "race/Spawnpoints.h"
 #include "race/TrackLoader.h"
@@ -191,13 +192,13 @@ engine::Routine GameManager::StartSequence() {
   co_await engine::RealSeconds(0.5);
   for (const char* number : {"3", "2", "1"}) {
     if (ui) ui->txtCountdown = number;
-    PlayCountdownSound(beepSound);
+    PlayCountdownSound(AudioManager::CountdownBeep(), AudioManager::CountdownVolume());
     core::Report("countdown", {{"text", number}});
     if (number[0] == '1') ReplayCaptureStart();
     co_await engine::RealSeconds(1.0);
   }
   if (ui) ui->txtCountdown = "启动!";
-  PlayCountdownSound(startSound);
+  PlayCountdownSound(AudioManager::CountdownStart(), AudioManager::CountdownVolume());
   core::Report("countdown", {{"text", "启动!"}});
   countdown = false;
   co_await engine::RealSeconds(0.5);

@@ -48,14 +48,9 @@ class GameManager : public GameManagerBase {
   std::string playerName = "你";
   engine::Ref<UIPause> uiP;
   engine::Ref<UIGameOver> uiGO;
-  engine::AssetRef<engine::AudioClip> beepSound;   // each countdown number
-  engine::AssetRef<engine::AudioClip> startSound;  // the "go"
 
   template <class V>
-  void Visit(V& v) {
-    v("beepSound", beepSound);
-    v("startSound", startSound);
-  }
+  void Visit(V&) {}
 
   static GameManager* I();
 

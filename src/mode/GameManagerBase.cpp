@@ -53,7 +53,7 @@ void StripBelow(engine::Entity& e, bool (*silence)(engine::Entity&)) {
 }
 }  // namespace
 
-void GameManagerBase::PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip) {
+void GameManagerBase::PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip, float volume) {
   if (!clip) return;
   if (!countdownAudio_) {
     engine::Entity& holder = scene().CreateEntity("Countdown Audio", &transform());
@@ -62,8 +62,7 @@ void GameManagerBase::PlayCountdownSound(const engine::AssetRef<engine::AudioCli
     source.spatialBlend = 0.0f;
     countdownAudio_ = engine::Ref<engine::AudioSource>(source);
   }
-  // The sound switch of the settings screen mutes it.
-  countdownAudio_->volume = Serialization::GetSounds() ? 0.7f : 0.0f;
+  countdownAudio_->volume = volume;
   countdownAudio_->SetClip(clip.shared(), clip.path());
   countdownAudio_->Play();
 }

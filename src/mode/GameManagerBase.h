@@ -56,9 +56,8 @@ class GameManagerBase : public engine::Component, public engine::SceneSingleton<
   virtual std::span<const core::Vec3> CoursePoints() const { return {}; }
 
  protected:
-  // A countdown beep or start sound on the controller's own source, at 0.7 of full volume
-  // unless the settings switched sounds off.
-  void PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip);
+  // A countdown beep or start sound on the controller's own source at that volume.
+  void PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip, float volume);
 
   // One object of a car becoming a passive model (replays, ghosts): its wheel colliders
   // stop, its sounds go, and an object carrying a particle emitter or a camera is

@@ -721,8 +721,11 @@ std::vector<GeneratedSound> GenerateSoundSet() {
   add("Coin", Coin(), false);
   add("CountdownBeep", Beep(880.0f, 0.25f, 0.08f), false);
   add("CountdownStart", CountdownStart(), false);
+  // Three loops, each in its own tempo and key, so a shuffled playlist audibly changes:
+  // A minor at 120 (Am F C G), F major at 96 (F C Dm Bb), D major at 140 (D A Bm G).
   add("MusicRace", Music({120.0f, {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}}, true, 0x3A5Eull}), true);
-  add("MusicMenu", Music({96.0f, {{48, 52, 55}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}}, false, 0x3E7Aull}), true);
+  add("MusicMenu", Music({96.0f, {{53, 57, 60}, {48, 52, 55}, {50, 53, 57}, {46, 50, 53}}, false, 0x3E7Aull}), true);
+  add("MusicCruise", Music({140.0f, {{50, 54, 57}, {57, 61, 64}, {59, 62, 66}, {55, 59, 62}}, true, 0x3C5Dull}), true);
   return set;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The game's sound set, synthesised: engine loops at several rpm bands, tyre, wind, brake,
-// nitro and turbo sounds, backfires, crashes, glass, interface sounds and two music loops.
+// nitro and turbo sounds, backfires, crashes, glass, interface sounds and three music loops.
 // Deterministic (own generator, fixed seeds): the same bytes on every run and machine.
 // tools/soundgen writes them as WAV files under Sounds/ for the resources folder.
 #include <memory>

@@ -27,6 +27,7 @@
 #include "menu/UIPause.h"
 #include "menu/UITextCounter.h"
 #include "mode/UIRanking.h"
+#include "platform/AudioManager.h"
 #include "platform/LocalizationManager.h"
 #include "race/GhostVehicle.h"
 #include "race/OpponentControl.h"
@@ -246,7 +247,7 @@ engine::Routine RaceManager::Countdown(float delay) {
       ReplayCaptureStart();
       startCountdown = false;
       if (ui) ui->txtCountdown = "出发!";
-      PlayCountdownSound(startSound);
+      PlayCountdownSound(AudioManager::CountdownStart(), AudioManager::CountdownVolume());
       core::Report("countdown", {{"text", "出发!"}});
       StartRace();
       co_await engine::Seconds(1.0);
@@ -259,7 +260,7 @@ engine::Routine RaceManager::Countdown(float delay) {
       if (currentCountdownTime > 0) {
         const std::string text = std::to_string(currentCountdownTime);
         if (ui) ui->txtCountdown = text;
-        PlayCountdownSound(beepSound);
+        PlayCountdownSound(AudioManager::CountdownBeep(), AudioManager::CountdownVolume());
         core::Report("countdown", {{"text", text}});
       }
     }

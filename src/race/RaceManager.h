@@ -63,8 +63,6 @@ class RaceManager : public GameManagerBase {
   std::string trackName;                                 // the loaded track's own name
   std::string ghostShader;                           // shader of the ghost; empty falls back to "Transparent/Diffuse"
   engine::AssetRef<engine::Material> ghostMaterial;  // used when useGhostMaterial
-  engine::AssetRef<engine::AudioClip> beepSound;     // each countdown number
-  engine::AssetRef<engine::AudioClip> startSound;    // the "go"
   bool startCountdown = false;                       // countdown numbers are running
   bool showRaceInfoMessages = true;                  // knockout messages are shown
   bool forceWrongwayRespawn = false;                 // wrong-way driving also respawns
@@ -94,8 +92,6 @@ class RaceManager : public GameManagerBase {
     v("playerName", playerName);
     v("ghostShader", ghostShader);
     v("ghostMaterial", ghostMaterial);
-    v("beepSound", beepSound);
-    v("startSound", startSound);
     v("showRaceInfoMessages", showRaceInfoMessages);
     v("forceWrongwayRespawn", forceWrongwayRespawn);
     v("loadRacePreferences", loadRacePreferences);

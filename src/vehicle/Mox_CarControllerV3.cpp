@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/Scene.h"
 #include "mode/GameManagerBase.h"
+#include "platform/AudioManager.h"
 #include "platform/Mox_CreateAudioSource.h"
 #include "vehicle/CarBehaviour.h"
 #include "vehicle/Mox_Exhaust.h"
@@ -40,10 +41,7 @@ void SetLayerRecursive(engine::Entity& e, int layer) {
 }
 }  // namespace
 
-float& Mox_CarControllerV3::SoundVolume() {
-  static float volume = 1.0f;
-  return volume;
-}
+float Mox_CarControllerV3::SoundVolume() { return AudioManager::SoundsFactor(); }
 
 Mox_WheelCollider* Mox_CarControllerV3::FL() const { return FrontLeftWheelCollider.get(); }
 Mox_WheelCollider* Mox_CarControllerV3::FR() const { return FrontRightWheelCollider.get(); }

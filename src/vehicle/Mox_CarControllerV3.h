@@ -186,8 +186,9 @@ class Mox_CarControllerV3 : public engine::Component, public CarWreck {
   engine::Ref<engine::AudioSource> engineSoundOn, engineSoundOff, engineSoundIdle, reversingSound, brakeSound, NOSSound,
       blowSound, turboSound, windSound, gearShiftingSound, wheelSound, skidSound, engineStartSound;
 
-  // The game-wide sound volume the car sounds are multiplied by (0..1).
-  static float& SoundVolume();
+  // The game-wide sound-effect factor the car sounds are multiplied by (0..1): the scene's
+  // audio manager's.
+  static float SoundVolume();
 
   template <class V>
   void Visit(V& v) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -45,7 +47,8 @@ TEST_F(SoundSet, HasEverySoundTheGameUses) {
         "EngineStart", "GearShift1",   "GearShift2",    "GearShift3",     "Skid",           "Wind",
         "BrakeSqueal", "Nitro",        "TurboWhistle",  "BlowOff1",       "Reversing",      "RollTarmac",
         "RollGravel",  "Backfire1",    "CrashLight",    "CrashMedium",    "CrashHeavy",     "Glass",
-        "UIClick",     "Coin",         "CountdownBeep", "CountdownStart", "MusicRace",      "MusicMenu"}) {
+        "UIClick",     "Coin",         "CountdownBeep", "CountdownStart", "MusicRace",      "MusicMenu",
+        "MusicCruise"}) {
     EXPECT_TRUE(sounds_.count(name)) << name;
   }
 }
@@ -130,7 +133,8 @@ TEST_F(SoundSet, MusicLoopsAreWholeBarsWithDrums) {
   struct Case {
     const char* name;
     double seconds;  // four bars of 4/4
-  } cases[] = {{"MusicRace", 4 * 4 * 60.0 / 120.0}, {"MusicMenu", 4 * 4 * 60.0 / 96.0}};
+  } cases[] = {
+      {"MusicRace", 4 * 4 * 60.0 / 120.0}, {"MusicMenu", 4 * 4 * 60.0 / 96.0}, {"MusicCruise", 4 * 4 * 60.0 / 140.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto& x = Get(c.name);
@@ -138,6 +142,41 @@ TEST_F(SoundSet, MusicLoopsAreWholeBarsWithDrums) {
     EXPECT_GT(1.0 - audiotest::EnergyAbove(x, kRate, 150.0), 0.1);  // kick and bass
     EXPECT_GT(audiotest::EnergyAbove(x, kRate, 1000.0), 0.01);      // snare, hats, lead
   }
+}
+
+// Each loop is in its own key: bar by bar the held chord (the three pitch classes that
+// ring loudest at the pads' two detuned pitches) is the next chord of its progression,
+// which starts on its key's tonic.
+TEST_F(SoundSet, MusicLoopsAreInDistinctKeys) {
+  auto hz = [](double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); };
+  struct Case {
+    const char* name;
+    double bpm;
+    std::vector<std::set<int>> chords;  // pitch classes (C = 0), bar by bar
+  } cases[] = {{"MusicRace", 120.0, {{9, 0, 4}, {5, 9, 0}, {0, 4, 7}, {7, 11, 2}}},      // A minor: Am F C G
+               {"MusicMenu", 96.0, {{5, 9, 0}, {0, 4, 7}, {2, 5, 9}, {10, 2, 5}}},       // F major: F C Dm Bb
+               {"MusicCruise", 140.0, {{2, 6, 9}, {9, 1, 4}, {11, 2, 6}, {7, 11, 2}}}};  // D major: D A Bm G
+  std::set<std::set<int>> tonics;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto& x = Get(c.name);
+    const size_t bar = static_cast<size_t>(4 * 60.0 / c.bpm * kRate);
+    ASSERT_EQ(x.size() / bar, c.chords.size());
+    for (size_t b = 0; b < c.chords.size(); ++b) {
+      const std::span<const float> segment(x.data() + b * bar, bar);
+      double chroma[12] = {};
+      for (int midi = 44; midi < 70; ++midi) {
+        for (double cents : {-7.0, 7.0})
+          chroma[midi % 12] += audiotest::ToneLevel(segment, hz(midi + cents / 100.0), kRate);
+      }
+      std::vector<int> order(12);
+      for (int i = 0; i < 12; ++i) order[static_cast<size_t>(i)] = i;
+      std::sort(order.begin(), order.end(), [&](int l, int r) { return chroma[l] > chroma[r]; });
+      EXPECT_EQ(std::set<int>(order.begin(), order.begin() + 3), c.chords[b]) << "bar " << b;
+    }
+    tonics.insert(c.chords[0]);
+  }
+  EXPECT_EQ(tonics.size(), std::size(cases));
 }
 
 }  // namespace

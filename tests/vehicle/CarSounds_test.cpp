@@ -4,6 +4,7 @@
 #include "CarFixture.h"
 #include "engine/audio/AudioHighPassFilter.h"
 #include "engine/audio/AudioSource.h"
+#include "platform/AudioManager.h"
 #include "vehicle/Mox_Exhaust.h"
 
 namespace game::test {
@@ -60,6 +61,32 @@ TEST_F(Sounds, EnginePitchFollowsRpmAndFadesOutWhenSwitchedOff) {
     EXPECT_LE(s->pitch, 0.1f);
     EXPECT_FALSE(s->isPlaying());
   }
+}
+
+// The scene's sound-effect factor (the settings' sound switch) scales every car sound, at once.
+TEST_F(Sounds, TheSoundSwitchSilencesEveryCarSoundAndBringsThemBack) {
+  auto& audio = world.Add<AudioManager>("Audio");
+  Mox_CarControllerV3& car = Car();
+  Settle(1.0f);
+  car.gasInput = 1.0f;
+  Run(1.0f);
+  auto sources = [&] {
+    return std::vector<engine::AudioSource*>{car.engineSoundOn.get(),   car.engineSoundOff.get(),
+                                             car.engineSoundIdle.get(), car.wheelSound.get(),
+                                             car.brakeSound.get(),      car.gearShiftingSound.get()};
+  };
+  EXPECT_GT(car.engineSoundOn->volume, 0.3f);
+  EXPECT_GT(car.wheelSound->volume, 0.1f);
+  audio.volumeMulSounds = 0.0f;
+  Run(0.1f);
+  for (engine::AudioSource* s : sources()) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->volume, 0.0f) << s->entity().name();
+  }
+  audio.volumeMulSounds = 1.0f;
+  Run(0.1f);
+  EXPECT_GT(car.engineSoundOn->volume, 0.3f);
+  EXPECT_GT(car.wheelSound->volume, 0.1f);
 }
 
 TEST_F(Sounds, ExhaustSmokesBelowHundredAndBackfiresBriefly) {

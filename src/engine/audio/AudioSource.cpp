@@ -21,7 +21,9 @@ float AudioSource::Rolloff(float distance, float minDistance, float maxDistance)
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip, std::string resourcePath) {
   if (clip == clip_.shared()) return;
   Stop();
-  clip_ = AssetRef<AudioClip>(clip ? std::move(resourcePath) : std::string(), std::move(clip));
+  // The path is settled before the clip is moved: argument order is unspecified.
+  std::string path = clip ? std::move(resourcePath) : std::string();
+  clip_ = AssetRef<AudioClip>(std::move(path), std::move(clip));
 }
 
 void AudioSource::Play() {

@@ -1,0 +1,83 @@
+#pragma once
+// The options screen: a list of entries, each cycling through its named options with a
+// left and a right button. An entry's choice is saved under its key the moment it changes
+// and applied at once (the on-screen controls reloaded, the graphics quality re-applied,
+// the sound-effect factor or the music volume set); every entry is
+// applied once when the screen is created, so saved choices hold from the start.
+//
+// An entry is saved as an int (the option's index), or, when it names `optionValues`, as
+// the text of the chosen option. A saved value outside the entry's options falls back to
+// the entry's scene value.
+#include <string>
+#include <vector>
+
+#include "core/Event.h"
+#include "engine/data/Fields.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Singleton.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UIText.h"
+
+namespace game {
+
+class UISettings : public engine::Component, public engine::SceneSingleton<UISettings> {
+ public:
+  // What an entry's change applies (the handler its change event is bound to).
+  enum class Apply { None, Controls, Graphics, Sound, Music };
+
+  struct Setting {
+    std::string saveId;                     // saved key
+    int curOption = 0;                      // current option index; the scene value is the default
+    int options = 0;                        // number of options (set from optionNames)
+    std::vector<std::string> optionNames;   // shown for each option
+    std::vector<std::string> optionValues;  // when given: the text saved for each option
+    Apply apply = Apply::None;              // what a change applies
+    engine::Ref<engine::UIText> curOptionText;
+    engine::Ref<engine::UIButton> btnLeft, btnRight;
+    core::Event onChange;
+
+    template <class V>
+    void Visit(V& v) {
+      v("saveId", saveId);
+      v("curOption", curOption);
+      v("optionNames", optionNames);
+      v("optionValues", optionValues);
+      v("apply", apply);
+      v("curOptionText", curOptionText);
+      v("btnLeft", btnLeft);
+      v("btnRight", btnRight);
+    }
+  };
+
+  std::vector<Setting> settings;
+
+  template <class V>
+  void Visit(V& v) {
+    v("settings", settings);
+  }
+
+  void OnCreate() override;
+  void OnDestroy() override;
+
+  void OptionLeft(int i);
+  void OptionRight(int i);
+  void SaveSettings();
+
+  void UpdateControls();
+  void UpdateGraphics();
+  void UpdateSound();
+  void UpdateMusic();
+
+ private:
+  void Load(Setting& s);
+  void Save(const Setting& s);
+  void Step(int i, int by);
+  static void Show(Setting& s);
+};
+
+}  // namespace game
+
+VAROKETT_ENUM_NAMES(game::UISettings::Apply, {game::UISettings::Apply::None, "None"},
+                    {game::UISettings::Apply::Controls, "Controls"}, {game::UISettings::Apply::Graphics, "Graphics"},
+                    {game::UISettings::Apply::Sound, "Sound"}, {game::UISettings::Apply::Music, "Music"});
