@@ -11,7 +11,7 @@
                                  coins, the car screen, the customization tabs, the test
                                  drive, the exit prompt with its promoted game, and the
                                  way into an event: the race track list and race
-                                 settings, the derby arena list and difficulty picker
+                                 settings, the derby arena list and difficulty picker, and the options; the menu's music
   assets/Textures/UI/Tracks/*.png, Arenas/*.png  maps of each track and arena for the lists
   assets/Textures/UI/Diff{Full,Empty}.png         the difficulty steps
   assets/Textures/UI/PromoFallback.png          the exit prompt's picture until a promoted
@@ -194,6 +194,7 @@ def main_panel():
         button("TestDrive", rect(BOTTOM, (300, 48), (220, 64), BOTTOM), "试驾", BUTTON_DARK, 28),
         button("Quit", rect((1, 0), (-30, 40), (150, 56), (1, 0)), "退出", BUTTON_DARK, 24),
         button("Derby", rect(RIGHT, (-30, 10), (280, 90), (1, 0.5)), "撞车大赛", DERBY, 32),
+        button("Settings", rect((1, 0), (-30, 110), (150, 56), (1, 0)), "设置", BUTTON_DARK, 24),
     ]
     return node("Main", stretch(), screen("MainMenu"), focus(f"{p}/Play"), children=[daily] + buttons), p
 
@@ -355,6 +356,42 @@ def customize_screen():
     return node("Customize", stretch(), screen("Customize"), focus(f"{p}/TabColors"),
                 {"type": "UICarCustomization", "tabs": tabs},
                 children=bar + [body_node, back, customize_guide(p)], active=False), p
+
+
+# Each options entry: (row name, caption, saved key, what a change applies, option names,
+# the scene's option, the texts saved instead of the index or None).
+SETTINGS = [
+    ("Steering", "操控", "Steering", "Controls", ["按钮", "方向盘", "重力感应"], 0, None),
+    ("Graphics", "画质", "Graphics", "Graphics", ["低", "中", "高"], 1, None),
+    ("Sound", "音效", "Sound", "Sound", ["关", "开"], 1, None),
+    ("Music", "音乐", "Music", "Music", ["关", "开"], 1, None),
+]
+
+
+def settings_screen():
+    """The options: one row per entry, its value between a left and a right arrow."""
+    p = f"{M}/Settings"
+    rows, entries = [], []
+    for i, (name, caption, key, apply, names, default, values) in enumerate(SETTINGS):
+        r = f"{p}/Box/{name}"
+        rows.append(node(name, rect(TOP, (0, -100 - i * 76), (640, 64), TOP), image((1, 1, 1, 0.06)), children=[
+            label("Caption", rect(LEFT, (20, 0), (180, 56), (0, 0.5)), caption, 28, DIM, "MiddleLeft"),
+            button("Left", rect(RIGHT, (-330, 0), (64, 56), (1, 0.5)), "<", BUTTON_DARK, 32),
+            label("Value", rect(RIGHT, (-90, 0), (176, 56), (1, 0.5)), names[default], 28, GOLD),
+            button("Right", rect(RIGHT, (-16, 0), (64, 56), (1, 0.5)), ">", BUTTON_DARK, 32),
+        ]))
+        entry = {"saveId": key, "curOption": default, "optionNames": names, "apply": apply,
+                 "curOptionText": f"{r}/Value", "btnLeft": f"{r}/Left", "btnRight": f"{r}/Right"}
+        if values:
+            entry["optionValues"] = values
+        entries.append(entry)
+    box = node("Box", rect(CENTRE, (0, 10), (700, 120 + 76 * len(SETTINGS))), image(PANEL), children=[
+        label("Title", rect(TOP, (0, -20), (600, 56), TOP), "设置", 38, WHITE)] + rows)
+    back = button("Back", rect((0, 0), (30, 40), (150, 56), (0, 0)), "返回", BUTTON_DARK, 24)
+    # The entries sit on the always-active menu root, so saved choices apply when the menu
+    # is made, not when the screen is first opened.
+    return node("Settings", stretch(), screen("Settings"), focus(f"{p}/Box/{SETTINGS[0][0]}/Right"),
+                children=[box, back], active=False), p, {"type": "UISettings", "settings": entries}
 
 
 def prompt(name, title, yes, no, report):
@@ -681,6 +718,7 @@ def menu_ui():
     main, mp = main_panel()
     cars, cp = car_screen()
     custom, up = customize_screen()
+    settings, sp, options = settings_screen()
     test = node("TestDrive", stretch(), screen("TestDrive"), children=[
         button("End", rect(TOP, (0, -20), (200, 56), TOP), "结束试驾", BUTTON_DARK, 24)], active=False)
     quit_td, qtp = prompt("QuitTestDrive", "结束试驾吗?", "结束试驾", "继续", "QuitTestDrive")
@@ -698,12 +736,13 @@ def menu_ui():
           "btnQuitYes": f"{qp}/Box/Yes", "btnQuitNo": f"{qp}/Box/No",
           "btnQuitTestDriveYes": f"{qtp}/Box/Yes", "btnQuitTestDriveNo": f"{qtp}/Box/No",
           "btnCarsBack": f"{cp}/Back", "btnCarsPlay": f"{cp}/Play", "btnCarsCustomize": f"{cp}/Customize",
-          "btnCarsTestDrive": f"{cp}/TestDrive", "btnCustomizeBack": f"{up}/Back"}
+          "btnCarsTestDrive": f"{cp}/TestDrive", "btnCustomizeBack": f"{up}/Back",
+          "pnlSettings": sp, "btnSettings": f"{mp}/Settings", "btnSettingsBack": f"{sp}/Back"}
     ui.update(rank_refs)
     name_plate, name_panel = name_editor(M, mp)
     main["children"].append(name_plate)
-    return node(M, canvas(10), stretch(), ui, {"type": "UIElementsMainMenu", "moneyText": coins}, nav,
-                children=[main, cars, custom] + events + [test, bar, quit_td, quit, name_panel])
+    return node(M, canvas(10), stretch(), ui, {"type": "UIElementsMainMenu", "moneyText": coins}, nav, options,
+                children=[main, cars, custom, settings] + events + [test, bar, quit_td, quit, name_panel])
 
 
 GARAGE_CAM_POS = [4.6, 1.9, -5.6]
@@ -715,7 +754,11 @@ def main_menu_scene():
         {"type": "BoxCollider", "size": [60, 1, 60]}], "children": [
         {"name": "Look", "scale": [60, 1, 60], "components": [
             {"type": "MeshRenderer", "mesh": "Meshes/Cube", "materials": ["Materials/Garage/Floor"]}]}]}
+    audio = node("Audio", {"type": "AudioManager"},
+                 {"type": "BackgroundMusic", "intro": "Sounds/MusicMenu",
+                  "audioClips": ["Sounds/MusicMenu", "Sounds/MusicCruise", "Sounds/MusicRace"]})
     return {"objects": [
+        audio,
         {"name": "Sun", "euler": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.1, "shadows": True}]},
         floor,
         # The point the garage camera circles: it turns slowly, and the camera keeps to

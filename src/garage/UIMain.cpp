@@ -94,6 +94,8 @@ void UIMain::Wire() {
   OnClick(btnCarsBack, [this] { ShowScreen(pnlMain.get()); });
   OnClick(btnCarsCustomize, [this] { ShowScreen(pnlCustomize.get()); });
   OnClick(btnCustomizeBack, [this] { ShowScreen(pnlCars.get()); });
+  OnClick(btnSettings, [this] { ShowScreen(pnlSettings.get()); });
+  OnClick(btnSettingsBack, [this] { ShowScreen(pnlMain.get()); });
   OnClick(btnTestDrive, [this] { TestDrive(true); });
   OnClick(btnCarsTestDrive, [this] { TestDrive(true); });
   OnClick(btnEndTestDrive, [this] { TestDrive(false); });
@@ -109,6 +111,7 @@ void UIMain::Wire() {
   OnClick(btnQuitTestDriveNo, [this] { Show(pnlQuitTestDrive, false); });
   BackGoesTo(pnlCars, [this] { ShowScreen(pnlMain.get()); });
   BackGoesTo(pnlCustomize, [this] { ShowScreen(pnlCars.get()); });
+  BackGoesTo(pnlSettings, [this] { ShowScreen(pnlMain.get()); });
   BackGoesTo(pnlQuit, [this] { Show(pnlQuit, false); });
   BackGoesTo(pnlQuitTestDrive, [this] { Show(pnlQuitTestDrive, false); });
 }
@@ -197,7 +200,7 @@ void UIMain::ShowScreen(engine::Entity* screen) {
   // The wheel-spin preview is the car screen's; it stops when that screen goes.
   if (CarsGarage* garage = CarsGarage::I(); garage != nullptr && garage->rotateWheels && screen != pnlCars.get())
     garage->ToggleSkidPreview(false);
-  for (engine::Entity* s : {pnlMain.get(), pnlCars.get(), pnlCustomize.get()}) {
+  for (engine::Entity* s : {pnlMain.get(), pnlCars.get(), pnlCustomize.get(), pnlSettings.get()}) {
     if (s != nullptr && s != screen) s->SetActive(false);
   }
   for (const EntityRef& s : otherScreens) {

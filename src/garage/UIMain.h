@@ -39,7 +39,7 @@ class UIMain : public engine::Component, public engine::SceneSingleton<UIMain>, 
   using EntityRef = engine::Ref<engine::Entity>;
   using ButtonRef = engine::Ref<engine::UIButton>;
 
-  EntityRef pnlMain, pnlTestDrive, pnlQuitTestDrive, pnlQuit, pnlCars, pnlCustomize;
+  EntityRef pnlMain, pnlTestDrive, pnlQuitTestDrive, pnlQuit, pnlCars, pnlCustomize, pnlSettings;
   EntityRef pnlTracks;                    // where the race button leads: the race track list
   std::vector<EntityRef> otherScreens;    // the menu's further full screens; one shows at a time
   engine::Ref<engine::Camera> garageCam;  // the garage camera
@@ -55,7 +55,8 @@ class UIMain : public engine::Component, public engine::SceneSingleton<UIMain>, 
   ButtonRef btnPlay, btnGarage, btnTestDrive, btnQuit, btnEndTestDrive;
   ButtonRef btnQuitYes, btnQuitNo, btnQuitTestDriveYes, btnQuitTestDriveNo;
   ButtonRef btnCarsBack, btnCarsPlay, btnCarsCustomize, btnCarsTestDrive, btnCustomizeBack;
-  float t = 0.0f;  // timer of the video-button check (s)
+  ButtonRef btnSettings, btnSettingsBack;  // the options screen and back
+  float t = 0.0f;                          // timer of the video-button check (s)
   core::Event onMoneyChanged;
 
   template <class V>
@@ -94,6 +95,9 @@ class UIMain : public engine::Component, public engine::SceneSingleton<UIMain>, 
     v("btnCarsCustomize", btnCarsCustomize);
     v("btnCarsTestDrive", btnCarsTestDrive);
     v("btnCustomizeBack", btnCustomizeBack);
+    v("pnlSettings", pnlSettings);
+    v("btnSettings", btnSettings);
+    v("btnSettingsBack", btnSettingsBack);
   }
 
   void OnCreate() override;
