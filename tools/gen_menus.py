@@ -365,6 +365,7 @@ SETTINGS = [
     ("Graphics", "画质", "Graphics", "Graphics", ["低", "中", "高"], 1, None),
     ("Sound", "音效", "Sound", "Sound", ["关", "开"], 1, None),
     ("Music", "音乐", "Music", "Music", ["关", "开"], 1, None),
+    ("Language", "语言", "lang", "Language", ["中文", "English"], 0, ["zh", "en"]),
 ]
 
 

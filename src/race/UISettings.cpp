@@ -8,6 +8,7 @@
 #include "engine/data/Reflection.h"
 #include "platform/AudioManager.h"
 #include "platform/BackgroundMusic.h"
+#include "platform/LocalizationManager.h"
 #include "vehicle/MobileControls.h"
 
 VAROKETT_COMPONENT(game::UISettings);
@@ -33,6 +34,11 @@ void UISettings::OnCreate() {
       case Apply::Graphics: s.onChange.Add([this] { UpdateGraphics(); }); break;
       case Apply::Sound: s.onChange.Add([this] { UpdateSound(); }); break;
       case Apply::Music: s.onChange.Add([this] { UpdateMusic(); }); break;
+      case Apply::Language:
+        // The manager settles the first launch's language before the entry reads it.
+        LocalizationManager::GetInstance();
+        s.onChange.Add([this] { UpdateLanguage(); });
+        break;
       case Apply::None: break;
     }
     if (engine::UIButton* b = s.btnLeft.get()) b->onClick.Add([this, i] { OptionLeft(i); });
@@ -105,6 +111,15 @@ void UISettings::UpdateSound() {
 
 void UISettings::UpdateMusic() {
   if (BackgroundMusic* music = BackgroundMusic::I()) music->SetVolume(Serialization::GetMusic() ? 1.0f : 0.0f);
+}
+
+void UISettings::UpdateLanguage() {
+  for (const Setting& s : settings) {
+    if (s.apply != Apply::Language || s.curOption < 0 || s.curOption >= static_cast<int>(s.optionValues.size()))
+      continue;
+    LocalizationManager::GetInstance().setLang(s.optionValues[static_cast<size_t>(s.curOption)]);
+    return;
+  }
 }
 
 }  // namespace game

@@ -2,12 +2,12 @@
 // The options screen: a list of entries, each cycling through its named options with a
 // left and a right button. An entry's choice is saved under its key the moment it changes
 // and applied at once (the on-screen controls reloaded, the graphics quality re-applied,
-// the sound-effect factor or the music volume set); every entry is
+// the sound-effect factor or the music volume set, the language switched); every entry is
 // applied once when the screen is created, so saved choices hold from the start.
 //
 // An entry is saved as an int (the option's index), or, when it names `optionValues`, as
-// the text of the chosen option. A saved value outside the entry's options falls back to
-// the entry's scene value.
+// the text of the chosen option (the language entry saves "zh" or "en" under "lang"). A
+// saved value outside the entry's options falls back to the entry's scene value.
 #include <string>
 #include <vector>
 
@@ -24,7 +24,7 @@ namespace game {
 class UISettings : public engine::Component, public engine::SceneSingleton<UISettings> {
  public:
   // What an entry's change applies (the handler its change event is bound to).
-  enum class Apply { None, Controls, Graphics, Sound, Music };
+  enum class Apply { None, Controls, Graphics, Sound, Music, Language };
 
   struct Setting {
     std::string saveId;                     // saved key
@@ -68,6 +68,8 @@ class UISettings : public engine::Component, public engine::SceneSingleton<UISet
   void UpdateGraphics();
   void UpdateSound();
   void UpdateMusic();
+  // Switches the interface to the language entry's choice.
+  void UpdateLanguage();
 
  private:
   void Load(Setting& s);
@@ -80,4 +82,5 @@ class UISettings : public engine::Component, public engine::SceneSingleton<UISet
 
 VAROKETT_ENUM_NAMES(game::UISettings::Apply, {game::UISettings::Apply::None, "None"},
                     {game::UISettings::Apply::Controls, "Controls"}, {game::UISettings::Apply::Graphics, "Graphics"},
-                    {game::UISettings::Apply::Sound, "Sound"}, {game::UISettings::Apply::Music, "Music"});
+                    {game::UISettings::Apply::Sound, "Sound"}, {game::UISettings::Apply::Music, "Music"},
+                    {game::UISettings::Apply::Language, "Language"});

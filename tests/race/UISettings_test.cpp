@@ -14,6 +14,7 @@
 #include "engine/testing/TestWorld.h"
 #include "platform/AudioManager.h"
 #include "platform/BackgroundMusic.h"
+#include "platform/LocalizationManager.h"
 #include "support/TempAssets.h"
 #include "support/TempStore.h"
 #include "vehicle/MobileControls.h"
@@ -21,11 +22,12 @@
 namespace game {
 namespace {
 
-std::string Row(int i, const std::string& key, const std::string& apply, int scene, const std::string& names) {
+std::string Row(int i, const std::string& key, const std::string& apply, int scene, const std::string& names,
+                const std::string& values = "") {
   const std::string r = "Settings/Row" + std::to_string(i);
   return R"({"saveId": ")" + key + R"(", "curOption": )" + std::to_string(scene) + R"(, "optionNames": [)" + names +
-         R"(], "apply": ")" + apply + R"(", "curOptionText": ")" + r + R"(/Value", "btnLeft": ")" + r +
-         R"(/Left", "btnRight": ")" + r + R"(/Right"})";
+         R"(], "optionValues": [)" + values + R"(], "apply": ")" + apply + R"(", "curOptionText": ")" + r +
+         R"(/Value", "btnLeft": ")" + r + R"(/Left", "btnRight": ")" + r + R"(/Right"})";
 }
 
 std::string RowObject(int i) {
@@ -39,7 +41,8 @@ std::string RowObject(int i) {
 std::string MenuScene() {
   std::string rows = Row(0, "Steering", "Controls", 0, R"("按钮", "方向盘", "重力感应")") + "," +
                      Row(1, "Graphics", "Graphics", 1, R"("低", "中", "高")") + "," +
-                     Row(2, "Sound", "Sound", 1, R"("关", "开")") + "," + Row(3, "Music", "Music", 1, R"("关", "开")");
+                     Row(2, "Sound", "Sound", 1, R"("关", "开")") + "," + Row(3, "Music", "Music", 1, R"("关", "开")") +
+                     "," + Row(4, "lang", "Language", 0, R"("中文", "English")", R"("zh", "en")");
   return R"({"objects": [
       {"name": "Shell", "components": [{"type": "Utility", "loadingScreen": "Shell/LoadingScreen"}],
        "children": [{"name": "LoadingScreen"}]},
@@ -49,12 +52,14 @@ std::string MenuScene() {
        "children": [{"name": "Buttons"}, {"name": "Wheel"}, {"name": "Tilt"}]},
       {"name": "Settings", "components": [{"type": "UISettings", "settings": [)" +
          rows + R"(]}], "children": [)" + RowObject(0) + "," + RowObject(1) + "," + RowObject(2) + "," + RowObject(3) +
-         "]}]}";
+         "," + RowObject(4) + "]}]}";
 }
 
 class Options : public ::testing::Test {
  protected:
   void SetUp() override {
+    LocalizationManager::Reset();
+    assets.Write("My/lang.txt", "menu_back=返回=Back\n");
     assets.Write("Scenes/SceneList.json", R"({"scenes": ["Menu"]})");
     assets.Write("Scenes/Menu.json", MenuScene());
   }
@@ -75,10 +80,11 @@ class Options : public ::testing::Test {
     SteerType steer;
     std::string quality;
     float sounds, music;
+    std::string language;
   };
   static Applied Now() {
     return {MobileControls::I()->steerType, engine::Quality::Current().name, AudioManager::I()->volumeMulSounds,
-            BackgroundMusic::I()->audioSrc->volume};
+            BackgroundMusic::I()->audioSrc->volume, LocalizationManager::GetInstance().language};
   }
 
   testsupport::TempAssets assets;
@@ -89,25 +95,29 @@ TEST_F(Options, EveryChoiceIsSavedAppliedAtOnceAndAgainAfterARestart) {
   {
     engine::TestWorld world;
     UISettings& screen = Open(world);
-    ASSERT_EQ(screen.settings.size(), 4u);
+    ASSERT_EQ(screen.settings.size(), 5u);
     // Fresh store: the scene values, applied.
     Applied a = Now();
     EXPECT_EQ(a.steer, SteerType::TouchSteer);
     EXPECT_EQ(a.quality, "Medium");
     EXPECT_EQ(a.sounds, 1.0f);
     EXPECT_EQ(a.music, 1.0f);
+    EXPECT_EQ(a.language, "zh");
     EXPECT_EQ(Shown(screen.settings[1]), "中");
 
     Click(screen.settings[0].btnRight);  // drag wheel
     Click(screen.settings[1].btnRight);  // high
     Click(screen.settings[2].btnLeft);   // sounds off
     Click(screen.settings[3].btnRight);  // music: 开 + 1 wraps to 关
+    Click(screen.settings[4].btnLeft);   // language: 中文 − 1 wraps to English
     a = Now();
     EXPECT_EQ(a.steer, SteerType::Wheel);
     EXPECT_TRUE(world.scene().Find("Hud/Wheel")->activeSelf());
     EXPECT_EQ(a.quality, "High");
     EXPECT_EQ(a.sounds, 0.0f);
     EXPECT_EQ(a.music, 0.0f);
+    EXPECT_EQ(a.language, "en");
+    EXPECT_EQ(Serialization::GetString(SaveKeys::kLang), "en") << "saved as its text";
     EXPECT_EQ(Serialization::GetInt(SaveKeys::kSteering), 1);
     EXPECT_EQ(Serialization::GetInt(SaveKeys::kGraphics), 2);
     EXPECT_FALSE(Serialization::GetSounds());
@@ -116,6 +126,7 @@ TEST_F(Options, EveryChoiceIsSavedAppliedAtOnceAndAgainAfterARestart) {
   }
   store.Close();
   engine::Quality::SetLevel(std::string_view("Low"));
+  LocalizationManager::Reset();
   store.Reopen();
   engine::TestWorld world;
   UISettings& screen = Open(world);
@@ -124,8 +135,9 @@ TEST_F(Options, EveryChoiceIsSavedAppliedAtOnceAndAgainAfterARestart) {
   EXPECT_EQ(a.quality, "High");
   EXPECT_EQ(a.sounds, 0.0f);
   EXPECT_EQ(a.music, 0.0f);
-  const char* shown[] = {"方向盘", "高", "关", "关"};
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Shown(screen.settings[i]), shown[i]) << i;
+  EXPECT_EQ(a.language, "en");
+  const char* shown[] = {"方向盘", "高", "关", "关", "English"};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Shown(screen.settings[i]), shown[i]) << i;
 }
 
 TEST_F(Options, OptionsWrapBothWaysAndBadSavedValuesFallBackToTheSceneValue) {
@@ -147,6 +159,27 @@ TEST_F(Options, OptionsWrapBothWaysAndBadSavedValuesFallBackToTheSceneValue) {
     if (c.moves != 0) {
       EXPECT_EQ(Serialization::GetInt(SaveKeys::kGraphics), c.shown);
     }
+  }
+}
+
+// The language entry shows what the manager settled or the saved choice; an unknown saved
+// language falls back to the entry's scene value, which is then what the interface speaks.
+TEST_F(Options, TheLanguageEntryShowsTheLanguageTheInterfaceSpeaks) {
+  struct Case {
+    const char* saved;  // nullptr: first launch
+    const char* shown;
+    const char* language;
+  } cases[] = {{nullptr, "中文", "zh"}, {"en", "English", "en"}, {"zh", "中文", "zh"}, {"fr", "中文", "zh"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved ? c.saved : "first launch");
+    LocalizationManager::Reset();
+    Serialization::DeleteKey(SaveKeys::kLang);
+    if (c.saved) Serialization::SetString(SaveKeys::kLang, c.saved);
+    engine::TestWorld world;
+    UISettings& screen = Open(world);
+    EXPECT_EQ(Shown(screen.settings[4]), c.shown);
+    EXPECT_EQ(LocalizationManager::GetInstance().language, c.language);
+    EXPECT_EQ(Serialization::GetString(SaveKeys::kLang), c.language);
   }
 }
 
