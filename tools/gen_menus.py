@@ -7,6 +7,7 @@
                                  user-agreement windows (texts in assets/Company/)
   assets/Scenes/Health.json      the healthy-gaming notice
   assets/Scenes/Loading.json     the loading scene that starts the shell and the main menu
+  assets/My/Textrues/<age>.png   the age-rating badges (8, 12, 16)
   assets/Scenes/MainMenu.json    the main menu over the garage: coins and rank, the free
                                  coins, the car screen, the customization tabs, the test
                                  drive, the exit prompt with its promoted game, and the
@@ -27,7 +28,7 @@ import os
 import uigen
 from gen_ui import BUTTON, BUTTON_DARK, DIM, GOLD, PANEL, WHITE, button, label, node, stretch
 from menu_player import customize_guide, guide_hand_picture, main_menu_guide, name_editor
-from uigen import image, rect, text, write_json
+from uigen import image, rect, text, write_json, write_png
 
 CENTRE, TOP, BOTTOM = (0.5, 0.5), (0.5, 1), (0.5, 0)
 BACKDROP = (0.05, 0.07, 0.11, 1)
@@ -188,6 +189,13 @@ def main_panel():
         button("Share", rect(TOP, (0, -222), (260, 56), TOP), "分享领金币", BUTTON_DARK, 24),
         label("ComeBack", rect(TOP, (0, -286), (260, 30), TOP), "明天再来!", 22, GOLD),
     ])
+    rewards = node("Rewards", rect(RIGHT, (-30, 40), (260, 190), (1, 0.5)), image((0.04, 0.05, 0.08, 0.6)),
+                   {"type": "ReWardBtns", "reWardCoinBtn": f"{p}/Rewards/Coins", "reWardCarBtn": f"{p}/Rewards/Car"},
+                   children=[
+        label("Title", rect(TOP, (0, -10), (240, 40), TOP), "视频福利", 26, GOLD),
+        button("Coins", rect(TOP, (0, -60), (220, 52), TOP), "领1500金币", BUTTON, 24),
+        button("Car", rect(TOP, (0, -122), (220, 52), TOP), "免费领新车", BUTTON, 24),
+    ])
     buttons = [
         button("Play", rect(BOTTOM, (0, 40), (320, 80), BOTTOM), "开始比赛", BUTTON, 34),
         button("Garage", rect(BOTTOM, (-300, 48), (220, 64), BOTTOM), "车库", BUTTON_DARK, 28),
@@ -196,7 +204,32 @@ def main_panel():
         button("Derby", rect(RIGHT, (-30, 10), (280, 90), (1, 0.5)), "撞车大赛", DERBY, 32),
         button("Settings", rect((1, 0), (-30, 110), (150, 56), (1, 0)), "设置", BUTTON_DARK, 24),
     ]
-    return node("Main", stretch(), screen("MainMenu"), focus(f"{p}/Play"), children=[daily] + buttons), p
+    return node("Main", stretch(), screen("MainMenu"), focus(f"{p}/Play"),
+                children=[daily, rewards] + channel_buttons() + buttons), p
+
+
+# The publisher's buttons, each shown or hidden by the store channel and the age rating:
+# (object, caption, kind). The quit button above stands for the exit one.
+CHANNEL_BUTTONS = [
+    ("Privacy", "隐私政策", "YINSI"),
+    ("Service", "客服", "KEFU"),
+    ("MoreGames", "更多游戏", "MOREGAME"),
+    ("Language", "中/EN", "LANG"),
+    ("AgeRating", "适龄提示", "AgeBt"),
+]
+
+
+def channel_buttons():
+    row = []
+    for i, (name, caption, kind) in enumerate(CHANNEL_BUTTONS):
+        b = button(name, rect(LEFT, (i * 126, 0), (118, 44), (0, 0.5)), caption, BUTTON_DARK, 20)
+        b["components"].append({"type": "ButtonMgr", "name": kind})
+        row.append(b)
+    # The age badge, under the coins: its picture for younger ratings, its text for adults.
+    badge = node("AgeBadge", rect(TOP_RIGHT, (-20, -92), (72, 72), (1, 1)), image((0, 0, 0, 0), hit=True),
+                 {"type": "UIButton"}, {"type": "ButtonMgr", "name": "AGE"},
+                 children=[node("img", stretch(), image(WHITE)), label("Text", stretch(), "18+", 26, GOLD)])
+    return [node("Channel", rect(TOP_LEFT, (300, -30), (5 * 126, 44), (0, 1)), children=row), badge]
 
 
 def car_screen():
@@ -785,6 +818,50 @@ def main_menu_scene():
     ]}
 
 
+# ---- age-rating badges -----------------------------------------------------------------
+
+# Segments of a seven-segment digit in a cell of [0, 1]^2 (x right, y up): a top, b top
+# right, c bottom right, d bottom, e bottom left, f top left, g middle.
+SEGMENTS = {"a": (0.0, 0.82, 1.0, 1.0), "b": (0.72, 0.5, 1.0, 1.0), "c": (0.72, 0.0, 1.0, 0.5),
+            "d": (0.0, 0.0, 1.0, 0.18), "e": (0.0, 0.0, 0.28, 0.5), "f": (0.0, 0.5, 0.28, 1.0),
+            "g": (0.0, 0.41, 1.0, 0.59)}
+DIGITS = {"1": "bc", "2": "abged", "6": "afgedc", "8": "abcdefg"}
+AGE_COLOURS = {8: (0.22, 0.62, 0.30), 12: (0.20, 0.45, 0.80), 16: (0.90, 0.62, 0.12)}
+
+
+def age_badge(age):
+    """A rounded badge in the rating's colour with "<age>+" in white."""
+    glyphs = list(str(age)) + ["+"]
+    cell_w, gap = 0.36, 0.1
+    width = len(glyphs) * cell_w + (len(glyphs) - 1) * gap
+    left = -width / 2
+
+    def glyph_hit(u, v):
+        for i, g in enumerate(glyphs):
+            x0 = left + i * (cell_w + gap)
+            cu, cv = (u - x0) / cell_w, (v + 0.45) / 0.9
+            if not (0 <= cu <= 1 and 0 <= cv <= 1):
+                continue
+            if g == "+":
+                return (abs(cu - 0.5) < 0.14 and 0.2 < cv < 0.8) or (abs(cv - 0.5) < 0.1 and 0.0 < cu < 1.0)
+            return any(x0_ <= cu <= x1 and y0 <= cv <= y1
+                       for x0_, y0, x1, y1 in (SEGMENTS[k] for k in DIGITS[g]))
+        return False
+
+    r, g, b = AGE_COLOURS[age]
+
+    def shade(u, v):
+        # Rounded square: corners of radius 0.3.
+        qx, qy = max(abs(u) - 0.6, 0.0), max(abs(v) - 0.6, 0.0)
+        if qx * qx + qy * qy > 0.3 * 0.3:
+            return (0, 0, 0, 0)
+        if glyph_hit(u, v):
+            return (1, 1, 1, 1)
+        return (r, g, b, 1)
+
+    return shade
+
+
 def main():
     write_json("Templates/Utility.json", utility())
     write_json("Scenes/Loading.json", loading_scene())
@@ -794,6 +871,8 @@ def main():
     write_json("Scenes/MainMenu.json", main_menu_scene())
     uigen.write_png(f"{PROMO_FALLBACK}.png", 192, 108, gamepad, 2)
     guide_hand_picture()
+    for age in AGE_COLOURS:
+        write_png(f"My/Textrues/{age}.png", 64, 64, age_badge(age), 4)
     write_json("Materials/Garage/Floor.mat.json", {"shader": "Standard", "colors": {"_Color": [0.32, 0.33, 0.36, 1.0]},
                                                    "floats": {"_Glossiness": 0.3}})
 

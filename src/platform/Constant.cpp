@@ -77,9 +77,24 @@ void Constant::exit() {
   if (isTest) scene().Quit();
 }
 
-void Constant::moreGame() { core::Log::Debug("moreGame"); }
-void Constant::clickYS() { core::Log::Debug("clickYS"); }
-void Constant::clickAge() { core::Log::Debug("clickAge"); }
+// Where no SDK shows its pages, the game's own dialog stands in for them.
+void Constant::moreGame() {
+  core::Log::Debug("moreGame");
+  if (PlatformScreens* s = screens()) s->OpenDialog("更多游戏", "更多好玩的游戏即将推出，敬请期待!");
+}
+
+void Constant::clickYS() {
+  core::Log::Debug("clickYS");
+  if (PlatformScreens* s = screens())
+    s->OpenDialog("隐私政策",
+                  "我们只在本机保存游戏进度与设置，不收集您的个人信息。完整条款见首次启动时的《隐私政策》。");
+}
+
+void Constant::clickAge() {
+  core::Log::Debug("clickAge");
+  if (PlatformScreens* s = screens())
+    s->OpenDialog("适龄提示", "本游戏适合" + std::to_string(getAge()) + "岁以上的用户。请合理安排游戏时间。");
+}
 void Constant::openNativeIcon() { core::Log::Debug("openNativeIcon"); }
 void Constant::closeNativeIcon() { core::Log::Debug("closeNativeIcon"); }
 void Constant::wuchu() { core::Log::Debug("wuchu"); }
