@@ -20,7 +20,7 @@ void OnPress(const engine::Ref<engine::Entity>& e, std::function<void()> f) {
 }
 }  // namespace
 
-void MusicManager::OnCreate() {
+void MusicManager::OnBegin() {
   if (!Serialization::HasKey(SaveKeys::kMusicToggle)) setMusic(SaveKeys::kDefaultMusicToggle);
   OnPress(music_on, [this] { setMusic(0); });
   OnPress(music_off, [this] { setMusic(1); });

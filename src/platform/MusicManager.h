@@ -20,7 +20,7 @@ class MusicManager : public engine::Component {
     v("music_off", music_off);
   }
 
-  void OnCreate() override;
+  void OnBegin() override;
   void OnFrame() override;
 
   void setMusic(int i);
