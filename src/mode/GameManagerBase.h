@@ -55,10 +55,11 @@ class GameManagerBase : public engine::Component, public engine::SceneSingleton<
   // cameras that show the whole event.
   virtual std::span<const core::Vec3> CoursePoints() const { return {}; }
 
- protected:
-  // A countdown beep or start sound on the controller's own source at that volume.
+  // A countdown beep or start sound on the controller's own source at that volume (the
+  // countdown, a time checkpoint, a time trial's start).
   void PlayCountdownSound(const engine::AssetRef<engine::AudioClip>& clip, float volume);
 
+ protected:
   // One object of a car becoming a passive model (replays, ghosts): its wheel colliders
   // stop, its sounds go, and an object carrying a particle emitter or a camera is
   // destroyed. True when the object itself is going.

@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/ComponentType.h"
 #include "engine/scene/Scene.h"
+#include "platform/AudioManager.h"
 #include "race/GhostVehicle.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
@@ -220,7 +221,10 @@ void Statistics::RegisterCheckpoint(Checkpoint::CheckpointType type, float timeA
   if (type == Checkpoint::CheckpointType::TimeCheckpoint) {
     checkpoint += 1;
     lapTimeCounter += timeAdd;
-    if (isPlayer) ShowRaceInfo("+ " + RaceManager::FormatTime(timeAdd), 1.0f);
+    if (isPlayer) {
+      if (race != nullptr) race->PlayCountdownSound(AudioManager::CountdownBeep(), AudioManager::CountdownVolume());
+      ShowRaceInfo("+ " + RaceManager::FormatTime(timeAdd), 1.0f);
+    }
   } else if (race != nullptr && race->_raceType == RaceType::SpeedTrap) {
     const float measured = carController ? carController->speed : 0.0f;
     speedRecord += measured;

@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
+#include "platform/AudioManager.h"
 #include "race/GhostVehicle.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
@@ -34,6 +35,7 @@ engine::Routine TimeTrialConfig::StartTimeTrial() {
   core::Report("countdown", {{"text", "GO!"}});
   RaceManager* race = RaceManager::I();
   if (race != nullptr) {
+    race->PlayCountdownSound(AudioManager::CountdownStart(), AudioManager::CountdownVolume());
     race->StartRace();
     if (race->enableGhostVehicle && GetComponent<GhostVehicle>() == nullptr) {
       entity().AddComponent<GhostVehicle>().record = true;

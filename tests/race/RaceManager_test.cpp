@@ -12,9 +12,11 @@
 #include "data/GameSettings.h"
 #include "data/Serialization.h"
 #include "data/UtilityData.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/testing/TestWorld.h"
+#include "platform/AudioManager.h"
 #include "race/OpponentControl.h"
 #include "race/RankManager.h"
 #include "race/Spawnpoints.h"
@@ -155,6 +157,33 @@ TEST_F(RaceScene, CountdownTextsAndTimesInTheReport) {
   EXPECT_NEAR(countdown[3].first, 7.02, 0.021);
   EXPECT_EQ(countdown[3].second, "出发!");
   EXPECT_NE(out.str().find("\"event\":\"start\""), std::string::npos);
+}
+
+// The countdown plays the scene audio manager's clips on the controller's own source, at
+// 0.7 of the sound-effect factor as it is at each beep (the sound switch holds at once).
+TEST_F(RaceScene, TheCountdownPlaysTheAudioManagersClipsAtItsSoundFactor) {
+  auto clip = [](const char* name) {
+    const std::vector<float> samples(4410, 0.1f);
+    return engine::AssetRef<engine::AudioClip>(name, engine::AudioClip::FromSamples(name, 44100, 1, samples));
+  };
+  auto& audio = world.Add<game::AudioManager>("Audio");
+  audio.countdownAudioBeep = clip("Beep");
+  audio.countdownAudioStart = clip("Go");
+  RaceManager& rm = Build(RaceType::Circuit, 2, 4);
+  world.AdvanceSeconds(4.05);  // "3"
+  engine::Transform* holder = rm.transform().Find("Countdown Audio");
+  ASSERT_NE(holder, nullptr);
+  auto* source = holder->entity().GetComponent<engine::AudioSource>();
+  EXPECT_EQ(source->clipPath(), "Beep");
+  EXPECT_FLOAT_EQ(source->volume, 0.7f);
+  EXPECT_TRUE(source->isPlaying());
+  audio.volumeMulSounds = 0.0f;
+  world.AdvanceSeconds(1.0);  // "2"
+  EXPECT_FLOAT_EQ(source->volume, 0.0f);
+  audio.volumeMulSounds = 1.0f;
+  world.AdvanceSeconds(2.0);  // "出发!"
+  EXPECT_EQ(source->clipPath(), "Go");
+  EXPECT_FLOAT_EQ(source->volume, 0.7f);
 }
 
 TEST_F(RaceScene, TimeTrialHasOneCarAtItsStartAndNoCountdownOrReplay) {
