@@ -189,12 +189,12 @@ def main_panel():
         button("Share", rect(TOP, (0, -222), (260, 56), TOP), "分享领金币", BUTTON_DARK, 24),
         label("ComeBack", rect(TOP, (0, -286), (260, 30), TOP), "明天再来!", 22, GOLD),
     ])
-    rewards = node("Rewards", rect(RIGHT, (-30, 40), (260, 190), (1, 0.5)), image((0.04, 0.05, 0.08, 0.6)),
+    rewards = node("Rewards", rect(TOP_LEFT, (300, -90), (600, 64), (0, 1)), image((0.04, 0.05, 0.08, 0.6)),
                    {"type": "ReWardBtns", "reWardCoinBtn": f"{p}/Rewards/Coins", "reWardCarBtn": f"{p}/Rewards/Car"},
                    children=[
-        label("Title", rect(TOP, (0, -10), (240, 40), TOP), "视频福利", 26, GOLD),
-        button("Coins", rect(TOP, (0, -60), (220, 52), TOP), "领1500金币", BUTTON, 24),
-        button("Car", rect(TOP, (0, -122), (220, 52), TOP), "免费领新车", BUTTON, 24),
+        label("Title", rect(LEFT, (12, 0), (120, 52), (0, 0.5)), "视频福利", 24, GOLD),
+        button("Coins", rect(LEFT, (140, 0), (220, 50), (0, 0.5)), "领1500金币", BUTTON, 22),
+        button("Car", rect(LEFT, (370, 0), (220, 50), (0, 0.5)), "免费领新车", BUTTON, 22),
     ])
     buttons = [
         button("Play", rect(BOTTOM, (0, 40), (320, 80), BOTTOM), "开始比赛", BUTTON, 34),
