@@ -400,6 +400,10 @@ SETTINGS = [
     ("Music", "音乐", "Music", "Music", ["关", "开"], 1, None),
     ("Language", "语言", "lang", "Language", ["中文", "English"], 0, ["zh", "en"]),
 ]
+# The language table's line of each option name shown above.
+OPTION_KEYS = {"按钮": "settings_buttons", "方向盘": "settings_wheel", "重力感应": "settings_tilt",
+               "低": "settings_low", "中": "settings_medium", "高": "settings_high",
+               "关": "settings_off", "开": "settings_on"}
 
 
 def settings_screen():
@@ -411,10 +415,12 @@ def settings_screen():
         rows.append(node(name, rect(TOP, (0, -100 - i * 76), (640, 64), TOP), image((1, 1, 1, 0.06)), children=[
             label("Caption", rect(LEFT, (20, 0), (180, 56), (0, 0.5)), caption, 28, DIM, "MiddleLeft"),
             button("Left", rect(RIGHT, (-330, 0), (64, 56), (1, 0.5)), "<", BUTTON_DARK, 32),
-            label("Value", rect(RIGHT, (-90, 0), (176, 56), (1, 0.5)), names[default], 28, GOLD),
+            # Empty until the screen fills it: the entry writes the option's name.
+            label("Value", rect(RIGHT, (-90, 0), (176, 56), (1, 0.5)), "", 28, GOLD),
             button("Right", rect(RIGHT, (-16, 0), (64, 56), (1, 0.5)), ">", BUTTON_DARK, 32),
         ]))
         entry = {"saveId": key, "curOption": default, "optionNames": names, "apply": apply,
+                 "optionKeys": [OPTION_KEYS.get(n, "") for n in names],
                  "curOptionText": f"{r}/Value", "btnLeft": f"{r}/Left", "btnRight": f"{r}/Right"}
         if values:
             entry["optionValues"] = values

@@ -48,6 +48,14 @@ void UISettings::OnCreate() {
     Show(s);
     s.onChange.Invoke();
   }
+  shownLanguage_ = LocalizationManager::GetInstance().language;
+}
+
+void UISettings::OnFrame() {
+  const std::string& language = LocalizationManager::GetInstance().language;
+  if (language == shownLanguage_) return;
+  shownLanguage_ = language;
+  for (Setting& s : settings) Show(s);
 }
 
 void UISettings::OnDestroy() { ClearInstance(this); }
@@ -78,7 +86,11 @@ void UISettings::Save(const Setting& s) {
 void UISettings::Show(Setting& s) {
   engine::UIText* text = s.curOptionText.get();
   if (text == nullptr || s.curOption < 0 || s.curOption >= s.options) return;
-  text->text = s.optionNames[static_cast<size_t>(s.curOption)];
+  const auto i = static_cast<size_t>(s.curOption);
+  const std::string& name = s.optionNames[i];
+  text->text = i < s.optionKeys.size() && !s.optionKeys[i].empty()
+                   ? LocalizationManager::GetInstance().Text(s.optionKeys[i], name)
+                   : name;
 }
 
 void UISettings::Step(int i, int by) {

@@ -7,7 +7,9 @@
 //
 // An entry is saved as an int (the option's index), or, when it names `optionValues`, as
 // the text of the chosen option (the language entry saves "zh" or "en" under "lang"). A
-// saved value outside the entry's options falls back to the entry's scene value.
+// saved value outside the entry's options falls back to the entry's scene value. Option
+// names with a key of the language table are shown in the interface's language and follow
+// a switch at once.
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ class UISettings : public engine::Component, public engine::SceneSingleton<UISet
     int options = 0;                        // number of options (set from optionNames)
     std::vector<std::string> optionNames;   // shown for each option
     std::vector<std::string> optionValues;  // when given: the text saved for each option
+    std::vector<std::string> optionKeys;    // when given: each option's line of the language table
     Apply apply = Apply::None;              // what a change applies
     engine::Ref<engine::UIText> curOptionText;
     engine::Ref<engine::UIButton> btnLeft, btnRight;
@@ -43,6 +46,7 @@ class UISettings : public engine::Component, public engine::SceneSingleton<UISet
       v("curOption", curOption);
       v("optionNames", optionNames);
       v("optionValues", optionValues);
+      v("optionKeys", optionKeys);
       v("apply", apply);
       v("curOptionText", curOptionText);
       v("btnLeft", btnLeft);
@@ -58,6 +62,7 @@ class UISettings : public engine::Component, public engine::SceneSingleton<UISet
   }
 
   void OnCreate() override;
+  void OnFrame() override;
   void OnDestroy() override;
 
   void OptionLeft(int i);
@@ -76,6 +81,8 @@ class UISettings : public engine::Component, public engine::SceneSingleton<UISet
   void Save(const Setting& s);
   void Step(int i, int by);
   static void Show(Setting& s);
+
+  std::string shownLanguage_;  // the language the option names were last shown in
 };
 
 }  // namespace game

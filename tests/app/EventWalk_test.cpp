@@ -43,8 +43,8 @@ constexpr const char* kDerbyWalk = R"({"t": 0.5, "click": "同意"}
 {"t": 7.5, "click": "下一步"}
 {"t": 8.0, "click": "中等"}
 {"t": 8.5, "click": "开始"}
-{"t": 290.0, "click": "返回"}
-{"t": 296.0, "click": "车库"}
+{"t": 300.0, "click": "返回"}
+{"t": 306.0, "click": "车库"}
 )";
 
 struct Walk {
@@ -143,8 +143,9 @@ TEST(EventWalk, ThirdTrackLapKnockoutTwoLapsHardAndBack) {
 
 TEST(EventWalk, SecondArenaDerbyAndBack) {
   const testsupport::TempDir dir;
-  // The player's end is the derby's: the run ends with the script's last line.
-  const Walk w = RunWalk(kDerbyWalk, 310, 0, dir);
+  // The player's end is the derby's: the run ends with the script's last line. How long the
+  // derby lasts shifts with everything the run did before it, so the walk leaves it room.
+  const Walk w = RunWalk(kDerbyWalk, 320, 0, dir);
   for (const char* s : {"MainMenu", "Arenas", "Unlock", "DemoSettings", "Loading"}) {
     EXPECT_NE(std::find(w.screens.begin(), w.screens.end(), s), w.screens.end()) << s;
   }

@@ -23,11 +23,12 @@ namespace game {
 namespace {
 
 std::string Row(int i, const std::string& key, const std::string& apply, int scene, const std::string& names,
-                const std::string& values = "") {
+                const std::string& values = "", const std::string& keys = "") {
   const std::string r = "Settings/Row" + std::to_string(i);
   return R"({"saveId": ")" + key + R"(", "curOption": )" + std::to_string(scene) + R"(, "optionNames": [)" + names +
-         R"(], "optionValues": [)" + values + R"(], "apply": ")" + apply + R"(", "curOptionText": ")" + r +
-         R"(/Value", "btnLeft": ")" + r + R"(/Left", "btnRight": ")" + r + R"(/Right"})";
+         R"(], "optionValues": [)" + values + R"(], "optionKeys": [)" + keys + R"(], "apply": ")" + apply +
+         R"(", "curOptionText": ")" + r + R"(/Value", "btnLeft": ")" + r + R"(/Left", "btnRight": ")" + r +
+         R"(/Right"})";
 }
 
 std::string RowObject(int i) {
@@ -40,9 +41,10 @@ std::string RowObject(int i) {
 // The main menu's entries, as its scene data names them.
 std::string MenuScene() {
   std::string rows = Row(0, "Steering", "Controls", 0, R"("按钮", "方向盘", "重力感应")") + "," +
-                     Row(1, "Graphics", "Graphics", 1, R"("低", "中", "高")") + "," +
-                     Row(2, "Sound", "Sound", 1, R"("关", "开")") + "," + Row(3, "Music", "Music", 1, R"("关", "开")") +
-                     "," + Row(4, "lang", "Language", 0, R"("中文", "English")", R"("zh", "en")");
+                     Row(1, "Graphics", "Graphics", 1, R"("低", "中", "高")", "", R"("q_low", "q_mid", "q_high")") +
+                     "," + Row(2, "Sound", "Sound", 1, R"("关", "开")") + "," +
+                     Row(3, "Music", "Music", 1, R"("关", "开")") + "," +
+                     Row(4, "lang", "Language", 0, R"("中文", "English")", R"("zh", "en")");
   return R"({"objects": [
       {"name": "Shell", "components": [{"type": "Utility", "loadingScreen": "Shell/LoadingScreen"}],
        "children": [{"name": "LoadingScreen"}]},
@@ -59,7 +61,7 @@ class Options : public ::testing::Test {
  protected:
   void SetUp() override {
     LocalizationManager::Reset();
-    assets.Write("My/lang.txt", "menu_back=返回=Back\n");
+    assets.Write("My/lang.txt", "menu_back=返回=Back\nq_low=低=Low\nq_mid=中=Medium\nq_high=高=High@@quality\n");
     assets.Write("Scenes/SceneList.json", R"({"scenes": ["Menu"]})");
     assets.Write("Scenes/Menu.json", MenuScene());
   }
@@ -136,7 +138,8 @@ TEST_F(Options, EveryChoiceIsSavedAppliedAtOnceAndAgainAfterARestart) {
   EXPECT_EQ(a.sounds, 0.0f);
   EXPECT_EQ(a.music, 0.0f);
   EXPECT_EQ(a.language, "en");
-  const char* shown[] = {"方向盘", "高", "关", "关", "English"};
+  // The saved language is English: names with a line in the table speak it.
+  const char* shown[] = {"方向盘", "High\nquality", "关", "关", "English"};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Shown(screen.settings[i]), shown[i]) << i;
 }
 
@@ -181,6 +184,23 @@ TEST_F(Options, TheLanguageEntryShowsTheLanguageTheInterfaceSpeaks) {
     EXPECT_EQ(LocalizationManager::GetInstance().language, c.language);
     EXPECT_EQ(Serialization::GetString(SaveKeys::kLang), c.language);
   }
+}
+
+// Option names with a line of the language table speak the interface's language, follow a
+// switch on the next frame, and keep their own text for a missing line.
+TEST_F(Options, OptionNamesFollowTheLanguageAtOnce) {
+  engine::TestWorld world;
+  UISettings& screen = Open(world);
+  EXPECT_EQ(Shown(screen.settings[1]), "中");
+  screen.OptionLeft(4);  // English
+  world.Advance(1);
+  EXPECT_EQ(Shown(screen.settings[1]), "Medium");
+  screen.OptionRight(1);
+  EXPECT_EQ(Shown(screen.settings[1]), "High\nquality") << "a line break written @@";
+  EXPECT_EQ(Shown(screen.settings[2]), "开") << "no key: the scene's name";
+  LocalizationManager::GetInstance().setLang("zh");  // switched from elsewhere
+  world.Advance(1);
+  EXPECT_EQ(Shown(screen.settings[1]), "高");
 }
 
 }  // namespace
