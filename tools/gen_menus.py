@@ -12,7 +12,8 @@
                                  coins, the car screen, the customization tabs, the test
                                  drive, the exit prompt with its promoted game, and the
                                  way into an event: the race track list and race
-                                 settings, the derby arena list and difficulty picker, and the options; the menu's music
+                                 settings, the derby arena list and difficulty picker,
+                                 and the options; the menu's music
   assets/Textures/UI/Tracks/*.png, Arenas/*.png  maps of each track and arena for the lists
   assets/Textures/UI/Diff{Full,Empty}.png         the difficulty steps
   assets/Textures/UI/PromoFallback.png          the exit prompt's picture until a promoted
