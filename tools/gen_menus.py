@@ -223,7 +223,7 @@ CHANNEL_BUTTONS = [
 def channel_buttons():
     row = []
     for i, (name, caption, kind) in enumerate(CHANNEL_BUTTONS):
-        b = button(name, rect(LEFT, (i * 126, 0), (118, 44), (0, 0.5)), caption, BUTTON_DARK, 20)
+        b = button(name, rect(LEFT, (i * 126, 0), (118, 44), (0, 0.5)), caption, BUTTON_DARK, 18)
         b["components"].append({"type": "ButtonMgr", "name": kind})
         row.append(b)
     # The age badge, under the coins: its picture for younger ratings, its text for adults.
