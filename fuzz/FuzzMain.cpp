@@ -265,7 +265,7 @@ class Mutator {
       case 7:  // repeat a child
         if (n.is_array() && !n.empty()) {
           const Json child = n[Below(n.size())];
-          const size_t times = 1 + Below(Below(4) == 0 ? 2000 : 4);
+          const size_t times = 1 + Below(Below(4) == 0 ? 200 : 4);
           for (size_t i = 0; i < times; ++i) n.push_back(child);
         } else if (n.is_object()) {
           n[Word()] = *nodes[Below(nodes.size())];

@@ -34,13 +34,16 @@ void DropEmptyImageChunks(std::vector<stbi_uc>& bytes) {
   static constexpr stbi_uc kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) return;
   size_t at = sizeof kSignature;
-  while (bytes.size() - at >= 12) {
+  while (bytes.size() - at >= 8) {  // a chunk's length and type; its checksum may be cut off
     const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
                                  (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
-    if (length > bytes.size() - at - 12) return;
+    const size_t left = bytes.size() - at;
     if (length == 0 && std::memcmp(&bytes[at + 4], "IDAT", 4) == 0) {
+      const size_t chunk = std::min<size_t>(left, 12);
       bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(at + 12));
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at + chunk));
+    } else if (left < 12 || length > left - 12) {
+      return;
     } else {
       at += 12 + length;
     }
