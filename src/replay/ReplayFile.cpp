@@ -314,7 +314,8 @@ void EncodeDents(const std::vector<ReplayDentRecord>& dents, size_t samples, Wri
 
 bool DecodeChanges(Reader& r, std::vector<ReplayVertexChange>& out) {
   const std::uint64_t changes = r.Varint();
-  if (!r.ok() || changes * kMinChangeBytes > r.left()) {
+  // Divided, not multiplied: a count near 2^64 would wrap round to a small product.
+  if (!r.ok() || changes > r.left() / kMinChangeBytes) {
     r.Fail("a dent is out of range");
     return false;
   }
@@ -379,7 +380,8 @@ bool DecodeContact(Reader& r, DentInputs& in) {
 
 bool DecodeDents(Reader& r, size_t samples, std::uint16_t version, std::vector<ReplayDentRecord>& out) {
   const std::uint64_t count = r.Varint();
-  if (count * kMinDentBytes > r.left()) {
+  // Divided, not multiplied: a count near 2^64 would wrap round to a small product.
+  if (count > r.left() / kMinDentBytes) {
     r.Fail("it claims more dents than it holds");
     return false;
   }
@@ -389,7 +391,8 @@ bool DecodeDents(Reader& r, size_t samples, std::uint16_t version, std::vector<R
     // Format 2 wrote each dent's sample whole, format 3 the step from the previous one.
     const std::uint64_t read = r.Varint();
     sample = version >= 3 ? sample + read : read;
-    if (!r.ok() || sample >= samples) {
+    // A step past the recording would wrap the sum round to an earlier sample.
+    if (!r.ok() || read >= samples || sample >= samples) {
       r.Fail("a dent is out of range");
       return false;
     }

@@ -327,6 +327,46 @@ TEST(ReplayFile, CountsTheBytesCannotHoldAreRefused) {
   const auto read = game::DecodeReplay(b);
   ASSERT_FALSE(read.record);
   EXPECT_NE(read.error.find("more samples than it holds"), std::string::npos) << read.error;
+
+  // Dent counts so large that the bytes they need come out small when multiplied.
+  struct Case {
+    std::vector<std::uint8_t> dents;  // the car's dent stream
+    const char* error;
+  };
+  const auto varint = [](std::uint64_t v) {
+    std::vector<std::uint8_t> out;
+    for (; v >= 0x80u; v >>= 7) out.push_back(static_cast<std::uint8_t>(v | 0x80u));
+    out.push_back(static_cast<std::uint8_t>(v));
+    return out;
+  };
+  std::vector<std::uint8_t> manyChanges = {1, 0};                                        // one dent at sample 0 ...
+  for (std::uint8_t v : varint((~std::uint64_t{0}) / 26 + 1)) manyChanges.push_back(v);  // ... of 2^64 / 26 changes
+  manyChanges.resize(manyChanges.size() + 40);
+  std::vector<std::uint8_t> manyDents = varint(std::uint64_t{1} << 63);
+  manyDents.resize(manyDents.size() + 4);
+  const Case cases[] = {{manyDents, "more dents than it holds"}, {manyChanges, "a dent is out of range"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    ReplayRecord one = Synthetic(10);
+    one.cars.resize(1);
+    one.cars[0].dents.clear();
+    std::vector<std::uint8_t> file = game::EncodeReplay(one);
+    // The empty dent list (its length 1 and the count 0) is the last thing before the checksum.
+    file.erase(file.end() - 9, file.end() - 4);
+    const auto length = static_cast<std::uint32_t>(c.dents.size());
+    std::vector<std::uint8_t> stream(4);
+    std::memcpy(stream.data(), &length, 4);
+    stream.insert(stream.end(), c.dents.begin(), c.dents.end());
+    file.insert(file.end() - 4, stream.begin(), stream.end());
+    std::uint32_t body = 0;
+    std::memcpy(&body, file.data() + 10, 4);
+    body += static_cast<std::uint32_t>(stream.size()) - 5;
+    std::memcpy(file.data() + 10, &body, 4);
+    MendChecksum(file);
+    const auto dented = game::DecodeReplay(file);
+    ASSERT_FALSE(dented.record);
+    EXPECT_NE(dented.error.find(c.error), std::string::npos) << dented.error;
+  }
 }
 
 TEST(ReplayFile, AMissingFileSaysSo) {
