@@ -16,6 +16,7 @@
 #include "data/Serialization.h"
 #include "engine/save/SavedSettings.h"
 #include "engine/testing/InputScript.h"
+#include "platform/LocalizationManager.h"
 #include "replay/ReplayFile.h"
 
 namespace {
@@ -47,6 +48,15 @@ VAROKETT_FUZZ_TARGET("replay", ReplayFile);
 
 void InputScript(fuzz::Input data) { engine::ParseInputScript(fuzz::Text(data)); }
 VAROKETT_FUZZ_TARGET("input_script", InputScript);
+
+// The language table, and each text as a label shows it.
+void LanguageTable(fuzz::Input data) {
+  const game::LanguageTable table = game::LanguageTable::Parse(fuzz::Text(data));
+  for (const auto* texts : {&table.chinese, &table.english}) {
+    for (const auto& [key, text] : *texts) game::LocalizationManager::WithLineBreaks(text);
+  }
+}
+VAROKETT_FUZZ_TARGET("language_table", LanguageTable);
 
 void DailyRecord(fuzz::Input data) {
   if (auto record = game::DailyRewardRecord::Parse(fuzz::Text(data))) {
@@ -190,6 +200,9 @@ void SavedValues(fuzz::Input data) {
   Serialization::GetMusic();
   game::Cars::CarLocked(1);
   game::Cars::GetSelectedCarID();
+  // The saved language, as the interface takes it up.
+  game::LocalizationManager::Reset();
+  game::LocalizationManager::GetInstance().Text("Play", "Play");
   // Changes made from what is saved.
   Serialization::AddCoins(100);
   Serialization::AddCoins(-100);
