@@ -2,7 +2,7 @@
 // Fuzz targets: each feeds one reader of outside data with arbitrary bytes. A target must
 // return normally for every input; a crash, a sanitizer report, an uncaught exception or
 // an abort is a finding. Targets register themselves by name, so one program holds them
-// all (fuzz/README.md tells how to run them).
+// all (README.md, "Fuzzing", tells how to run them).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The entry points clang's libFuzzer calls, for coverage-guided runs of one target, named
-// by VAROKETT_FUZZ_TARGET (fuzz/README.md).
+// by VAROKETT_FUZZ_TARGET (README.md, "Fuzzing").
 #include <cstdio>
 #include <cstdlib>
 
