@@ -358,7 +358,8 @@ bool DecodeContact(Reader& r, DentInputs& in) {
   for (size_t k = 0; k < in.meshes.size(); ++k) {
     const std::uint64_t step = r.Varint();
     at += step;
-    if ((k > 0 && step == 0) || at >= kMaxMeshes) {
+    // A step of nearly 2^64 would wrap the sum round to an earlier mesh.
+    if ((k > 0 && step == 0) || step >= kMaxMeshes || at >= kMaxMeshes) {
       r.Fail("a dent names a mesh out of range");
       return false;
     }

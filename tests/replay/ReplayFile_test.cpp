@@ -339,12 +339,26 @@ TEST(ReplayFile, CountsTheBytesCannotHoldAreRefused) {
     out.push_back(static_cast<std::uint8_t>(v));
     return out;
   };
-  std::vector<std::uint8_t> manyChanges = {1, 0};                                        // one dent at sample 0 ...
-  for (std::uint8_t v : varint((~std::uint64_t{0}) / 26 + 1)) manyChanges.push_back(v);  // ... of 2^64 / 26 changes
+  // One dent at sample 0 of moved vertices, 2^64 / 26 of them.
+  std::vector<std::uint8_t> manyChanges = {1, 0, 0};
+  for (std::uint8_t v : varint((~std::uint64_t{0}) / 26 + 1)) manyChanges.push_back(v);
   manyChanges.resize(manyChanges.size() + 40);
   std::vector<std::uint8_t> manyDents = varint(std::uint64_t{1} << 63);
   manyDents.resize(manyDents.size() + 4);
-  const Case cases[] = {{manyDents, "more dents than it holds"}, {manyChanges, "a dent is out of range"}};
+  // A dent at sample 5 moving no vertex, and one a step of 2^64 - 3 later: the sum wraps round to 2.
+  std::vector<std::uint8_t> wrappingStep = {2, 5, 0, 0};
+  for (std::uint8_t v : varint(~std::uint64_t{0} - 2)) wrappingStep.push_back(v);
+  wrappingStep.insert(wrappingStep.end(), {0, 0});
+  // A contact dent on mesh 3 and then, a step of 2^64 - 1 later, on mesh 2.
+  std::vector<std::uint8_t> wrappingMesh = {1, 0, 1, 0, 0, 0, 0x3f};  // one contact dent of strength 0.5 ...
+  wrappingMesh.resize(wrappingMesh.size() + 16);                      // ... its random state ...
+  wrappingMesh.insert(wrappingMesh.end(), {1, 2, 3});                 // ... one point in two meshes, the first 3
+  for (std::uint8_t v : varint(~std::uint64_t{0})) wrappingMesh.push_back(v);
+  wrappingMesh.resize(wrappingMesh.size() + 2 * 24);
+  const Case cases[] = {{manyDents, "more dents than it holds"},
+                        {manyChanges, "a dent is out of range"},
+                        {wrappingStep, "a dent is out of range"},
+                        {wrappingMesh, "a dent names a mesh out of range"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     ReplayRecord one = Synthetic(10);
