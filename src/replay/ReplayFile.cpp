@@ -216,7 +216,14 @@ bool DecodeSample(Reader& r, CarCoder& c, ReplayPose& pose) {
     return false;
   }
   for (size_t i = 0; i < 3; ++i) {
-    c.d[i] += r.Signed();
+    // Positions stay within ±kMaxPositionUnits, so a sound change of difference does too,
+    // four times over; anything larger would overflow the sums below.
+    const std::int64_t change = r.Signed();
+    if (change > 4 * kMaxPositionUnits || change < -4 * kMaxPositionUnits) {
+      r.Fail("a car is placed impossibly far away");
+      return false;
+    }
+    c.d[i] += change;
     c.p[i] += c.d[i];
     if (c.p[i] > kMaxPositionUnits || c.p[i] < -kMaxPositionUnits) {
       r.Fail("a car is placed impossibly far away");
@@ -236,7 +243,9 @@ bool DecodeSample(Reader& r, CarCoder& c, ReplayPose& pose) {
       c.turn[k] = {0, 0, 0};
     } else {
       for (size_t i = 0; i < 3; ++i) {
-        const std::int64_t v = c.turn[k][i] + r.Signed();
+        const std::int64_t step = r.Signed();
+        // Checked before the sum, which a step near 2^63 would overflow.
+        const std::int64_t v = step < -2 * kMaxTurnUnits || step > 2 * kMaxTurnUnits ? step : c.turn[k][i] + step;
         if (v < -kMaxTurnUnits || v > kMaxTurnUnits) {
           r.Fail("a rotation is out of range");
           return false;

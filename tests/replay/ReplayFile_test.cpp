@@ -383,6 +383,48 @@ TEST(ReplayFile, CountsTheBytesCannotHoldAreRefused) {
   }
 }
 
+// A sample whose position or turn changes by nearly 2^63 from the one before is refused
+// without the sum overflowing.
+TEST(ReplayFile, SampleChangesNearTheEndsOfTheirNumbersAreRefused) {
+  ReplayRecord two = Synthetic(2);
+  two.cars.resize(1);
+  two.cars[0].dents.clear();
+  const std::vector<std::uint8_t> whole = game::EncodeReplay(two);
+  const game::ReplayCarRecord& car = two.cars[0];
+  // The only car's sample stream follows the header (scene, five numbers, the two counts, the car).
+  const size_t at = 14 + 4 + two.scene.size() + 5 * 4 + 2 * 4 + 4 + car.name.size() + 4 + car.tag.size() + 4;
+  std::uint32_t length = 0;
+  std::memcpy(&length, whole.data() + at, 4);
+  const std::vector<std::uint8_t> highest = {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};  // 2^63 - 1
+  const std::vector<std::uint8_t> lowest = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};   // -2^63
+  struct Case {
+    size_t number;       // which of the sample's numbers: 1 the first position, 4 the body's first turn
+    std::uint8_t first;  // its value in the first sample: 1 (zig-zag 2), -3 (zig-zag 5)
+    const std::vector<std::uint8_t>& second;
+  };
+  for (const Case& c : {Case{1, 2, highest}, Case{4, 5, lowest}}) {
+    SCOPED_TRACE(c.number);
+    std::vector<std::uint8_t> samples(19, 0);  // flags, three positions, fifteen turns: all zero
+    samples[c.number] = c.first;
+    std::vector<std::uint8_t> next(19, 0);
+    next.erase(next.begin() + static_cast<std::ptrdiff_t>(c.number));
+    next.insert(next.begin() + static_cast<std::ptrdiff_t>(c.number), c.second.begin(), c.second.end());
+    samples.insert(samples.end(), next.begin(), next.end());
+    std::vector<std::uint8_t> file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+    const auto size = static_cast<std::uint32_t>(samples.size());
+    const auto* sizeBytes = reinterpret_cast<const std::uint8_t*>(&size);
+    file.insert(file.end(), sizeBytes, sizeBytes + 4);
+    file.insert(file.end(), samples.begin(), samples.end());
+    file.insert(file.end(), whole.begin() + static_cast<std::ptrdiff_t>(at + 4 + length), whole.end());
+    const auto body = static_cast<std::uint32_t>(file.size() - 14 - 4);
+    std::memcpy(file.data() + 10, &body, 4);
+    MendChecksum(file);
+    const auto read = game::DecodeReplay(file);
+    ASSERT_FALSE(read.record);
+    EXPECT_NE(read.error.find("damaged"), std::string::npos) << read.error;
+  }
+}
+
 TEST(ReplayFile, AMissingFileSaysSo) {
   EXPECT_EQ(game::ReadReplayFile(testing::TempDir() + "no-such.vkreplay").error, "there is no such file");
 }
