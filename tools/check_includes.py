@@ -2,13 +2,13 @@
 """Checks that includes run the way the layout allows.
 
 Usage: tools/check_includes.py [SRC_DIR [OTHER_DIR...]]
-       (default: src/, with tests/ and bench/ as the other folders, next to this script)
+       (default: src/, with tests/, bench/ and fuzz/ as the other folders, next to this script)
 
 Every file under SRC_DIR belongs to a unit: a folder of src/ (core, data, race, ...) or an
 engine module (engine/scene, engine/physics, ...). A quoted include names another unit; the
 table below says which units each may include. Third-party headers may be included only by
 the unit that wraps that library. Cycles between units are refused too, so a new folder that
-is missing from the table cannot hide one. The other folders (tests, benchmarks) may use
+is missing from the table cannot hide one. The other folders (tests, benchmarks, fuzz targets) may use
 every unit but no module's private detail/. Prints one line per fault and exits 1 on any.
 """
 
@@ -181,7 +181,7 @@ def main(argv):
         src_dir, others = argv[1], argv[2:]
     else:
         src_dir = os.path.join(root, "src")
-        others = [os.path.join(root, d) for d in ("tests", "bench")]
+        others = [os.path.join(root, d) for d in ("tests", "bench", "fuzz")]
     for folder in [src_dir, *others]:
         if not os.path.isdir(folder):
             print(f"{folder}: no such folder", file=sys.stderr)

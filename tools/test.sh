@@ -7,7 +7,7 @@ tools/install-deps.sh
 
 # The layout's include directions and the formatting hold before anything is built.
 python3 tools/check_includes.py
-find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+find src tests bench tools fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 build=build-asan
 jobs=$(nproc)

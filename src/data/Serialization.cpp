@@ -154,6 +154,38 @@ std::optional<int> Serialization::AddCoins(std::int64_t amount) {
   return after;
 }
 
+std::optional<int> Serialization::AddCoinsWith(std::int64_t amount, bool mustCover, const std::function<bool()>& also) {
+  engine::SavedSettings* store = engine::SavedSettings::Current();
+  if (store == nullptr) {
+    NotSaved(SaveKeys::kCoins);
+    return std::nullopt;
+  }
+  int before = 0;
+  std::optional<int> after;
+  const bool saved = store->SaveTogether(SaveKeys::kCoins, [&] {
+    after = store->UpdateInt(
+        SaveKeys::kCoins, SaveKeys::kDefaultCoins,
+        [amount, &before](std::int32_t saved) {
+          before = saved;
+          return CoinsAfter(saved, amount);
+        },
+        kCoinsRange);
+    if (!after || (mustCover && before + amount < 0)) return false;
+    return also();
+  });
+  if (!saved) return std::nullopt;
+  ReportCoins(before, *after);
+  return after;
+}
+
+std::optional<int> Serialization::Buy(std::int64_t price, const std::function<bool()>& unlock) {
+  return AddCoinsWith(-price, true, unlock);
+}
+
+std::optional<int> Serialization::Reward(std::int64_t amount, const std::function<bool()>& record) {
+  return AddCoinsWith(amount, false, record);
+}
+
 // --- daily reward record ----------------------------------------------------------------
 
 // Empty when the key was never written or its value is not a record. A bad value is

@@ -5,6 +5,7 @@
 // A change made from what is saved (a reward, a daily claim) is one store update, so a
 // second game on the same store cannot slip its own change in between and have it lost.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ class Serialization {
   // to 0 … 2^31 − 1. The new balance, or empty when it was not saved (the reason is
   // logged and the saved balance is unchanged).
   static std::optional<int> AddCoins(std::int64_t amount);
+  // A purchase: takes `price` from the saved balance and makes `unlock`'s writes (which
+  // return false when one failed) in the same store update, so a crash, a full disk or a
+  // locked store leaves both or neither. Empty, with nothing saved, when the balance is
+  // short or a write failed; else the new balance.
+  static std::optional<int> Buy(std::int64_t price, const std::function<bool()>& unlock);
+  // A reward and its record (the daily gift and the day it was taken) saved together the same way.
+  static std::optional<int> Reward(std::int64_t amount, const std::function<bool()>& record);
 
   static bool DidUseFreeMoneyToday();
   static bool UsedFreeMoneyToday();
@@ -70,6 +78,9 @@ class Serialization {
   static bool DeleteKey(std::string_view key);
 
  private:
+  // Adds `amount` and makes `also`'s writes in one store update; with `mustCover`, a balance
+  // that would go below zero saves nothing.
+  static std::optional<int> AddCoinsWith(std::int64_t amount, bool mustCover, const std::function<bool()>& also);
   static std::optional<DailyRewardRecord> ReadDailyRecord(const std::string& text);
   // Saves today's record made from the saved one (a bad or absent one counts as never written).
   static bool UpdateDailyRecord(DailyRewardRecord (*next)(const DailyRewardRecord& saved, const Date& today));

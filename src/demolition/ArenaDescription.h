@@ -18,6 +18,9 @@ struct ArenaDescription {
 
   // A description with a value outside its range is left out of the arena list whole.
   static constexpr bool kWholeOrNothing = true;
+  // A loop's length (m). A derby arena is a few hundred metres round; fitting the walls of a
+  // loop many kilometres long at its crossings would stall the load for many seconds.
+  static constexpr engine::Within kLoopLength{100.0, 5000.0};
 
   std::string name = "Arena";  // shown in the results title
   Shape shape = Shape::Bowl;

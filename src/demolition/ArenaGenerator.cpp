@@ -319,9 +319,9 @@ void ArenaDescription::Check(engine::ReadContext& ctx) const {
     for (size_t i = 0; i < points.size(); ++i) {
       length += glm::length(points[(i + 1) % points.size()].position - points[i].position);
     }
-    if (!TrackDescription::kLapLength.Contains(length)) {
+    if (!kLoopLength.Contains(length)) {
       ctx.Refuse("the loop through them is " + engine::detail::NumberText(length) + " m long, where " +
-                 TrackDescription::kLapLength.Text() + " m is allowed");
+                 kLoopLength.Text() + " m is allowed");
     }
   }
   ctx.Pop();

@@ -238,8 +238,8 @@ void UICars::UnlockCurrentCar() {
   const bool locked = Cars::CarLocked(car->saveID) && currentCar != 0;
   Constant* bridge = Constant::instance();
   if (locked && Serialization::GetCoins() >= car->carCost) {
-    Cars::CarUnlock(car->saveID);
-    Serialization::AddCoins(-static_cast<std::int64_t>(car->carCost));
+    const int saveID = car->saveID;
+    if (!Serialization::Buy(car->carCost, [saveID] { return Cars::CarUnlock(saveID); })) return;
     RefreshMoney();
     SelectCurrentCar();
     ReloadUI();

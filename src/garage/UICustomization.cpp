@@ -134,13 +134,13 @@ void UICustomizationList::Choose(int i) {
 void UICustomizationList::Unlock() {
   Show(unlockPanel, false);
   if (unlockIndex < 0 || !Locked(unlockIndex)) return;
-  const int price = Price(unlockIndex);
-  if (!Serialization::AddCoins(-static_cast<std::int64_t>(price))) return;
-  Bought(unlockIndex, true);
+  const int i = unlockIndex;
+  if (!Serialization::Buy(Price(i), [this, i] { return SaveUnlocked(i); })) return;
+  Bought(i, true);
 }
 
-void UICustomizationList::Bought(int i, bool /*paid*/) {
-  SaveUnlocked(i);
+void UICustomizationList::Bought(int i, bool paid) {
+  if (!paid) SaveUnlocked(i);
   Apply(i);
   Refresh();
   RefreshMoney();
@@ -194,7 +194,7 @@ int UICustomizationColors::Price(int i) const {
 }
 
 bool UICustomizationColors::Locked(int i) const { return i != 0 && Serialization::ColorLocked(i); }
-void UICustomizationColors::SaveUnlocked(int i) { Serialization::ColorUnlock(i); }
+bool UICustomizationColors::SaveUnlocked(int i) { return Serialization::ColorUnlock(i); }
 
 void UICustomizationColors::Apply(int i) {
   CarInfo* car = ShownCar();
@@ -245,7 +245,7 @@ int UICustomizationWheels::Price(int i) const {
 }
 
 bool UICustomizationWheels::Locked(int i) const { return i != 0 && Serialization::WheelLocked(i); }
-void UICustomizationWheels::SaveUnlocked(int i) { Serialization::WheelUnlock(i); }
+bool UICustomizationWheels::SaveUnlocked(int i) { return Serialization::WheelUnlock(i); }
 
 void UICustomizationWheels::Apply(int i) {
   CarInfo* car = ShownCar();
@@ -305,8 +305,7 @@ void UICustomizationUpgrades::SetOrBuyUpgrade(int i) {
       }
       return;
     }
-    if (!Serialization::AddCoins(-static_cast<std::int64_t>(level->cost))) return;
-    car->UpgradeLevelUnlock(i);
+    if (!Serialization::Buy(level->cost, [car, i] { return car->UpgradeLevelUnlock(i); })) return;
     car->SetCurrentUpgradeLevel(i);
     RefreshMoney();
   } else {
@@ -319,8 +318,7 @@ void UICustomizationUpgrades::SetOrBuyUpgrade(int i) {
 void UICustomizationUpgrades::UnlockNitro() {
   CarInfo* car = ShownCar();
   if (car == nullptr || car->NitroUnlocked() || Serialization::GetCoins() < car->nitroUnlockCost) return;
-  if (!Serialization::AddCoins(-static_cast<std::int64_t>(car->nitroUnlockCost))) return;
-  car->NitroUnlock();
+  if (!Serialization::Buy(car->nitroUnlockCost, [car] { return car->NitroUnlock(); })) return;
   RefreshMoney();
   Refresh();
 }

@@ -116,7 +116,7 @@ class UICustomizationList : public engine::Component {
   virtual int OptionCount() const = 0;
   virtual int Price(int i) const = 0;
   virtual bool Locked(int i) const = 0;
-  virtual void SaveUnlocked(int i) = 0;
+  virtual bool SaveUnlocked(int i) = 0;  // false when it was not saved
   virtual void Apply(int i) = 0;
   virtual int Selected() const = 0;
   virtual void Dress(UICustomizationElement& e, int i) = 0;
@@ -124,6 +124,7 @@ class UICustomizationList : public engine::Component {
 
  private:
   void MakeElements();
+  // `paid`: the unlock was saved with its price already.
   void Bought(int i, bool paid);
 };
 
@@ -145,7 +146,7 @@ class UICustomizationColors : public UICustomizationList {
   int OptionCount() const override;
   int Price(int i) const override;
   bool Locked(int i) const override;
-  void SaveUnlocked(int i) override;
+  bool SaveUnlocked(int i) override;
   void Apply(int i) override;
   int Selected() const override;
   void Dress(UICustomizationElement& e, int i) override;
@@ -163,7 +164,7 @@ class UICustomizationWheels : public UICustomizationList {
   int OptionCount() const override;
   int Price(int i) const override;
   bool Locked(int i) const override;
-  void SaveUnlocked(int i) override;
+  bool SaveUnlocked(int i) override;
   void Apply(int i) override;
   int Selected() const override;
   void Dress(UICustomizationElement& e, int i) override;

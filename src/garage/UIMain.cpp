@@ -157,8 +157,7 @@ void UIMain::SetMoneyUI() {
 
 void UIMain::DailyFreeMoney() {
   SetPressable(dailyFreeMoneyButton, false);
-  Serialization::UsedFreeMoneyToday();
-  Serialization::AddCoins(kDailyGift);
+  Serialization::Reward(kDailyGift, [] { return Serialization::UsedFreeMoneyToday(); });
   SetMoneyUI();
   RefreshDaily();
 }
@@ -168,12 +167,11 @@ void UIMain::DailyAdMoney() {
   if (bridge == nullptr) return;
   bridge->openVideo([this] {
     SetPressable(dailyAdMoneyButton, false);
-    Serialization::UsedAdMoneyToday();
+    Serialization::Reward(kVideoReward, [] { return Serialization::UsedAdMoneyToday(); });
     if (engine::UIText* text = dailyAdMoneyUsed.get())
       text->text = std::to_string(Serialization::UsedAmountAdMoneyToday()) + "/" + std::to_string(maxDailyMoneyAds);
     Show(comeBackTomorrow,
          Serialization::UsedAmountAdMoneyToday() >= maxDailyMoneyAds && Serialization::DidUseFreeMoneyToday());
-    Serialization::AddCoins(kVideoReward);
     SetMoneyUI();
   });
 }
@@ -181,8 +179,7 @@ void UIMain::DailyAdMoney() {
 void UIMain::ShareFreeMoney() {
   UtilityUI::ShareGame(Utility::Existing());
   Show(shareFreeMoney, false);
-  Serialization::UsedFreeMoneyShare();
-  Serialization::AddCoins(kShareReward);
+  Serialization::Reward(kShareReward, [] { return Serialization::UsedFreeMoneyShare(); });
   SetMoneyUI();
 }
 

@@ -145,7 +145,9 @@ void UITrackSelection::UnlockTrack() {
   const Track& track = tracks[static_cast<size_t>(unlockTrack)];
   // The balance may have changed since the panel opened: never sell below the price.
   if (Unlocked(track) || Serialization::GetCoins() < track.costUnlock) return;
-  if (!Serialization::AddCoins(-static_cast<std::int64_t>(track.costUnlock))) return;
+  // The price and the unlock are saved together or not at all.
+  const std::string key = SaveKey(track);
+  if (!Serialization::Buy(track.costUnlock, [&key] { return Serialization::SetInt(key, 1); })) return;
   Bought(unlockTrack);
 }
 

@@ -216,7 +216,14 @@ bool DecodeSample(Reader& r, CarCoder& c, ReplayPose& pose) {
     return false;
   }
   for (size_t i = 0; i < 3; ++i) {
-    c.d[i] += r.Signed();
+    // Positions stay within ±kMaxPositionUnits, so a sound change of difference does too,
+    // four times over; anything larger would overflow the sums below.
+    const std::int64_t change = r.Signed();
+    if (change > 4 * kMaxPositionUnits || change < -4 * kMaxPositionUnits) {
+      r.Fail("a car is placed impossibly far away");
+      return false;
+    }
+    c.d[i] += change;
     c.p[i] += c.d[i];
     if (c.p[i] > kMaxPositionUnits || c.p[i] < -kMaxPositionUnits) {
       r.Fail("a car is placed impossibly far away");
@@ -236,7 +243,9 @@ bool DecodeSample(Reader& r, CarCoder& c, ReplayPose& pose) {
       c.turn[k] = {0, 0, 0};
     } else {
       for (size_t i = 0; i < 3; ++i) {
-        const std::int64_t v = c.turn[k][i] + r.Signed();
+        const std::int64_t step = r.Signed();
+        // Checked before the sum, which a step near 2^63 would overflow.
+        const std::int64_t v = step < -2 * kMaxTurnUnits || step > 2 * kMaxTurnUnits ? step : c.turn[k][i] + step;
         if (v < -kMaxTurnUnits || v > kMaxTurnUnits) {
           r.Fail("a rotation is out of range");
           return false;
@@ -314,7 +323,8 @@ void EncodeDents(const std::vector<ReplayDentRecord>& dents, size_t samples, Wri
 
 bool DecodeChanges(Reader& r, std::vector<ReplayVertexChange>& out) {
   const std::uint64_t changes = r.Varint();
-  if (!r.ok() || changes * kMinChangeBytes > r.left()) {
+  // Divided, not multiplied: a count near 2^64 would wrap round to a small product.
+  if (!r.ok() || changes > r.left() / kMinChangeBytes) {
     r.Fail("a dent is out of range");
     return false;
   }
@@ -357,7 +367,8 @@ bool DecodeContact(Reader& r, DentInputs& in) {
   for (size_t k = 0; k < in.meshes.size(); ++k) {
     const std::uint64_t step = r.Varint();
     at += step;
-    if ((k > 0 && step == 0) || at >= kMaxMeshes) {
+    // A step of nearly 2^64 would wrap the sum round to an earlier mesh.
+    if ((k > 0 && step == 0) || step >= kMaxMeshes || at >= kMaxMeshes) {
       r.Fail("a dent names a mesh out of range");
       return false;
     }
@@ -379,7 +390,8 @@ bool DecodeContact(Reader& r, DentInputs& in) {
 
 bool DecodeDents(Reader& r, size_t samples, std::uint16_t version, std::vector<ReplayDentRecord>& out) {
   const std::uint64_t count = r.Varint();
-  if (count * kMinDentBytes > r.left()) {
+  // Divided, not multiplied: a count near 2^64 would wrap round to a small product.
+  if (count > r.left() / kMinDentBytes) {
     r.Fail("it claims more dents than it holds");
     return false;
   }
@@ -389,7 +401,8 @@ bool DecodeDents(Reader& r, size_t samples, std::uint16_t version, std::vector<R
     // Format 2 wrote each dent's sample whole, format 3 the step from the previous one.
     const std::uint64_t read = r.Varint();
     sample = version >= 3 ? sample + read : read;
-    if (!r.ok() || sample >= samples) {
+    // A step past the recording would wrap the sum round to an earlier sample.
+    if (!r.ok() || read >= samples || sample >= samples) {
       r.Fail("a dent is out of range");
       return false;
     }

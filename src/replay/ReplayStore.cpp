@@ -84,9 +84,15 @@ std::optional<fs::path> ReplayStore::Keep(const fs::path& file, std::string* err
   std::error_code ec;
   fs::create_directories(folder_, ec);
   const fs::path path = NewName(kKeptPrefix);
-  fs::copy_file(file, path, ec);
+  // Copied beside and renamed, so a full disk leaves no cut copy among the replays.
+  fs::path part = path;
+  part += ".part";
+  fs::copy_file(file, part, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(part, path, ec);
   if (ec) {
     if (error != nullptr) *error = "cannot keep " + file.string() + ": " + ec.message();
+    std::error_code ignored;
+    fs::remove(part, ignored);
     return std::nullopt;
   }
   return path;

@@ -265,12 +265,12 @@ bool CarInfo::IsUpgradeLevelLocked(int level) const {
   return Serialization::GetInt(SaveKeys::CarUpgradeLevelBought(saveID, level), 0) == 0;
 }
 
-void CarInfo::UpgradeLevelUnlock(int level) {
-  Serialization::SetInt(SaveKeys::CarUpgradeLevelBought(saveID, level), 1);
+bool CarInfo::UpgradeLevelUnlock(int level) {
+  return Serialization::SetInt(SaveKeys::CarUpgradeLevelBought(saveID, level), 1);
 }
 
 bool CarInfo::NitroUnlocked() const { return Serialization::GetInt(SaveKeys::CarNitro(saveID), 0) == 1; }
-void CarInfo::NitroUnlock() { Serialization::SetInt(SaveKeys::CarNitro(saveID), 1); }
+bool CarInfo::NitroUnlock() { return Serialization::SetInt(SaveKeys::CarNitro(saveID), 1); }
 
 std::string CarInfo::GetCarDigits() {
   return Serialization::GetString(SaveKeys::kPlayerDigits, SaveKeys::kDefaultPlayerDigits);

@@ -100,9 +100,9 @@ class CarInfo : public engine::Component, public CarIdentity, public CarDamageLo
   // The garage's choice: saved, nitro flag refreshed and chassis swapped; multipliers wait for the next spawn.
   void SetCurrentUpgradeLevel(int level);
   bool IsUpgradeLevelLocked(int level) const;
-  void UpgradeLevelUnlock(int level);
+  bool UpgradeLevelUnlock(int level);  // false when it was not saved
   bool NitroUnlocked() const;
-  void NitroUnlock();
+  bool NitroUnlock();
   static std::string GetCarDigits();
   static void SetCarDigits(const std::string& digits);
 

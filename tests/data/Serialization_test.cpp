@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Log.h"
 #include "data/Calendar.h"
+#include "data/Cars.h"
 #include "data/SaveKeys.h"
 #include "data/UtilityData.h"
 #include "support/RawConnection.h"
@@ -231,6 +233,100 @@ TEST(SerializationStoreTrouble, FullDiskKeepsTheSavedBalanceAndRecord) {
   auto store = engine::SavedSettings::Open(file);
   ASSERT_TRUE(store);
   EXPECT_EQ(store->GetInt("Coins"), 1050);
+}
+
+// A purchase is one store update with what it unlocks: a short balance or an unlock that
+// is not saved leaves the balance as it was and nothing unlocked.
+TEST_F(SerializationTest, PurchaseIsSavedWithItsUnlockOrNotAtAll) {
+  struct Case {
+    const char* what;
+    int coins;
+    bool unlockSaved;
+    std::optional<int> result;
+    int coinsAfter;
+    bool unlocked;
+  };
+  const Case cases[] = {
+      {"enough coins", 5000, true, 1500, 1500, true},
+      {"exactly enough", 3500, true, 0, 0, true},
+      {"one coin short", 3499, true, std::nullopt, 3499, false},
+      {"the unlock is not saved", 5000, false, std::nullopt, 5000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store_->DeleteAll());
+    ASSERT_TRUE(Serialization::SetCoins(c.coins));
+    bool asked = false;
+    const std::optional<int> result = Serialization::Buy(3500, [&] {
+      asked = true;
+      return store_->SetInt(SaveKeys::CarLocked(5), 1) && c.unlockSaved;
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(Serialization::GetCoins(), c.coinsAfter);
+    EXPECT_EQ(store_->HasKey(SaveKeys::CarLocked(5)), c.unlocked);
+    EXPECT_EQ(asked, c.coins >= 3500) << "a purchase the coins cannot cover unlocks nothing";
+  }
+  // A reward is saved with its record the same way.
+  EXPECT_EQ(Serialization::Reward(1500, [] { return Serialization::UsedFreeMoneyToday(); }), 6500);
+  EXPECT_EQ(Record(), "20260314_1_0");
+  EXPECT_EQ(Serialization::Reward(1500, [] { return false; }), std::nullopt);
+  EXPECT_EQ(Serialization::GetCoins(), 6500);
+}
+
+// Killed between a purchase's price and its unlock, or a reward and its record: the store
+// keeps neither, and is sound.
+TEST(SerializationStoreTrouble, KillInTheMiddleOfAPurchaseOrARewardLeavesNeither) {
+  struct Case {
+    const char* what;
+    std::optional<int> (*change)();
+  };
+  const Case cases[] = {
+      {"purchase",
+       [] {
+         return Serialization::Buy(3500, [] {
+           Cars::CarUnlock(5);
+           raise(SIGKILL);
+           return true;
+         });
+       }},
+      {"reward",
+       [] {
+         return Serialization::Reward(1500, [] {
+           Serialization::UsedFreeMoneyToday();
+           raise(SIGKILL);
+           return true;
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const auto file = engine::SavedSettings::FileIn(dir.Path());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      core::LogCapture log;
+      auto store = engine::SavedSettings::Open(file);
+      if (!store) _exit(10);
+      engine::SavedSettings::SetCurrent(store.get());
+      if (!Serialization::SetCoins(5000)) _exit(11);
+      c.change();
+      _exit(12);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed before the kill";
+    {
+      testsupport::RawConnection raw(file);
+      EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+    }
+    auto store = engine::SavedSettings::Open(file);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt(SaveKeys::kCoins), 5000);
+    EXPECT_FALSE(store->HasKey(SaveKeys::CarLocked(5)));
+    EXPECT_FALSE(store->HasKey(SaveKeys::kFreeMoney));
+  }
 }
 
 TEST_F(SerializationTest, ColourAndWheelUnlocks) {

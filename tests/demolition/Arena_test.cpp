@@ -112,7 +112,10 @@ TEST(Arena, ALoopWithoutACentreLineIsRefused) {
   engine::TestWorld w;
   assets.Write("Arenas/Bad.json", R"({"name": "bad", "shape": "Loop", "points": [{"position": [0, 0, 0]}]})");
   assets.Write("Arenas/Huge.json", R"({"name": "huge", "shape": "Bowl", "spawnPoints": 100000})");
-  for (const char* path : {"Arenas/Bad", "Arenas/Huge"}) {
+  // A loop 12 km round: a race track's length, far beyond a derby arena's.
+  assets.Write("Arenas/Long.json", R"({"name": "long", "shape": "Loop", "points": [{"position": [0, 0, 0]},
+      {"position": [3000, 0, 0]}, {"position": [3000, 0, 3000]}, {"position": [0, 0, 3000]}]})");
+  for (const char* path : {"Arenas/Bad", "Arenas/Huge", "Arenas/Long"}) {
     std::string whyNot;
     EXPECT_EQ(engine::Resources::TryLoad<game::ArenaDescription>(path, &whyNot), nullptr) << path;
     EXPECT_FALSE(whyNot.empty());

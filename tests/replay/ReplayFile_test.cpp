@@ -327,6 +327,102 @@ TEST(ReplayFile, CountsTheBytesCannotHoldAreRefused) {
   const auto read = game::DecodeReplay(b);
   ASSERT_FALSE(read.record);
   EXPECT_NE(read.error.find("more samples than it holds"), std::string::npos) << read.error;
+
+  // Dent counts so large that the bytes they need come out small when multiplied.
+  struct Case {
+    std::vector<std::uint8_t> dents;  // the car's dent stream
+    const char* error;
+  };
+  const auto varint = [](std::uint64_t v) {
+    std::vector<std::uint8_t> out;
+    for (; v >= 0x80u; v >>= 7) out.push_back(static_cast<std::uint8_t>(v | 0x80u));
+    out.push_back(static_cast<std::uint8_t>(v));
+    return out;
+  };
+  // One dent at sample 0 of moved vertices, 2^64 / 26 of them.
+  std::vector<std::uint8_t> manyChanges = {1, 0, 0};
+  for (std::uint8_t v : varint((~std::uint64_t{0}) / 26 + 1)) manyChanges.push_back(v);
+  manyChanges.resize(manyChanges.size() + 40);
+  std::vector<std::uint8_t> manyDents = varint(std::uint64_t{1} << 63);
+  manyDents.resize(manyDents.size() + 4);
+  // A dent at sample 5 moving no vertex, and one a step of 2^64 - 3 later: the sum wraps round to 2.
+  std::vector<std::uint8_t> wrappingStep = {2, 5, 0, 0};
+  for (std::uint8_t v : varint(~std::uint64_t{0} - 2)) wrappingStep.push_back(v);
+  wrappingStep.insert(wrappingStep.end(), {0, 0});
+  // A contact dent on mesh 3 and then, a step of 2^64 - 1 later, on mesh 2.
+  std::vector<std::uint8_t> wrappingMesh = {1, 0, 1, 0, 0, 0, 0x3f};  // one contact dent of strength 0.5 ...
+  wrappingMesh.resize(wrappingMesh.size() + 16);                      // ... its random state ...
+  wrappingMesh.insert(wrappingMesh.end(), {1, 2, 3});                 // ... one point in two meshes, the first 3
+  for (std::uint8_t v : varint(~std::uint64_t{0})) wrappingMesh.push_back(v);
+  wrappingMesh.resize(wrappingMesh.size() + 2 * 24);
+  const Case cases[] = {{manyDents, "more dents than it holds"},
+                        {manyChanges, "a dent is out of range"},
+                        {wrappingStep, "a dent is out of range"},
+                        {wrappingMesh, "a dent names a mesh out of range"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    ReplayRecord one = Synthetic(10);
+    one.cars.resize(1);
+    one.cars[0].dents.clear();
+    std::vector<std::uint8_t> file = game::EncodeReplay(one);
+    // The empty dent list (its length 1 and the count 0) is the last thing before the checksum.
+    file.erase(file.end() - 9, file.end() - 4);
+    const auto length = static_cast<std::uint32_t>(c.dents.size());
+    std::vector<std::uint8_t> stream(4);
+    std::memcpy(stream.data(), &length, 4);
+    stream.insert(stream.end(), c.dents.begin(), c.dents.end());
+    file.insert(file.end() - 4, stream.begin(), stream.end());
+    std::uint32_t body = 0;
+    std::memcpy(&body, file.data() + 10, 4);
+    body += static_cast<std::uint32_t>(stream.size()) - 5;
+    std::memcpy(file.data() + 10, &body, 4);
+    MendChecksum(file);
+    const auto dented = game::DecodeReplay(file);
+    ASSERT_FALSE(dented.record);
+    EXPECT_NE(dented.error.find(c.error), std::string::npos) << dented.error;
+  }
+}
+
+// A sample whose position or turn changes by nearly 2^63 from the one before is refused
+// without the sum overflowing.
+TEST(ReplayFile, SampleChangesNearTheEndsOfTheirNumbersAreRefused) {
+  ReplayRecord two = Synthetic(2);
+  two.cars.resize(1);
+  two.cars[0].dents.clear();
+  const std::vector<std::uint8_t> whole = game::EncodeReplay(two);
+  const game::ReplayCarRecord& car = two.cars[0];
+  // The only car's sample stream follows the header (scene, five numbers, the two counts, the car).
+  const size_t at = 14 + 4 + two.scene.size() + 5 * 4 + 2 * 4 + 4 + car.name.size() + 4 + car.tag.size() + 4;
+  std::uint32_t length = 0;
+  std::memcpy(&length, whole.data() + at, 4);
+  const std::vector<std::uint8_t> highest = {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};  // 2^63 - 1
+  const std::vector<std::uint8_t> lowest = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};   // -2^63
+  struct Case {
+    size_t number;       // which of the sample's numbers: 1 the first position, 4 the body's first turn
+    std::uint8_t first;  // its value in the first sample: 1 (zig-zag 2), -3 (zig-zag 5)
+    const std::vector<std::uint8_t>& second;
+  };
+  for (const Case& c : {Case{1, 2, highest}, Case{4, 5, lowest}}) {
+    SCOPED_TRACE(c.number);
+    std::vector<std::uint8_t> samples(19, 0);  // flags, three positions, fifteen turns: all zero
+    samples[c.number] = c.first;
+    std::vector<std::uint8_t> next(19, 0);
+    next.erase(next.begin() + static_cast<std::ptrdiff_t>(c.number));
+    next.insert(next.begin() + static_cast<std::ptrdiff_t>(c.number), c.second.begin(), c.second.end());
+    samples.insert(samples.end(), next.begin(), next.end());
+    std::vector<std::uint8_t> file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+    const auto size = static_cast<std::uint32_t>(samples.size());
+    const auto* sizeBytes = reinterpret_cast<const std::uint8_t*>(&size);
+    file.insert(file.end(), sizeBytes, sizeBytes + 4);
+    file.insert(file.end(), samples.begin(), samples.end());
+    file.insert(file.end(), whole.begin() + static_cast<std::ptrdiff_t>(at + 4 + length), whole.end());
+    const auto body = static_cast<std::uint32_t>(file.size() - 14 - 4);
+    std::memcpy(file.data() + 10, &body, 4);
+    MendChecksum(file);
+    const auto read = game::DecodeReplay(file);
+    ASSERT_FALSE(read.record);
+    EXPECT_NE(read.error.find("damaged"), std::string::npos) << read.error;
+  }
 }
 
 TEST(ReplayFile, AMissingFileSaysSo) {

@@ -68,6 +68,13 @@ std::optional<Json> ReadJsonFile(const fs::path& file, const std::string& displa
     core::Log::Error(displayName + ": syntax error at line " + std::to_string(line) + ", column " +
                      std::to_string(column) + ": " + what);
     return std::nullopt;
+  } catch (const Json::out_of_range& e) {
+    // Well-formed but beyond any double ("1e400"): the reader says so instead of throwing
+    // past every loader.
+    std::string what = e.what();
+    if (const size_t tag = what.find("] "); tag != std::string::npos) what = what.substr(tag + 2);
+    core::Log::Error(displayName + ": a number is too large: " + what);
+    return std::nullopt;
   }
 }
 

@@ -123,9 +123,16 @@ void TreeBuilder::BuildNode(const Work& work) {
   if (!work.top && !work.parent) return;  // the parent failed or was destroyed meanwhile
 
   std::string name = "Object";
-  const std::string provisional = JoinPath(work.parentPath, node.value("name", std::string("Object")));
+  // A name that is no text is reported by ReadValue below; the path says "Object" meanwhile.
+  const auto given = node.find("name");
+  const bool named = given != node.end() && given->is_string();
+  const std::string provisional = JoinPath(work.parentPath, named ? given->get<std::string>() : std::string("Object"));
   ctx_.Push(provisional);
-  if (auto it = node.find("name"); it != node.end()) ReadValue(name, *it, ctx_);
+  if (given != node.end()) {
+    ctx_.Push("name");
+    ReadValue(name, *given, ctx_);
+    ctx_.Pop();
+  }
 
   Transform* parent = work.parent ? &work.parent->transform() : nullptr;
   Entity* fromTemplate = InstantiateTemplate(node, parent);

@@ -1,4 +1,5 @@
 // Loading meshes and materials from the project's JSON formats.
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -147,6 +148,12 @@ bool FromJson(const Json& doc, const std::string& name, MeshFile& out) {
     return false;
   }
   const Json subs = doc.value("submeshes", Json::array());
+  const bool nested =
+      subs.is_array() && std::all_of(subs.begin(), subs.end(), [](const Json& s) { return s.is_array(); });
+  if (!nested) {
+    core::Log::Error(name + ": \"submeshes\" must be an array of index arrays");
+    return false;
+  }
   for (size_t i = 0; i < subs.size(); ++i) {
     out.submeshes.emplace_back();
     for (const Json& index : subs[i]) {
@@ -232,7 +239,15 @@ std::shared_ptr<Material> AssetLoader<Material>::Load(const std::filesystem::pat
                                                       const std::string& displayName) {
   std::optional<Json> doc = ReadJsonFile(file, displayName);
   if (!doc || !doc->is_object()) return nullptr;
-  auto m = std::make_shared<Material>(doc->value("shader", std::string("Standard")));
+  std::string shader = "Standard";
+  if (auto it = doc->find("shader"); it != doc->end()) {
+    if (it->is_string()) {
+      shader = it->get<std::string>();
+    } else {
+      core::Log::Error(displayName + ": shader: expected a shader name, found " + detail::JsonKind(*it));
+    }
+  }
+  auto m = std::make_shared<Material>(shader);
   m->name = displayName;
   ReadContext ctx(displayName);
   const Json colorsList = doc->value("colors", Json::object());  // named: items() must not outlive it

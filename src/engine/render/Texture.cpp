@@ -1,9 +1,14 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/Misuse.h"
@@ -18,6 +23,34 @@
 #pragma GCC diagnostic pop
 
 namespace engine {
+
+namespace {
+
+// A PNG may hold image-data chunks of no bytes. The decoder copies "nothing" out of a buffer
+// it has not made yet for a leading one, which is undefined; such chunks carry nothing, so
+// they are left out before decoding. Anything that is not a well-formed chunk run is passed
+// on as it is, for the decoder to refuse.
+void DropEmptyImageChunks(std::vector<stbi_uc>& bytes) {
+  static constexpr stbi_uc kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) return;
+  size_t at = sizeof kSignature;
+  while (bytes.size() - at >= 8) {  // a chunk's length and type; its checksum may be cut off
+    const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                                 (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+    const size_t left = bytes.size() - at;
+    if (length == 0 && std::memcmp(&bytes[at + 4], "IDAT", 4) == 0) {
+      const size_t chunk = std::min<size_t>(left, 12);
+      bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at + chunk));
+    } else if (left < 12 || length > left - 12) {
+      return;
+    } else {
+      at += 12 + length;
+    }
+  }
+}
+
+}  // namespace
 
 Texture::Texture(int width, int height, TextureFormat format)
     : width_(std::max(width, 1)), height_(std::max(height, 1)), format_(format) {
@@ -45,16 +78,21 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string*
     }
     return nullptr;
   };
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("not a readable picture: it cannot be opened");
+  std::vector<stbi_uc> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  DropEmptyImageChunks(bytes);
+  const int size = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
   int w = 0, h = 0, n = 0;
   // The header first, so a picture claiming a huge size is never allocated.
-  if (stbi_info(path.c_str(), &w, &h, &n) == 0)
+  if (stbi_info_from_memory(bytes.data(), size, &w, &h, &n) == 0)
     return fail(std::string("not a readable picture: ") + stbi_failure_reason());
   if (w > kMaxSide || h > kMaxSide) {
     return fail("the picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
                 std::to_string(kMaxSide) + " on a side");
   }
   stbi_set_flip_vertically_on_load(1);  // our rows run bottom-up
-  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), size, &w, &h, &n, 4);
   if (data == nullptr) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
   auto tex = std::make_shared<Texture>(w, h);
   std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
@@ -71,9 +109,11 @@ std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes, int max
   maxSide = std::clamp(maxSide, 1, kMaxSide);
   if (bytes.empty()) return fail("no picture: nothing was received");
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("the picture is too long");
-  const int length = static_cast<int>(bytes.size());
+  std::vector<stbi_uc> picture(bytes.begin(), bytes.end());
+  DropEmptyImageChunks(picture);
+  const int length = static_cast<int>(picture.size());
   int w = 0, h = 0, n = 0;
-  if (stbi_info_from_memory(bytes.data(), length, &w, &h, &n) == 0)
+  if (stbi_info_from_memory(picture.data(), length, &w, &h, &n) == 0)
     return fail(std::string("not a readable picture: ") + stbi_failure_reason());
   if (w > maxSide || h > maxSide) {
     return fail("the picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
@@ -81,7 +121,7 @@ std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes, int max
   }
   // This thread's own setting: the global one belongs to the main thread's file loads.
   stbi_set_flip_vertically_on_load_thread(1);
-  stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
+  stbi_uc* data = stbi_load_from_memory(picture.data(), length, &w, &h, &n, 4);
   if (data == nullptr) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
   auto tex = std::make_shared<Texture>(w, h);
   std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());

@@ -121,6 +121,7 @@ struct SavedSettings::Impl {
   sqlite3_stmt* commit = nullptr;
   sqlite3_stmt* rollback = nullptr;
   bool updating = false;                          // inside an Update's transaction
+  bool together = false;                          // inside a SaveTogether's transaction
   std::set<std::string, std::less<>> warnedKeys;  // keys whose unsound value was logged
 
   ~Impl() {
@@ -617,13 +618,36 @@ bool SavedSettings::Update(std::string_view key, const std::function<bool()>& re
     lastStatus_ = SaveStatus::IoError;
     return false;
   }
+  const auto inner = [&] {
+    impl_->updating = true;
+    const bool done = readAndWrite();
+    impl_->updating = false;
+    return done;
+  };
+  // Inside SaveTogether the write lock is held already: the update is part of that transaction.
+  return impl_->together ? inner() : Transaction(key, inner);
+}
+
+bool SavedSettings::SaveTogether(std::string_view what, const std::function<bool()>& writes) {
+  if (impl_->updating || impl_->together) {
+    core::ReportMisuse(fmt::format("saved settings: \"{}\" saved together from inside another update", what));
+    lastStatus_ = SaveStatus::IoError;
+    return false;
+  }
+  return Transaction(what, [&] {
+    impl_->together = true;
+    const bool done = writes();
+    impl_->together = false;
+    return done;
+  });
+}
+
+bool SavedSettings::Transaction(std::string_view key, const std::function<bool()>& body) {
   {
     StatementUse begin(impl_->begin);
     if (!StepWrite(impl_->db, begin.stmt, &key, "saved", file_, impl_->busyTimeoutMs, lastStatus_)) return false;
   }
-  impl_->updating = true;
-  bool done = readAndWrite();
-  impl_->updating = false;
+  bool done = body();
   if (done) {
     StatementUse commit(impl_->commit);
     done = StepWrite(impl_->db, commit.stmt, &key, "saved", file_, impl_->busyTimeoutMs, lastStatus_);

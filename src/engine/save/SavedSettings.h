@@ -108,6 +108,12 @@ class SavedSettings {
   std::optional<std::string> UpdateString(std::string_view key, std::string_view defaultValue,
                                           const std::function<std::string(const std::string&)>& change);
 
+  // Runs `writes` (this store's reads, writes and updates) as one transaction under the
+  // write lock: all of them are saved, or none when it returns false (it must return false
+  // once a write failed) or the commit fails. A purchase is its price and its unlock together,
+  // so no crash can leave one without the other. `what` names it in messages.
+  bool SaveTogether(std::string_view what, const std::function<bool()>& writes);
+
   // Outcome of the last call on this store (reads included).
   SaveStatus LastStatus() const { return lastStatus_; }
   const std::filesystem::path& File() const { return file_; }
@@ -118,8 +124,10 @@ class SavedSettings {
   // One key's read through `convert`, with the once-per-key warning for an unsound row.
   template <typename T, typename Convert, typename Default>
   T Read(std::string_view key, Default defaultValue, Convert convert) const;
-  // Runs `readAndWrite` inside one immediate transaction; commits when it returns true.
+  // Runs `readAndWrite` inside one immediate transaction (or the SaveTogether one around it).
   bool Update(std::string_view key, const std::function<bool()>& readAndWrite);
+  // Begins an immediate transaction, runs `body` and commits when it returns true, else rolls back.
+  bool Transaction(std::string_view key, const std::function<bool()>& body);
 
   std::unique_ptr<Impl> impl_;
   std::filesystem::path file_;

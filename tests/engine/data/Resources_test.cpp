@@ -332,6 +332,24 @@ std::string PngHeader(uint32_t width, uint32_t height) {
   return png;
 }
 
+// Image data may begin with an empty chunk (the format allows it); the picture reads as it is.
+TEST_F(ResourcesTest, PictureWhoseImageDataStartsWithAnEmptyChunkLoads) {
+  static const char kPng[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06"
+      "\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x00\x49\x44\x41\x54\x35\xaf\x06\x1e\x00\x00\x00\x0d\x49\x44"
+      "\x41\x54\x78\x9c\x63\xf8\xaf\x20\xf0\x1f\x00\x05\x80\x02\x2f\x1a\xe1\x03\x4f\x00\x00\x00\x00\x49\x45"
+      "\x4e\x44\xae\x42\x60\x82";
+  assets.Write("Textures/Spare.png", std::string(kPng, sizeof kPng - 1));
+  const std::shared_ptr<engine::Texture> tex = engine::Resources::Load<engine::Texture>("Textures/Spare");
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex->width(), 1);
+  EXPECT_EQ(tex->height(), 1);
+  const engine::Color c = tex->GetPixel(0, 0);
+  EXPECT_NEAR(c.r, 1.0f, 1e-3f);
+  EXPECT_NEAR(c.g, 32.0f / 255.0f, 1e-3f);
+  EXPECT_NEAR(c.b, 16.0f / 255.0f, 1e-3f);
+}
+
 TEST_F(ResourcesTest, FilesThatCannotBeUsedAreNamedAsTheyAreWithTheReason) {
   struct Case {
     const char* file;
@@ -350,6 +368,19 @@ TEST_F(ResourcesTest, FilesThatCannotBeUsedAreNamedAsTheyAreWithTheReason) {
       {"Meshes/Body.mesh.json", R"({"vertices": [1, 2]})",
        [] { return engine::Resources::Load<engine::Mesh>("Meshes/Body") != nullptr; },
        "Meshes/Body.mesh.json: \"vertices\" must be a flat number array of 3s"},
+      {"Meshes/Flat.mesh.json", R"({"vertices": [0, 0, 0], "submeshes": "uv"})",
+       [] { return engine::Resources::Load<engine::Mesh>("Meshes/Flat") != nullptr; },
+       "Meshes/Flat.mesh.json: \"submeshes\" must be an array of index arrays"},
+      {"Meshes/Loose.mesh.json", R"({"vertices": [0, 0, 0], "submeshes": [[0, 0, 0], 1]})",
+       [] { return engine::Resources::Load<engine::Mesh>("Meshes/Loose") != nullptr; },
+       "Meshes/Loose.mesh.json: \"submeshes\" must be an array of index arrays"},
+      // Well-formed numbers beyond a double are refused like a syntax error, by any reader.
+      {"DataAssets/Far.json", R"({"mode": -1e400})",
+       [] { return engine::Resources::Load<engine::JsonAsset>("DataAssets/Far") != nullptr; },
+       "DataAssets/Far.json: a number is too large: number overflow parsing '-1e400'"},
+      {"Meshes/Far.mesh.json", R"({"vertices": [1e400, 0, 0]})",
+       [] { return engine::Resources::Load<engine::Mesh>("Meshes/Far") != nullptr; },
+       "Meshes/Far.mesh.json: a number is too large: number overflow parsing '1e400'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -226,6 +226,9 @@ TEST_F(SceneFileTest, BrokenFilesLoadWhatIsSoundAndSayWhere) {
          EXPECT_EQ(car(s)->tuning.path(), "DataAssets/Nope");
          EXPECT_EQ(car(s)->saveID, 3);
        }},
+      {"name that is no text", R"([{"name": ["Car"], "tag": "Player"}])",
+       "Scenes/Case.json: Object/name: expected a string, found an array",
+       [](engine::Scene& s) { EXPECT_EQ(s.Find("Object")->tag(), "Player"); }},
       {"unknown layer name", R"([{"name": "Car", "layer": "Nowhere"}])",
        "Scenes/Case.json: Car/layer: unknown layer name \"Nowhere\"",
        [](engine::Scene& s) { EXPECT_EQ(s.Find("Car")->layer(), 0); }},

@@ -417,6 +417,13 @@ TEST(RenderAssets, MeshAndMaterialLoadFromTheirFiles) {
   EXPECT_EQ(mat->shader(), engine::ShaderKind::TransparentDiffuse);
   EXPECT_FLOAT_EQ(mat->color().a, 0.5f);
   EXPECT_FLOAT_EQ(mat->GetFloat("_Glossiness"), 0.25f);
+  // A shader that is not named is said, and the material keeps the standard one.
+  std::ofstream(root / "Odd.mat.json") << R"({"shader": ["Transparent/Diffuse"], "floats": {"_Glossiness": 0.5}})";
+  auto odd = engine::Resources::Load<engine::Material>("Odd");
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->shader(), engine::ShaderKind::Standard);
+  EXPECT_FLOAT_EQ(odd->GetFloat("_Glossiness"), 0.5f);
+  EXPECT_TRUE(log.Contains(core::LogLevel::Error, "Odd.mat.json: shader: expected a shader name, found an array"));
   engine::Resources::UnloadAll();
   engine::Resources::SetRoot({});
 }
