@@ -2,9 +2,11 @@
 // Tells the run report what a menu screen or panel shows: a `screen` line with its name and
 // the texts drawn under it, the frame it is shown and again whenever those texts change
 // (unless `reportChanges` is off, as for a bar whose counter counts every frame; with
-// `reportSettled` such a bar reports again once its texts hold still, the count done). Texts
-// under a nested ScreenReport belong to that one. Tests, bug reports and input scripts
-// follow the menus through these lines.
+// `reportSettled` such a bar reports again once its texts hold still, the count done), with
+// the pressable buttons' labels and centres in window points from the top left. Texts and
+// buttons under a nested ScreenReport belong to that one. Tests, bug reports, input scripts
+// and tools that click in the real window follow the menus through these lines.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ class ScreenReport : public engine::Component {
   // The texts shown under this screen now, in hierarchy order.
   std::vector<std::string> ShownTexts() const;
   const std::string& ReportedName() const;
+  // The pressable buttons shown under this screen now: [{"text", "at": [x, y]}].
+  nlohmann::json ShownButtons();
 
  private:
   bool pending_ = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "engine/input/VirtualPad.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
@@ -124,7 +125,8 @@ void Input::EnableDevices() {
     core::Log::Warning(std::string("Game controllers unavailable: ") + SDL_GetError());
     return;
   }
-  // Controllers present at start arrive as "added" events too.
+  // Controllers present at start arrive as "added" events too; so does the virtual pad.
+  virtualPad_ = VirtualPad::FromEnvironment();
   if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
     for (int i = 0; i < SDL_NumSensors(); ++i) {
       if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
@@ -187,6 +189,7 @@ void Input::PollInput() {
 
 void Input::PumpPlatform() {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  if (virtualPad_) virtualPad_->Poll();
   SDL_Event ev;
   while (SDL_PollEvent(&ev) != 0) {
     switch (ev.type) {

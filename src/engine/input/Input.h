@@ -10,6 +10,7 @@
 // tap or key press shorter than a frame still reads as down and held for one frame.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 namespace engine {
 
 class Scene;
+class VirtualPad;
 
 enum class Key : int {
   None = 0,
@@ -206,7 +208,8 @@ class Input final : public SceneSystem {
   // Moves the mouse there and presses the left button now, releasing it one poll later.
   void InjectClick(core::Vec2 position);
 
-  // Opens game controllers and sensors through SDL (done on first poll when a window exists).
+  // Opens game controllers and sensors through SDL (done on first poll when a window exists),
+  // and the virtual pad when VAROKETT_VIRTUAL_PAD asks for one (see VirtualPad.h).
   void EnableDevices();
 
  private:
@@ -275,6 +278,7 @@ class Input final : public SceneSystem {
   std::string text_, composition_;
   bool textInput_ = false;
   bool devicesEnabled_ = false;
+  std::unique_ptr<VirtualPad> virtualPad_;
   std::vector<Event> queue_;
   std::vector<Event> later_;
   std::vector<Event> releases_;  // releases held back to the next poll, in arrival order
