@@ -117,6 +117,11 @@ def button(name, r, caption, color=BUTTON, size=28):
 TOP_LEFT, TOP_RIGHT, TOP, CENTRE = (0, 1), (1, 1), (0.5, 1), (0.5, 0.5)
 
 
+def screen(name, changes=True):
+    """Names the screen in the run report's `screen` lines (again as its texts change)."""
+    return {"type": "ScreenReport", "screenName": name, "reportChanges": changes}
+
+
 def photo_button(r):
     """Opens photo mode over the screen it stands on."""
     b = button("Photo", r, "拍照", BUTTON_DARK, 24)
@@ -159,7 +164,8 @@ def race_panel():
         "btnPause": f"{p}/Pause",
         "btnRestart": f"{p}/Restart",
     }
-    return node("RacePanel", stretch(), children=[left, right] + buttons + middle), refs
+    return node("RacePanel", stretch(), screen("RaceHud", changes=False),
+                children=[left, right] + buttons + middle), refs
 
 
 # ---- the results screen ------------------------------------------------------------
@@ -354,7 +360,7 @@ def pause_menu(hud=HUD):
         button("Restart", rect(TOP, (0, -196), (300, 66), (0.5, 1)), "重新开始", BUTTON_DARK),
         button("MainMenu", rect(TOP, (0, -282), (300, 66), (0.5, 1)), "主菜单", BUTTON_DARK),
     ])
-    return node("PauseMenu", stretch(), image((0, 0, 0, 0.5), hit=True), {
+    return node("PauseMenu", stretch(), image((0, 0, 0, 0.5), hit=True), screen("Pause"), {
         "type": "UIPause",
         "btnResume": f"{p}/Panel/Resume",
         "btnRestart": f"{p}/Panel/Restart",
@@ -388,7 +394,7 @@ DERBY_HUD = "DemolitionHud"
 def derby_hud():
     g = f"{DERBY_HUD}/InGame"
     feed = f"{g}/Feed"
-    ingame = node("InGame", stretch(), children=[
+    ingame = node("InGame", stretch(), screen("DerbyHud", changes=False), children=[
         node("CarsLeft", rect(TOP_LEFT, (20, -20), (300, 64), (0, 1)), image(PLATE), children=[
             label("Text", rect(TOP_LEFT, (16, -8), (280, 48), (0, 1)), "剩余车辆: 4", 32, WHITE, "MiddleLeft"),
         ]),

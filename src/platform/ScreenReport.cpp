@@ -24,30 +24,14 @@ void Collect(const engine::Entity& e, bool root, std::vector<std::string>& out) 
   for (const engine::Transform* child : e.transform().children()) Collect(child->entity(), false, out);
 }
 
-// The first text shown on or under a button, or its name when it shows none.
-std::string ButtonLabel(const engine::Entity& e) {
-  if (const auto* t = e.GetComponent<engine::UIText>(); t != nullptr && t->enabled() && !t->text.empty())
-    return t->text;
-  for (const engine::Transform* child : e.transform().children()) {
-    if (!child->entity().activeInHierarchy()) continue;
-    std::string label = ButtonLabel(child->entity());
-    if (label != child->entity().name()) return label;
-  }
-  return e.name();
-}
-
 void CollectButtons(const engine::Entity& e, bool root, nlohmann::json& out) {
   if (!e.activeInHierarchy()) return;
   if (!root && e.GetComponent<ScreenReport>() != nullptr) return;
   const auto* button = e.GetComponent<engine::UIButton>();
   const auto* rect = e.GetComponent<engine::UIRect>();
   if (button != nullptr && rect != nullptr && button->isActiveAndEnabled() && button->IsInteractable()) {
-    // Window points from the top left, as a tool driving the window clicks them.
-    const core::Rect& r = rect->screenRect();
-    const float ppp = engine::Screen::PixelsPerPoint();
-    const float x = (r.x + r.width * 0.5f) / ppp;
-    const float y = (static_cast<float>(engine::Screen::Height()) - (r.y + r.height * 0.5f)) / ppp;
-    out.push_back({{"text", ButtonLabel(e)}, {"at", {static_cast<int>(x), static_cast<int>(y)}}});
+    const core::Vec2 at = engine::ButtonWindowPoint(*button);
+    out.push_back({{"text", engine::ButtonLabel(e)}, {"at", {static_cast<int>(at.x), static_cast<int>(at.y)}}});
   }
   for (const engine::Transform* child : e.transform().children()) CollectButtons(child->entity(), false, out);
 }
@@ -55,7 +39,11 @@ void CollectButtons(const engine::Entity& e, bool root, nlohmann::json& out) {
 }  // namespace
 
 nlohmann::json ScreenReport::ShownButtons() {
-  scene().GetOrAddSystem<engine::UISystem>().Layout(engine::Screen::Width(), engine::Screen::Height());
+  engine::UISystem& ui = scene().GetOrAddSystem<engine::UISystem>();
+  ui.Layout(engine::Screen::Width(), engine::Screen::Height());
+  // A focus the change of screen moved (its button gone) is told before the screen, so a
+  // reader of both knows where the focus stands on what it sees.
+  ui.ReportFocus();
   nlohmann::json buttons = nlohmann::json::array();
   CollectButtons(entity(), true, buttons);
   return buttons;

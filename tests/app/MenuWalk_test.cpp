@@ -21,6 +21,7 @@
 #include "support/MenuWalkScript.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -154,39 +155,8 @@ TEST(MenuWalk, EnglishPlayersSeeTheMenusTheGuideAndTheCarNamesInEnglish) {
   }
 }
 
-// A virtual display of its own, gone with the test.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    number_ = 150 + static_cast<int>(getpid() % 100);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const std::string display = ":" + std::to_string(number_);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) usleep(50'000);
-    ready_ = std::filesystem::exists(socket);
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool ready() const { return ready_; }
-  std::string name() const { return ":" + std::to_string(number_); }
-
- private:
-  int number_ = 0;
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
-
 TEST(MenuWalk, InAWindowUnderAVirtualDisplay) {
-  const VirtualDisplay display;
+  const testsupport::VirtualDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb (the xvfb package) is needed for this test";
   const testsupport::TempDir dir;
   const testsupport::ScratchFile script, report, err;

@@ -233,6 +233,7 @@ void Scene::Frame(float realDeltaSeconds) {
   clock_.realtimeSinceStartup += realDeltaSeconds;
   clock_.deltaTime = real * clock_.timeScale;
   ++clock_.frameCount;
+  inFrame_ = true;
 
   // Fixed steps catch up with scaled time; a slow frame runs a bounded number of them.
   accumulator_ += clock_.deltaTime;
@@ -262,6 +263,8 @@ void Scene::Frame(float realDeltaSeconds) {
   routines_.Resume(WaitKind::EndOfFrame);
   ProcessDestroyQueue();
   Compact();
+  inFrame_ = false;
+  if (quitHooksPending_) Quit();
 }
 
 // ---- destruction ------------------------------------------------------------
@@ -393,6 +396,11 @@ void Scene::DeclareUnusable(std::string_view why) {
 
 void Scene::Quit() {
   quitRequested_ = true;
+  if (inFrame_) {
+    quitHooksPending_ = true;
+    return;
+  }
+  quitHooksPending_ = false;
   std::vector<Ref<Component>> all;
   ForEachEntity([&](Entity& e) {
     for (auto& c : e.components_) all.emplace_back(c.get());

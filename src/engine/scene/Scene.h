@@ -92,7 +92,9 @@ class Scene {
   LayerTable& layers() { return layers_; }
   const LayerTable& layers() const { return layers_; }
 
-  // Calls OnQuit everywhere and raises the quit request the program loop reads.
+  // Raises the quit request the program loop reads and calls OnQuit everywhere: at once
+  // between frames, at the end of the frame when asked during one, so the frame's other
+  // components still find what OnQuit releases.
   void Quit();
   bool quitRequested() const { return quitRequested_; }
 
@@ -159,6 +161,8 @@ class Scene {
   unsigned long long nextSeq_ = 0;
   int dispatching_ = 0;
   bool quitRequested_ = false;
+  bool inFrame_ = false;
+  bool quitHooksPending_ = false;
   std::string unusable_;
 
   std::vector<std::unique_ptr<SceneSystem>> systems_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/RunReport.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
@@ -213,6 +214,24 @@ const std::vector<UIButton*>& UISystem::FocusCandidates() {
   return focusCandidates_;
 }
 
+std::string ButtonLabel(const Entity& e) {
+  if (const auto* t = e.GetComponent<UIText>(); t != nullptr && t->enabled() && !t->text.empty()) return t->text;
+  for (const Transform* child : e.transform().children()) {
+    if (!child->entity().activeInHierarchy()) continue;
+    std::string label = ButtonLabel(child->entity());
+    if (label != child->entity().name()) return label;
+  }
+  return e.name();
+}
+
+core::Vec2 ButtonWindowPoint(const UIButton& b) {
+  const UIRect* rect = b.GetComponent<UIRect>();
+  if (rect == nullptr) return core::Vec2(0.0f);
+  const core::Rect& r = rect->screenRect();
+  const float ppp = Screen::PixelsPerPoint();
+  return {(r.x + r.width * 0.5f) / ppp, (static_cast<float>(Screen::Height()) - (r.y + r.height * 0.5f)) / ppp};
+}
+
 namespace {
 core::Vec2 Centre(const UIButton& b) {
   const core::Rect& r = b.GetComponent<UIRect>()->screenRect();
@@ -331,7 +350,17 @@ void UISystem::Navigate(Input& in) {
     stickStep_ = stickNow;
   }
   if (step != core::Vec2(0.0f)) MoveFocus(step);
+  ReportFocus();
   if (press) PressFocused();
+}
+
+// Tools driving menus with keys or a pad learn from these lines where the focus stands.
+void UISystem::ReportFocus() {
+  UIButton* b = focusedButton();
+  if (b == nullptr || b == reportedFocus_.get()) return;
+  reportedFocus_ = b;
+  const core::Vec2 at = ButtonWindowPoint(*b);
+  core::Report("focus", {{"text", ButtonLabel(b->entity())}, {"at", {static_cast<int>(at.x), static_cast<int>(at.y)}}});
 }
 
 void UISystem::PollInput() {

@@ -3,6 +3,7 @@
 // touches to the topmost widget under them, and draws the canvases over the 3D view.
 // Drawing order: canvases by sortingOrder, then hierarchy order (later siblings on top).
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,15 @@ class UIFocusGroup;
 class UIGraphic;
 class UIInputField;
 class Component;
+
+class Entity;
+
+// The first text shown on or under a button (the entity's name when it shows none): what a
+// player reads on it, and what the run report calls it.
+std::string ButtonLabel(const Entity& button);
+// The centre of a button in window points from the top left, where a tool driving the
+// window would click it.
+core::Vec2 ButtonWindowPoint(const UIButton& button);
 
 class UISystem final : public SceneSystem, public OverlaySource {
  public:
@@ -69,6 +79,9 @@ class UISystem final : public SceneSystem, public OverlaySource {
   bool MoveFocus(core::Vec2 direction);
   // Clicks the focused button as a pointer would; false when there is none.
   bool PressFocused();
+  // A `focus` line in the run report when the focus stands on another button than the last
+  // one reported (done every frame a focus group is shown).
+  void ReportFocus();
 
  private:
   struct Placed {
@@ -101,6 +114,7 @@ class UISystem final : public SceneSystem, public OverlaySource {
   Ref<Component> focus_;
   std::vector<UIFocusGroup*> focusGroups_;  // in the order shown
   Ref<Component> focusButton_;
+  Ref<Component> reportedFocus_;  // the focus the run report last heard of
   std::vector<UIButton*> focusCandidates_;
   core::Vec2 stickStep_{0.0f};  // the stick's last whole direction, so holding it moves once
   std::shared_ptr<Mesh> mesh_;

@@ -237,4 +237,31 @@ TEST(FrameLoop, DeltaInsidePhysicsStepIsTheStepLength) {
   EXPECT_FLOAT_EQ(p.seen, 0.02f);
 }
 
+// Quitting from a button mid-frame: OnQuit releases what others still read this frame (the
+// shell unloads its data assets), so it runs once the frame is over, and only once.
+TEST_F(LifecycleTest, QuitAskedDuringAFrameRunsOnQuitAtItsEnd) {
+  struct QuitButton : Recorder {
+    void OnFrame() override {
+      Recorder::OnFrame();
+      scene().Quit();
+      scene().Quit();
+    }
+  };
+  struct Listener : Recorder {
+    void OnQuit() override { Trace(*this, "OnQuit"); }
+  };
+  TestWorld w;
+  w.Create("button").AddComponent<QuitButton>();
+  w.Create("car").AddComponent<Listener>();
+  w.Advance(1);
+  trace.clear();
+  w.Advance(1);
+  EXPECT_TRUE(w.scene().quitRequested());
+  EXPECT_EQ(trace, (std::vector<std::string>{"button.OnPhysicsStep", "car.OnPhysicsStep", "button.OnFrame",
+                                             "car.OnFrame", "button.OnAfterFrame", "car.OnAfterFrame", "car.OnQuit"}));
+  trace.clear();
+  w.scene().Quit();  // between frames: at once
+  EXPECT_EQ(trace, std::vector<std::string>{"car.OnQuit"});
+}
+
 }  // namespace
