@@ -92,7 +92,7 @@ class Soak:
         return time.monotonic() < self.deadline
 
     # ---- one run ---------------------------------------------------------------------
-    def run(self, kind, args, expect_code=0, expect_ended=True, data=None):
+    def run(self, kind, args, expect_code=0, expect_ended=True, data=None, plays=None):
         if self.only not in kind:
             return None
         report = os.path.join(self.out, "report.jsonl")
@@ -122,6 +122,8 @@ class Soak:
         self.check_store(kind, data)
         recorded = sum(os.path.getsize(f) for f in glob.glob(os.path.join(data, "replays", "event-*.vkreplay"))
                        if os.path.getmtime(f) >= started_wall)
+        if plays:  # a replay played back holds what it read as the recording held it
+            recorded += os.path.getsize(plays)
         peak, fds = self.check_samples(kind, samples, recorded)
         self.by_kind.setdefault(kind, []).append((peak, fds))
         self.say(f"{self.runs:5d} {kind:32s} exit {code} ended {ended} {wall:6.1f} s  "
@@ -260,7 +262,7 @@ class Soak:
         if not files:
             self.fail(kind, "the event left no replay")
             return
-        self.run(kind, ["--replay", files[-1]])
+        self.run(kind, ["--replay", files[-1]], plays=files[-1])
 
     def compare_rounds(self):
         for kind, runs in sorted(self.by_kind.items()):
