@@ -42,7 +42,8 @@ WARM_UP_SECONDS = 2.5  # loading and the first frames
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: UndefinedBehavior")
 
 # A first session from the main menu: consent, the daily gift, a video, the car screen and a
-# purchase, customization, then the exit prompt; the second walk starts a race from the menu.
+# purchase, customization, then the exit prompt; the other walks go from the menu through the
+# track or arena list and the settings into a race and a derby.
 MENU_WALK = """{"t": 0.5, "click": "同意"}
 {"t": 6.0, "click": "每日礼包"}
 {"t": 6.5, "click": "看视频领金币"}
@@ -59,6 +60,13 @@ MENU_WALK = """{"t": 0.5, "click": "同意"}
 """
 MENU_TO_RACE = """{"t": 0.5, "click": "同意"}
 {"t": 6.0, "click": "开始比赛"}
+{"t": 6.5, "click": "下一步"}
+{"t": 7.0, "click": "开始"}
+"""
+MENU_TO_DERBY = """{"t": 0.5, "click": "同意"}
+{"t": 6.0, "click": "撞车大赛"}
+{"t": 6.5, "click": "下一步"}
+{"t": 7.0, "click": "开始"}
 """
 
 
@@ -241,7 +249,8 @@ class Soak:
         self.replay("replay of long town race")
         self.run("long race oval", ["--scene", "TracksRacing", "--track", "0", "--laps", "10", "--autopilot",
                                     "--seed", seed])
-        for script, kind, limit in ((MENU_WALK, "menu walk", "20"), (MENU_TO_RACE, "menu to race", "")):
+        for script, kind, limit in ((MENU_WALK, "menu walk", "20"), (MENU_TO_RACE, "menu to race", ""),
+                                    (MENU_TO_DERBY, "menu to derby", "")):
             if not self.time_left():
                 return
             # Each walk starts from a fresh folder, as a first launch does.

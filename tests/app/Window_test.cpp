@@ -2,9 +2,11 @@
 // clicks and key presses sent through the display (xdotool), or a game controller through
 // SDL's virtual joystick (the VAROKETT_VIRTUAL_PAD hook). Started with no options but its
 // report, on a fresh data folder: the consent, the main menu and its daily gift, the garage
-// and a car bought, a race started from the menu and driven, the pause menu, back to the
-// main menu and quit. Each step waits on the report's `screen` and `focus` lines, never on
-// the clock, and checks a picture of the display (kept in $VAROKETT_SHOT_DIR when set).
+// and a car bought, the track list and the race settings, a checkpoint race driven through
+// its first checkpoint and left to roll until its clock runs out, the results, back to the
+// main menu and quit. Each step
+// waits on the report's `screen`, `focus` and event lines, never on the clock, and checks a
+// picture of the display (kept in $VAROKETT_SHOT_DIR when set).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -42,58 +44,25 @@ constexpr std::chrono::seconds kStepTimeout{60};
 bool HasXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
 
 // The game in its window, killed at the end if it did not quit.
-class WindowedGame {
- public:
-  WindowedGame(const std::string& display, const std::filesystem::path& data, const std::string& report,
-               const std::string& padFile) {
-    std::string env = "DISPLAY=" + display + " VAROKETT_DATA_DIR=" + data.string();
-    if (!padFile.empty()) env += " VAROKETT_VIRTUAL_PAD=" + padFile;
-    const std::string command =
-        "exec env " + env + " " + std::string(VAROKETT_BINARY) + " --report " + report + " >/dev/null 2>" + err_.path();
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~WindowedGame() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  WindowedGame(const WindowedGame&) = delete;
-  WindowedGame& operator=(const WindowedGame&) = delete;
-
-  // The exit status once it has ended, else empty.
-  std::optional<int> Ended() {
-    if (pid_ <= 0) return status_;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
-    pid_ = -1;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return status_;
-  }
-  std::string Errors() const { return err_.Read(); }
-
- private:
-  testsupport::ScratchFile err_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+testsupport::BackgroundRun StartInWindow(const std::string& display, const std::filesystem::path& data,
+                                         const std::string& report, const std::string& padFile) {
+  std::string environment = "DISPLAY=" + display + " VAROKETT_DATA_DIR=" + data.string();
+  if (!padFile.empty()) environment += " VAROKETT_VIRTUAL_PAD=" + padFile;
+  return testsupport::BackgroundRun("--report " + report, environment);
+}
 
 // What a player does with their hands, one way or the other.
 class Hands {
  public:
   virtual ~Hands() = default;
   virtual void Gas(bool on) = 0;
-  virtual void Steer(float amount) = 0;  // -1 left … 1 right
-  virtual void Back() = 0;
 };
 
 // Follows the report as the game writes it, line by line, and takes pictures of the display.
 class Route {
  public:
-  Route(const testsupport::VirtualDisplay& display, WindowedGame& game, std::string report, std::string shotPrefix)
+  Route(const testsupport::VirtualDisplay& display, testsupport::BackgroundRun& game, std::string report,
+        std::string shotPrefix)
       : display_(display), game_(game), report_(std::move(report)), shotPrefix_(std::move(shotPrefix)) {}
 
   // Reads lines until one matches; fails the test (and returns null) at the timeout or when
@@ -111,7 +80,7 @@ class Route {
           if (match(*line)) return *line;
         }
         ADD_FAILURE() << "the game ended (status " << *game_.Ended() << ") before " << what << "\n"
-                      << Recent() << game_.Errors();
+                      << Recent() << game_.errors();
         return nullptr;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -222,7 +191,7 @@ class Route {
   }
 
   const testsupport::VirtualDisplay& display_;
-  WindowedGame& game_;
+  testsupport::BackgroundRun& game_;
   std::string report_;
   std::string shotPrefix_;
   size_t offset_ = 0;
@@ -247,15 +216,10 @@ class MouseAndKeys : public Hands {
 
   void Click(const json& screen, const std::string& text) {
     const std::vector<int> at = ButtonAt(screen, text);
-    if (at.size() == 2) Xdo("mousemove --sync " + std::to_string(at[0]) + " " + std::to_string(at[1]) + " click 1");
+    // The server keeps the order of the move and the click, so the click lands where it moved.
+    if (at.size() == 2) Xdo("mousemove " + std::to_string(at[0]) + " " + std::to_string(at[1]) + " click 1");
   }
   void Gas(bool on) override { Xdo(std::string(on ? "keydown" : "keyup") + " Up"); }
-  void Steer(float amount) override {
-    Xdo("keyup Left keyup Right");
-    if (amount < 0.0f) Xdo("keydown Left");
-    if (amount > 0.0f) Xdo("keydown Right");
-  }
-  void Back() override { Xdo("key Escape"); }
 
  private:
   void Xdo(const std::string& args) const {
@@ -293,8 +257,6 @@ class Gamepad : public Hands {
     ADD_FAILURE() << "the focus did not reach \"" << text << "\"; it is on " << route.focus().dump();
   }
   void Gas(bool on) override { Send(std::string("RightTrigger ") + (on ? "1" : "0")); }
-  void Steer(float amount) override { Send("LeftX " + std::to_string(amount)); }
-  void Back() override { Tap("B"); }
 
  private:
   void Tap(const std::string& button) { Send(button + " 1\n" + button + " 0"); }
@@ -303,8 +265,9 @@ class Gamepad : public Hands {
 };
 
 // The route itself, the same for both pairs of hands.
+// `coins` is the balance the race's end leaves.
 template <class H>
-void PlayTheRoute(Route& route, H& hands) {
+void PlayTheRoute(Route& route, H& hands, int& coins) {
   auto press = [&](const json& screen, const std::string& text) {
     if constexpr (std::is_same_v<H, MouseAndKeys>) {
       hands.Click(screen, text);
@@ -336,21 +299,44 @@ void PlayTheRoute(Route& route, H& hands) {
   ASSERT_FALSE(route.Coins(0).is_null()) << "the van bought for 3500";
   cars = route.Screen("Cars", "开始比赛");
   ASSERT_FALSE(cars.is_null()) << "a bought car can race";
+  ASSERT_FALSE(route.Screen("Coins").is_null()) << "the coin counter settles";
   route.Picture("car-bought");
 
+  // The race button leads to the track list and the race settings: the first track, a
+  // checkpoint race, whose clock runs out for a car that only goes straight on.
   press(cars, "开始比赛");
+  const json tracks = route.Screen("Tracks");
+  ASSERT_FALSE(tracks.is_null());
+  route.Picture("track-selection");
+  const std::string firstTrack = tracks["buttons"].at(0).value("text", "");
+  press(tracks, firstTrack);
+  press(tracks, "下一步");
+  json settings = route.Screen("RaceSettings");
+  ASSERT_FALSE(settings.is_null());
+  route.Picture("race-settings");
+  for (const char* type : {"圈数淘汰赛", "测速赛", "检查点赛"}) {
+    press(settings, ">");  // the race type's, the first of the screen's
+    settings = route.Screen("RaceSettings", type);
+    ASSERT_FALSE(settings.is_null());
+  }
+  press(settings, "开始");
+
   ASSERT_FALSE(route.Screen("RaceHud").is_null());
   ASSERT_FALSE(route.Event("start").is_null());
   hands.Gas(true);
-  hands.Steer(-0.4f);
+  const json checkpoint = route.WaitFor("the player's car through the first checkpoint", [](const json& l) {
+    return l.value("event", "") == "checkpoint" && l.value("racer", "") == "你";
+  });
+  ASSERT_FALSE(checkpoint.is_null()) << "driven by the " << (std::is_same_v<H, MouseAndKeys> ? "keys" : "pad");
   route.Picture("racing");
-  hands.Steer(0.0f);
-  hands.Back();
-  const json pause = route.Screen("Pause");
-  hands.Gas(false);
-  ASSERT_FALSE(pause.is_null());
-  route.Picture("pause");
-  press(pause, "主菜单");
+  hands.Gas(false);  // the car rolls to a stop and the clock runs out
+  const json end = route.Event("player_end");
+  ASSERT_FALSE(end.is_null());
+  coins = end.value("coins", -1);
+  const json results = route.Screen("RaceCompleted");
+  ASSERT_FALSE(results.is_null());
+  route.Picture("results");
+  press(results, "返回");
 
   menu = route.Screen("MainMenu");
   ASSERT_FALSE(menu.is_null());
@@ -377,10 +363,11 @@ bool OnlyLeaksOfUnloadedLibraries(const std::string& errors) {
   return true;
 }
 
-void CheckRouteEnd(WindowedGame& game, const std::string& report, const std::filesystem::path& data) {
+void CheckRouteEnd(testsupport::BackgroundRun& game, const std::string& report, const std::filesystem::path& data,
+                   int coins) {
   const int status = game.Ended().value_or(-1);
-  if (status != 0 && !(status == 1 && OnlyLeaksOfUnloadedLibraries(game.Errors())))
-    ADD_FAILURE() << "exit status " << status << "\n" << game.Errors();
+  if (status != 0 && !(status == 1 && OnlyLeaksOfUnloadedLibraries(game.errors())))
+    ADD_FAILURE() << "exit status " << status << "\n" << game.errors();
   std::ifstream in(report);
   std::string line, last;
   while (std::getline(in, line)) last = line;
@@ -390,7 +377,7 @@ void CheckRouteEnd(WindowedGame& game, const std::string& report, const std::fil
   auto store = engine::SavedSettings::Open(engine::SavedSettings::FileIn(data));
   ASSERT_TRUE(store);
   EXPECT_EQ(store->GetString("Privacy"), "Agreement");
-  EXPECT_EQ(store->GetInt("Coins"), 0);
+  EXPECT_EQ(store->GetInt("Coins"), coins) << "the van took all 3500; the race paid its reward";
   EXPECT_EQ(store->GetInt("CarLocked5"), 1);
   EXPECT_EQ(store->GetInt("SelectedCarID"), 5);
 }
@@ -407,20 +394,22 @@ class WindowRoute : public ::testing::Test {
 };
 
 TEST_F(WindowRoute, MouseAndKeysThroughTheDisplay) {
-  WindowedGame game(display_.name(), data_.Path(), report_.path(), "");
+  testsupport::BackgroundRun game = StartInWindow(display_.name(), data_.Path(), report_.path(), "");
   Route route(display_, game, report_.path(), "window-keys");
   MouseAndKeys hands(display_.name());
-  PlayTheRoute(route, hands);
-  CheckRouteEnd(game, report_.path(), data_.Path());
+  int coins = -1;
+  PlayTheRoute(route, hands, coins);
+  CheckRouteEnd(game, report_.path(), data_.Path(), coins);
 }
 
 TEST_F(WindowRoute, AGamepadThroughSdlsVirtualJoystick) {
   const testsupport::ScratchFile pad;
-  WindowedGame game(display_.name(), data_.Path(), report_.path(), pad.path());
+  testsupport::BackgroundRun game = StartInWindow(display_.name(), data_.Path(), report_.path(), pad.path());
   Route route(display_, game, report_.path(), "window-pad");
   Gamepad hands(pad.path());
-  PlayTheRoute(route, hands);
-  CheckRouteEnd(game, report_.path(), data_.Path());
+  int coins = -1;
+  PlayTheRoute(route, hands, coins);
+  CheckRouteEnd(game, report_.path(), data_.Path(), coins);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -71,12 +72,14 @@ inline ProgramRun RunVarokett(const std::string& args) {
   return r;
 }
 
-// The program running alongside the test, for tests that signal it. Killed at the end if
-// the test did not wait for it.
+// The program running alongside the test, for tests that signal it or watch it. Killed at
+// the end if the test did not wait for it. `environment` (shell words such as
+// "DISPLAY=:150") is set for it; a display given there opens a window.
 class BackgroundRun {
  public:
-  explicit BackgroundRun(const std::string& args) {
-    const std::string command = VarokettCommand(args) + " >" + out_.path() + " 2>" + err_.path();
+  explicit BackgroundRun(const std::string& args, const std::string& environment = "") {
+    std::string command = VarokettCommand(args) + " >" + out_.path() + " 2>" + err_.path();
+    if (!environment.empty()) command.insert(command.find(VAROKETT_BINARY), environment + " ");
     pid_ = fork();
     if (pid_ == 0) {
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -93,6 +96,18 @@ class BackgroundRun {
 
   bool Signal(int signal) const { return pid_ > 0 && kill(pid_, signal) == 0; }
 
+  // The exit code once the program has ended (128 + N after signal N), else empty; never waits.
+  std::optional<int> Ended() {
+    if (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+      pid_ = -1;
+      ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return ended_;
+  }
+  std::string errors() const { return err_.Read(); }
+
   ProgramRun Wait() {
     ProgramRun r;
     int status = 0;
@@ -107,6 +122,7 @@ class BackgroundRun {
   ScratchFile out_;
   ScratchFile err_;
   pid_t pid_ = -1;
+  std::optional<int> ended_;
 };
 
 }  // namespace testsupport
