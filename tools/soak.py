@@ -53,10 +53,11 @@ MENU_WALK = """{"t": 0.5, "click": "同意"}
 {"t": 14.0, "click": "3500"}
 {"t": 14.5, "click": "改装"}
 {"t": 15.0, "click": "颜色"}
-{"t": 15.5, "click": "确定"}
-{"t": 16.0, "key": "Escape"}
+{"t": 15.5, "click": "MenuUI/Customize/Body/Colors/Grid/Element3/Swatch"}
+{"t": 16.0, "click": "确定"}
 {"t": 16.5, "key": "Escape"}
 {"t": 17.0, "key": "Escape"}
+{"t": 17.5, "key": "Escape"}
 """
 MENU_TO_RACE = """{"t": 0.5, "click": "同意"}
 {"t": 6.0, "click": "开始比赛"}
