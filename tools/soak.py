@@ -29,8 +29,8 @@ ARENAS = 2
 RACE_TYPES = {0: "circuit", 1: "knockout", 2: "speedtrap", 3: "checkpoints", 4: "elimination", 5: "timetrial"}
 TOWN = 3
 
-# A kind's peak memory may not grow by more than this from its first round to its last: each
-# kind runs with the same seed every round, so only what the growing data folder costs differs.
+# A kind's peak memory may not grow by more than this from the middle round of the soak to its
+# last: each kind runs with the same seed every round, so only the growing data folder differs.
 RSS_ROUNDS_BOUND_KB = 16 * 1024
 # Within a run, memory after the warm-up (loading the scene) may grow by twice that (ASan's
 # quarantine of freed blocks, 16 MB here, may still be filling) plus what the replay's
@@ -242,7 +242,7 @@ class Soak:
                 self.run(f"derby arena {arena} level {difficulty}",
                          ["--scene", "TracksDemolition", "--track", str(arena), "--difficulty", str(difficulty),
                           "--autopilot", "--seed", seed])
-                self.replay(f"replay of derby arena {arena}")
+                self.replay(f"replay of derby arena {arena} level {difficulty}")
         if not self.time_left():
             return
         # Long runs, where memory has time to show a slow growth: traffic on the town track
@@ -280,11 +280,15 @@ class Soak:
         for kind, runs in sorted(self.by_kind.items()):
             if len(runs) < 2:
                 continue
-            (first_peak, first_fds), (last_peak, last_fds) = runs[0], runs[-1]
-            if last_peak - first_peak > RSS_ROUNDS_BOUND_KB:
-                self.fail(kind, f"peak memory {first_peak // 1024} MB in the first round, {last_peak // 1024} MB in the last")
-            if last_fds != first_fds:
-                self.fail(kind, f"descriptors {first_fds} in the first round, {last_fds} in the last")
+            # The first half of the soak is its warm-up (the data folder fills up to its newest
+            # replays kept): a leak grows on through the second half.
+            middle = (len(runs) - 1) // 2
+            (mid_peak, mid_fds), (last_peak, last_fds) = runs[middle], runs[-1]
+            if last_peak - mid_peak > RSS_ROUNDS_BOUND_KB:
+                self.fail(kind, f"peak memory {mid_peak // 1024} MB in round {middle + 1}, "
+                          f"{last_peak // 1024} MB in the last")
+            if last_fds != mid_fds:
+                self.fail(kind, f"descriptors {mid_fds} in round {middle + 1}, {last_fds} in the last")
 
     def main(self):
         n = 0
