@@ -19,6 +19,7 @@
 #include "data/SaveKeys.h"
 #include "data/Serialization.h"
 #include "engine/save/SavedSettings.h"
+#include "replay/ReplayFile.h"
 #include "support/MenuWalkScript.h"
 #include "support/RawConnection.h"
 #include "support/RunProgram.h"
@@ -86,6 +87,66 @@ TEST(ProgramStore, KilledAnywhereInTheMenusTheStoreHoldsWholePurchasesAndRewards
     EXPECT_EQ(again.exitCode, 3) << again.err;
     EXPECT_EQ(again.err.find("corrupt"), std::string::npos) << again.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "settings.db.corrupt-1"));
+  }
+}
+
+// Killed at moments around the end of a race, where the reward is paid and the event's
+// replay kept: the balance has the whole reward or none of it, and every replay kept reads.
+TEST(ProgramStore, KilledAsARaceEndsTheRewardIsPaidWhollyOrNotAtAll) {
+  const std::string args =
+      "--headless --scene TracksRacing --track 0 --laps 1 --seed 2 --autopilot --time-limit 400 --report - "
+      "--data-dir ";
+  int reward = 0;
+  {
+    const testsupport::TempDir dir;
+    const testsupport::ProgramRun r = testsupport::RunVarokett(args + dir.Path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const size_t end = r.out.find("\"event\":\"player_end\"");
+    ASSERT_NE(end, std::string::npos) << r.out;
+    reward = std::stoi(r.out.substr(r.out.find("\"reward\":", end) + 9));
+    ASSERT_GT(reward, 0) << "the autopilot's place pays something";
+  }
+
+  // The same seed runs the same race: the second place finishes a moment before the player,
+  // whose finish is reported as the reward is paid; the replay is kept after that.
+  struct Moment {
+    const char* after;  // the report line's start after which the kill comes
+    int ms;
+  };
+  const Moment moments[] = {{"\"event\":\"finish\",\"place\":2", 0},
+                            {"\"event\":\"finish\",\"place\":2", 20},
+                            {"\"event\":\"player_end\"", 0},
+                            {"\"event\":\"player_end\"", 40},
+                            {"\"event\":\"player_end\"", 150}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE("killed " + std::to_string(m.ms) + " ms after " + m.after);
+    const testsupport::TempDir dir;
+    testsupport::BackgroundRun run(args + dir.Path().string());
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
+    while (run.output().find(m.after) == std::string::npos && !run.Ended() && Clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    EXPECT_FALSE(run.Ended()) << "the run ended before it could be killed: " << run.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(m.ms));
+    run.Signal(SIGKILL);
+    run.Wait();
+
+    const std::filesystem::path file = engine::SavedSettings::FileIn(dir.Path());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    {
+      testsupport::RawConnection raw(file);
+      EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+    }
+    auto store = engine::SavedSettings::Open(file);
+    ASSERT_TRUE(store);
+    const int coins = store->GetInt(K::kCoins, K::kDefaultCoins);
+    EXPECT_TRUE(coins == K::kDefaultCoins || coins == K::kDefaultCoins + reward) << coins;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "replays", ec)) {
+      if (entry.path().extension() != ".vkreplay") continue;  // a copy cut off before its rename
+      const game::ReplayReadResult read = game::ReadReplayFile(entry.path());
+      EXPECT_TRUE(read.record) << entry.path() << ": " << read.error;
+    }
   }
 }
 

@@ -107,6 +107,7 @@ class BackgroundRun {
     return ended_;
   }
   std::string errors() const { return err_.Read(); }
+  std::string output() const { return out_.Read(); }
 
   ProgramRun Wait() {
     ProgramRun r;
