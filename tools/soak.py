@@ -112,6 +112,7 @@ class Soak:
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         samples = []  # (seconds since the start, rss kB, fds)
+        high_water = 0  # the kernel's own peak of the resident size, which sampling cannot miss
         started = time.monotonic()
         started_wall = time.time() - 1.0  # file times are coarser than the clock
         with open(err_path, "w") as err:
@@ -119,7 +120,9 @@ class Soak:
             while proc.poll() is None:
                 sample = read_proc(proc.pid)
                 if sample:
-                    samples.append((time.monotonic() - started,) + sample)
+                    rss, fds, hwm = sample
+                    samples.append((time.monotonic() - started, rss, fds))
+                    high_water = max(high_water, hwm)
                 time.sleep(0.05)
         wall = time.monotonic() - started
         self.runs += 1
@@ -135,7 +138,7 @@ class Soak:
             recorded += os.path.getsize(plays)
         # A walk from the menu into an event loads its scene after the warm-up; only its
         # rounds are compared.
-        peak, fds = self.check_samples(kind, samples, recorded, check_growth=not loads_later)
+        peak, fds = self.check_samples(kind, samples, recorded, high_water, check_growth=not loads_later)
         self.by_kind.setdefault(kind, []).append((peak, fds))
         self.say(f"{self.runs:5d} {kind:32s} exit {code} ended {ended} {wall:6.1f} s  "
                  f"peak {peak // 1024} MB  fds {fds}  ({len(samples)} samples)")
@@ -193,10 +196,12 @@ class Soak:
         if result != [("ok",)]:
             self.fail(kind, f"integrity check: {result}")
 
-    def check_samples(self, kind, samples, recorded_bytes, check_growth=True):
+    def check_samples(self, kind, samples, recorded_bytes, high_water, check_growth=True):
         if not samples:
             return 0, 0
-        peak = max(rss for _, rss, _ in samples)
+        # A peak between two samples (a replay being written) is caught by the high-water mark;
+        # the sampled resident sizes alone vary by tens of MB from run to run.
+        peak = max(high_water, max(rss for _, rss, _ in samples))
         # The last samples catch the run closing down (the replay written, the scene torn down).
         steady = [s for s in samples[:-3] if s[0] >= WARM_UP_SECONDS]
         if len(steady) >= 10:
@@ -280,15 +285,20 @@ class Soak:
         for kind, runs in sorted(self.by_kind.items()):
             if len(runs) < 2:
                 continue
-            # The first half of the soak is its warm-up (the data folder fills up to its newest
-            # replays kept): a leak grows on through the second half.
-            middle = (len(runs) - 1) // 2
-            (mid_peak, mid_fds), (last_peak, last_fds) = runs[middle], runs[-1]
-            if last_peak - mid_peak > RSS_ROUNDS_BOUND_KB:
-                self.fail(kind, f"peak memory {mid_peak // 1024} MB in round {middle + 1}, "
-                          f"{last_peak // 1024} MB in the last")
-            if last_fds != mid_fds:
-                self.fail(kind, f"descriptors {mid_fds} in round {middle + 1}, {last_fds} in the last")
+            # A leak that outlives a run lives in the data folder, which every round shares, so
+            # it lifts every later run. The runs' peaks also fall into a few levels from run to
+            # run (up to some 45 MB apart under the sanitizers, even for the same replay), so a
+            # kind fails when even its lowest run of the second half peaks above the highest
+            # of the first half by more than the bound; growth inside a run is checked per run.
+            half = len(runs) // 2
+            early, late = runs[:half], runs[half:]
+            early_peak, late_peak = max(p for p, _ in early), min(p for p, _ in late)
+            if late_peak - early_peak > RSS_ROUNDS_BOUND_KB:
+                self.fail(kind, f"peak memory at most {early_peak // 1024} MB in the first {half} rounds, "
+                          f"at least {late_peak // 1024} MB after")
+            early_fds, late_fds = most_common([f for _, f in early]), most_common([f for _, f in late])
+            if late_fds > early_fds:
+                self.fail(kind, f"descriptors {early_fds} in the first {half} rounds, {late_fds} after")
 
     def main(self):
         n = 0
@@ -322,13 +332,14 @@ def most_common(values):
 
 
 def read_proc(pid):
-    """(resident kB, open descriptors) of a running process, or None once it is gone."""
+    """(resident kB, open descriptors, peak resident kB so far) of a running process, or None
+    once it is gone."""
     try:
         with open(f"/proc/{pid}/status", encoding="ascii", errors="replace") as f:
-            rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+            fields = {line.split(":")[0]: line.split()[1] for line in f if line.startswith(("VmRSS:", "VmHWM:"))}
         fds = len(os.listdir(f"/proc/{pid}/fd"))
-        return rss, fds
-    except (OSError, StopIteration, ValueError):
+        return int(fields["VmRSS"]), fds, int(fields.get("VmHWM", fields["VmRSS"]))
+    except (OSError, KeyError, ValueError):
         return None
 
 
