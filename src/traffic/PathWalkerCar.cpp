@@ -119,9 +119,13 @@ void PathWalkerCar::OnFrame() {
   angle = core::Angle(tr.forward(), toPoint);
   rotSpeed = kTurnRateFactor * angle;
   if (angle > kStraightAngle) speedTarget = core::Lerp(speedTarget, kCornerSpeed, kCornerPull);
-  if (glm::length(toPoint) > 1e-6f) {
+  // On a straight, once it faces its point the turn is nothing: skipped while the rotation
+  // is still the one it set itself (a crash or a caller may have tilted it since).
+  const bool aligned = angle <= kStraightAngle && tr.rotation() == turnedTo_;
+  if (!aligned && glm::length(toPoint) > 1e-6f) {
     tr.SetRotation(
         core::TurnTowards(tr.rotation(), core::Facing(toPoint, core::kVecUp), dt * rotSpeed * rotSpeedFactor));
+    turnedTo_ = tr.rotation();
   }
   tr.SetPosition(p);
   SpinWheels(dt);

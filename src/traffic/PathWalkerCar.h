@@ -115,7 +115,8 @@ class PathWalkerCar : public PathWalker {
   };
   Corners corners_;
 
-  bool lost_ = false;  // on a connection that leads nowhere: it stays where it is
+  core::Quat turnedTo_{0.0f, 0.0f, 0.0f, 0.0f};  // the rotation its last turn set (none yet)
+  bool lost_ = false;                            // on a connection that leads nowhere: it stays where it is
   bool setUp_ = false;
   float authoredSpeedMax_ = 0.0f;
   float authoredAcceleration_ = 0.0f;
