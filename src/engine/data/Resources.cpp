@@ -103,8 +103,11 @@ fs::path Resources::Root() {
 }
 
 void Resources::SetRoot(fs::path root) {
+  const fs::path before = Root();
   RootOverride() = std::move(root);
   Failures().clear();
+  // What the cache holds was read from the old folder; a load must read the new one's file.
+  if (Root() != before) UnloadAll();
 }
 
 bool Resources::IsSafePath(std::string_view path) {

@@ -54,7 +54,7 @@ class Resources {
   static constexpr const char* kAssetsEnv = "VAROKETT_ASSETS";
 
   static std::filesystem::path Root();
-  // Tests point the loader at their own folder; an empty path restores the default.
+  // Tests point the loader at their own folder (the cache lets go of the old one's); empty restores the default.
   static void SetRoot(std::filesystem::path root);
 
   // Relative, '/'-separated names only: no "..", ".", empty parts, backslashes or absolute paths.

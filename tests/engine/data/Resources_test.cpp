@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/Curve.h"
@@ -160,6 +162,29 @@ TEST_F(ResourcesTest, LoadedOnceSharedAndUnloadedOnRequest) {
   c.reset();
   EXPECT_EQ(engine::Resources::UnloadUnused(), 1);
   EXPECT_EQ(engine::Resources::FindFirstLoaded<Settings>(), nullptr);
+}
+
+// Another folder gives its own file for a path loaded from the first; the same folder set
+// again keeps what is loaded.
+TEST_F(ResourcesTest, AnotherFolderIsReadAfreshAndTheSameOneKeepsItsCache) {
+  assets.Write("Notes/Which.txt", "first");
+  const testsupport::TempDir other;
+  std::filesystem::create_directories(other / "Notes");
+  std::ofstream(other / "Notes/Which.txt") << "other";
+  auto first = engine::Resources::Load<engine::TextAsset>("Notes/Which");
+  ASSERT_TRUE(first);
+  engine::Resources::SetRoot(assets.Path());
+  EXPECT_EQ(engine::Resources::Load<engine::TextAsset>("Notes/Which"), first);
+
+  engine::Resources::SetRoot(other.Path());
+  auto second = engine::Resources::Load<engine::TextAsset>("Notes/Which");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text, "other");
+  EXPECT_EQ(first->text, "first") << "holders keep theirs";
+  engine::Resources::SetRoot(assets.Path());
+  auto again = engine::Resources::Load<engine::TextAsset>("Notes/Which");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->text, "first");
 }
 
 TEST_F(ResourcesTest, PathsMustStayInsideTheAssetsFolder) {
