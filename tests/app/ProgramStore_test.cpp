@@ -34,11 +34,7 @@ using Clock = std::chrono::steady_clock;
 bool CheckStore(const std::filesystem::path& dataDir) {
   const std::filesystem::path file = engine::SavedSettings::FileIn(dataDir);
   if (!std::filesystem::exists(file)) return false;
-  {
-    testsupport::RawConnection raw(file);
-    EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
-  }
-  auto store = engine::SavedSettings::Open(file);
+  auto store = testsupport::OpenCheckedStore(file);
   EXPECT_TRUE(store);
   if (!store) return true;
   const auto record = game::DailyRewardRecord::Parse(store->GetString(K::kFreeMoney, K::kDefaultFreeMoney));
@@ -133,11 +129,7 @@ TEST(ProgramStore, KilledAsARaceEndsTheRewardIsPaidWhollyOrNotAtAll) {
 
     const std::filesystem::path file = engine::SavedSettings::FileIn(dir.Path());
     ASSERT_TRUE(std::filesystem::exists(file));
-    {
-      testsupport::RawConnection raw(file);
-      EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
-    }
-    auto store = engine::SavedSettings::Open(file);
+    auto store = testsupport::OpenCheckedStore(file);
     ASSERT_TRUE(store);
     const int coins = store->GetInt(K::kCoins, K::kDefaultCoins);
     EXPECT_TRUE(coins == K::kDefaultCoins || coins == K::kDefaultCoins + reward) << coins;

@@ -5,7 +5,10 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "engine/save/SavedSettings.h"
 
 namespace testsupport {
 
@@ -29,5 +32,15 @@ struct RawConnection {
     return out;
   }
 };
+
+// The store in `file`, opened once SQLite's integrity check on its own connection passes;
+// null when it does not open.
+inline std::unique_ptr<engine::SavedSettings> OpenCheckedStore(const std::filesystem::path& file) {
+  {
+    RawConnection raw(file);
+    EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+  }
+  return engine::SavedSettings::Open(file);
+}
 
 }  // namespace testsupport
