@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -197,39 +200,53 @@ TEST(SerializationStoreTrouble, LockedStoreKeepsTheSavedBalanceAndRecord) {
   Calendar::UseDeviceClock();
 }
 
-TEST(SerializationStoreTrouble, FullDiskKeepsTheSavedBalanceAndRecord) {
-  testsupport::TempDir dir;
-  const auto file = engine::SavedSettings::FileIn(dir.Path());
+// Runs `body` in a forked child on a store of its own in `file` that starts at `coins`, so
+// that the child may cripple its process (a file-size limit, a kill) and the test's stays
+// whole. The child exits 10 or 11 when that store cannot be set up, else with what `body`
+// returns; the parent gets the child's wait status, none when there is no child to wait for.
+std::optional<int> StoreInChild(const std::filesystem::path& file, int coins,
+                                const std::function<int(core::LogCapture&)>& body) {
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return std::nullopt;
   if (child == 0) {
     core::LogCapture log;
     auto store = engine::SavedSettings::Open(file);
     if (!store) _exit(10);
     engine::SavedSettings::SetCurrent(store.get());
-    if (!Serialization::SetCoins(900) || !Serialization::UsedAdMoneyToday()) _exit(11);
+    if (!Serialization::SetCoins(coins)) _exit(11);
+    _exit(body(log));
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return status;
+}
+
+TEST(SerializationStoreTrouble, FullDiskKeepsTheSavedBalanceAndRecord) {
+  testsupport::TempDir dir;
+  const auto file = engine::SavedSettings::FileIn(dir.Path());
+  const std::optional<int> status = StoreInChild(file, 900, [](core::LogCapture& log) {
+    if (!Serialization::UsedAdMoneyToday()) return 12;
     // A file-size limit below every file fails each write the way a full disk does.
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(12);
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 13;
     const rlimit tight{1, limit.rlim_max};
-    if (setrlimit(RLIMIT_FSIZE, &tight) != 0) _exit(13);
+    if (setrlimit(RLIMIT_FSIZE, &tight) != 0) return 14;
     log.Clear();
-    if (Serialization::AddCoins(150) || Serialization::UsedAdMoneyToday()) _exit(14);
+    if (Serialization::AddCoins(150) || Serialization::UsedAdMoneyToday()) return 15;
     if (log.Lines().size() != 2 || log.Lines()[0].level != core::LogLevel::Error ||
         log.Lines()[0].message.find("\"Coins\" was not saved to") == std::string::npos ||
         log.Lines()[1].message.find("\"FreeMoney\" was not saved to") == std::string::npos)
-      _exit(15);
-    if (Serialization::GetCoins() != 900 || Serialization::UsedAmountAdMoneyToday() != 1) _exit(16);
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(17);
-    if (Serialization::AddCoins(150) != 1050) _exit(18);  // room again: the game saves on
-    _exit(0);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "see the numbered checks in the child";
+      return 16;
+    if (Serialization::GetCoins() != 900 || Serialization::UsedAmountAdMoneyToday() != 1) return 17;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 18;
+    if (Serialization::AddCoins(150) != 1050) return 19;  // room again: the game saves on
+    return 0;
+  });
+  ASSERT_TRUE(status && WIFEXITED(*status)) << "wait status " << status.value_or(-1);
+  ASSERT_EQ(WEXITSTATUS(*status), 0) << "see the numbered checks in the child";
   auto store = engine::SavedSettings::Open(file);
   ASSERT_TRUE(store);
   EXPECT_EQ(store->GetInt("Coins"), 1050);
@@ -302,26 +319,12 @@ TEST(SerializationStoreTrouble, KillInTheMiddleOfAPurchaseOrARewardLeavesNeither
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     const auto file = engine::SavedSettings::FileIn(dir.Path());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      core::LogCapture log;
-      auto store = engine::SavedSettings::Open(file);
-      if (!store) _exit(10);
-      engine::SavedSettings::SetCurrent(store.get());
-      if (!Serialization::SetCoins(5000)) _exit(11);
+    const std::optional<int> status = StoreInChild(file, 5000, [&c](core::LogCapture&) {
       c.change();
-      _exit(12);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed before the kill";
-    {
-      testsupport::RawConnection raw(file);
-      EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
-    }
-    auto store = engine::SavedSettings::Open(file);
+      return 12;
+    });
+    ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << "the child failed before the kill";
+    auto store = testsupport::OpenCheckedStore(file);
     ASSERT_TRUE(store);
     EXPECT_EQ(store->GetInt(SaveKeys::kCoins), 5000);
     EXPECT_FALSE(store->HasKey(SaveKeys::CarLocked(5)));
