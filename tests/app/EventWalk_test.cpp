@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/save/SavedSettings.h"
+#include "support/ReportLines.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
 
@@ -57,16 +57,12 @@ struct Walk {
 
 Walk ReadReport(const std::string& report) {
   Walk w;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_discarded()) continue;
-    const std::string event = j.value("event", "");
+  testsupport::ForEachReportLine(report, [&w](const nlohmann::json& j, const std::string& event) {
     if (event == "error") w.errors.push_back(j["message"].get<std::string>());
     if (event == "start") w.start = j;
     if (event == "player_end") w.playerEnd = j;
     if (event == "knockout") ++w.knockouts;
-    if (event != "screen") continue;
+    if (event != "screen") return;
     const std::string name = j["name"];
     if (name == "RaceSettings" || name == "DemoSettings") w.settings = j["texts"];
     if (name == "RaceCompleted" || name == "GameOver") w.results = j["texts"];
@@ -75,7 +71,7 @@ Walk ReadReport(const std::string& report) {
       w.coinsAfterReturn = true;
     }
     if (name != "Coins" && (w.screens.empty() || w.screens.back() != name)) w.screens.push_back(name);
-  }
+  });
   return w;
 }
 

@@ -13,12 +13,12 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/save/SavedSettings.h"
 #include "support/MenuWalkScript.h"
+#include "support/ReportLines.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
 #include "support/VirtualDisplay.h"
@@ -37,14 +37,10 @@ struct Walk {
 
 Walk ReadReport(const std::string& report) {
   Walk w;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_discarded()) continue;
-    const std::string event = j.value("event", "");
+  testsupport::ForEachReportLine(report, [&w](const nlohmann::json& j, const std::string& event) {
     if (event == "coins") w.coins.push_back(j["coins"].get<int>());
     if (event == "error") w.errors.push_back(j["message"].get<std::string>());
-    if (event != "screen") continue;
+    if (event != "screen") return;
     const std::string name = j["name"];
     // The first-run guide sits over the other screens; its steps are followed on their own.
     const bool guide = name.ends_with("Guide");
@@ -54,7 +50,7 @@ Walk ReadReport(const std::string& report) {
         (w.guideTitles.empty() || w.guideTitles.back() != j["texts"][0].get<std::string>())) {
       w.guideTitles.push_back(j["texts"][0]);
     }
-  }
+  });
   return w;
 }
 
@@ -133,14 +129,10 @@ TEST(MenuWalk, EnglishPlayersSeeTheMenusTheGuideAndTheCarNamesInEnglish) {
                                report.path() + " --data-dir " + dir.Path().string());
   EXPECT_EQ(r.exitCode, 3) << r.err;
   std::map<std::string, std::string> texts;  // screen → its texts as last shown
-  std::istringstream lines(report.Read());
-  for (std::string line; std::getline(lines, line);) {
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    if (!j.is_discarded() && j.value("event", "") == "screen" && !j["texts"].empty()) {
-      texts[j["name"]] = j["texts"].dump();
-    }
-    if (!j.is_discarded() && j.value("event", "") == "error") ADD_FAILURE() << j.dump();
-  }
+  testsupport::ForEachReportLine(report.Read(), [&texts](const nlohmann::json& j, const std::string& event) {
+    if (event == "screen" && !j["texts"].empty()) texts[j["name"]] = j["texts"].dump();
+    if (event == "error") ADD_FAILURE() << j.dump();
+  });
   const std::pair<const char*, std::vector<const char*>> expected[] = {
       {"MainMenu", {"Race", "Garage", "Test drive", "Quit", "Free coins", "Daily gift", "Player", "Rename"}},
       {"Cars", {"Hatchback", "Race", "Tune", "Back"}},

@@ -4,9 +4,9 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
+#include "support/ReportLines.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
 
@@ -15,12 +15,9 @@ namespace {
 // The texts of the last "Settings" screen line of a report.
 std::string LastSettingsScreen(const std::string& report) {
   std::string last;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    if (!j.is_discarded() && j.value("event", "") == "screen" && j.value("name", "") == "Settings")
-      last = j["texts"].dump();
-  }
+  testsupport::ForEachReportLine(report, [&last](const nlohmann::json& j, const std::string& event) {
+    if (event == "screen" && j.value("name", "") == "Settings") last = j["texts"].dump();
+  });
   return last;
 }
 
