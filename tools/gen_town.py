@@ -2,7 +2,8 @@
 """Writes the town track (assets/Tracks/Town.json): a rounded-rectangle circuit with a
 town in its infield and beyond its right-hand straight. The town's streets form a ring
 with a cross street and an outer loop that crosses the circuit twice at signalled
-crossings; two of its junctions have traffic lights. Each two-way street carries one lane
+crossings, whose lights hold the street red while racers come; two of its junctions have
+traffic lights. Each two-way street carries one lane
 each way, and the lanes' traffic node network is written as data. Houses line the
 streets and cones, barrels and fences stand loose by the road.
 
@@ -32,6 +33,14 @@ STREETS = [("A", "B"), ("A", "C"), ("C", "E"), ("B", "D"), ("D", "F"), ("E", "F"
 HILLS = [{"center": [360.0, 250.0], "radius": 45.0, "height": 2.5}]
 CIRCUIT_X = 300.0       # the circuit's right-hand straight, crossed by the outer loop
 BARRIER_OFFSET = 16.2   # barrier distance from the circuit's centre line (m)
+# The crossings hold the street red while a racer is within reach: as far as the fastest
+# racer comes while the slowest walker that got the last green clears the circuit. The
+# slowest walker is the van at the bottom of its speed spread (9 m/s x 0.5), following
+# another at 0.975 of its speed. The fastest racers at the crossings, measured over a
+# ten-minute race, come at 40 m/s (south, 140 m down the straight) and 34 m/s (north,
+# 40 m after the bend); a quarter more leaves room for faster cars.
+WALKER_SLOWEST = 9.0 * 0.5 * 0.975                                # m/s
+RACER_FASTEST = {"Crossing south": 50.0, "Crossing north": 42.0}  # m/s
 
 
 def r3(v):
@@ -190,14 +199,17 @@ def lights(net, lane):
     # The crossings of the circuit: the street's short green, then a long turn for the race.
     stop_w = CIRCUIT_X - BARRIER_OFFSET - 4.0
     stop_e = CIRCUIT_X + BARRIER_OFFSET + 4.0
-    out.append({"name": "Crossing south", "switchTime": 3.0, "groups": [
-        {"activeFor": 10.0, "zones": [crossing_zone(net, lane, ("D", "G"), stop_w),
-                                      crossing_zone(net, lane, ("G", "D"), stop_e)]},
-        {"activeFor": 12.0, "zones": []}]})
-    out.append({"name": "Crossing north", "switchTime": 3.0, "groups": [
-        {"activeFor": 10.0, "zones": [crossing_zone(net, lane, ("F", "H"), stop_w),
-                                      crossing_zone(net, lane, ("H", "F"), stop_e)]},
-        {"activeFor": 12.0, "zones": []}]})
+    # A walker whose back just left the zone at the last green drives this far until its
+    # back is past the far barrier.
+    clear = CIRCUIT_X + BARRIER_OFFSET - stop_w
+    for name, (west, east), z in (("Crossing south", (("D", "G"), ("G", "D")), POINTS["D"][1]),
+                                  ("Crossing north", (("F", "H"), ("H", "F")), POINTS["F"][1])):
+        reach = RACER_FASTEST[name] * clear / WALKER_SLOWEST
+        out.append({"name": name, "switchTime": 3.0, "groups": [
+            {"activeFor": 10.0, "zones": [crossing_zone(net, lane, west, stop_w),
+                                          crossing_zone(net, lane, east, stop_e)]},
+            {"activeFor": 12.0, "zones": []}],
+            "crossing": {"at": [CIRCUIT_X, z], "reach": round(reach), "street": 0}})
     return out
 
 

@@ -88,16 +88,33 @@ struct TownLightGroup {
   }
 };
 
+// Where a street crosses the circuit: its lights hold the street red while a racer is
+// within `reach` metres of the crossing along the circuit. No reach, no guard.
+struct TownCrossing {
+  core::Vec2 at{0.0f};  // the crossing on the circuit's centre line (x, z in m)
+  float reach = 0.0f;   // m along the circuit before the crossing, typical 300-400
+  int street = 0;       // the lights' group that lets the street across
+
+  template <class V>
+  void Visit(V& v) {
+    v("at", at, engine::Within{-20000.0, 20000.0});
+    v("reach", reach, engine::Within{0.0, 5000.0});
+    v("street", street, engine::Within{0.0, 15.0});
+  }
+};
+
 struct TownLights {
   std::string name = "Lights";
   float switchTime = 2.0f;  // all red between groups (s)
   std::vector<TownLightGroup> groups;
+  TownCrossing crossing;
 
   template <class V>
   void Visit(V& v) {
     v("name", name);
     v("switchTime", switchTime, engine::Within{0.0, 3600.0});
     v("groups", groups, engine::Within{1.0, 16.0});
+    v("crossing", crossing);
   }
 };
 

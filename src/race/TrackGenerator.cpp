@@ -19,6 +19,7 @@
 #include "race/Checkpoint.h"
 #include "race/TrackParts.h"
 #include "race/WaypointCircuit.h"
+#include "traffic/CrossingGuard.h"
 #include "traffic/DynamicProp.h"
 #include "traffic/Node.h"
 #include "traffic/StopZone.h"
@@ -426,7 +427,42 @@ void Props(engine::Scene& scene, engine::Entity& parent, const TownDescription& 
   }
 }
 
-void TrafficLights(engine::Scene& scene, engine::Entity& parent, const TownDescription& town) {
+// The sample of the circuit nearest `at`.
+const TrackSample& NearestSample(const TrackLayout& layout, Vec2 at) {
+  const TrackSample* nearest = &layout.samples[0];
+  for (const TrackSample& s : layout.samples) {
+    if (glm::length(Vec2(s.center.x, s.center.z) - at) < glm::length(Vec2(nearest->center.x, nearest->center.z) - at)) {
+      nearest = &s;
+    }
+  }
+  return *nearest;
+}
+
+// The circuit's centre line from `reach` metres before the crossing to a little past it, a
+// point every few metres so the strip over it follows the bends.
+std::vector<Vec3> ApproachTo(const TrackLayout& layout, float crossing, float reach) {
+  constexpr float kSpacing = 10.0f;  // m
+  // Past the crossing by a street's width and a car's length: a racer on the crossing holds it.
+  constexpr float kPast = 12.0f;  // m
+  std::vector<Vec3> points;
+  for (float back = reach; back > -kPast; back -= kSpacing) points.push_back(SampleAt(layout, crossing - back).center);
+  points.push_back(SampleAt(layout, crossing + kPast).center);
+  return points;
+}
+
+// The guard over the circuit's width out to its barriers at the crossing.
+void CrossingGuardFor(engine::Entity& e, const TownCrossing& crossing, const TrackLayout& layout, float runoff) {
+  const TrackSample& at = NearestSample(layout, crossing.at);
+  auto& guard = e.AddComponent<CrossingGuard>();
+  guard.street = crossing.street;
+  guard.approach = ApproachTo(layout, at.distance, crossing.reach);
+  guard.width = at.halfWidth + runoff;
+  const int car = e.scene().layers().NameToLayer("Car");
+  guard.racers = car >= 0 ? engine::LayerBit(car) : 0;
+}
+
+void TrafficLights(engine::Scene& scene, engine::Entity& parent, const TownDescription& town, const TrackLayout& layout,
+                   float runoff) {
   const int trigger = scene.layers().NameToLayer("Trigger");
   MeshBuild pole;
   AddBox(pole, Vec3(0, 0.5f * kLampHeight, 0), Vec3(0.08f, 0.5f * kLampHeight, 0.08f), core::IdentityQuat(), 0);
@@ -439,7 +475,11 @@ void TrafficLights(engine::Scene& scene, engine::Entity& parent, const TownDescr
   const engine::AssetRef<engine::Material> red("Materials/Traffic/LightRed");
   for (const TownLights& spec : town.lights) {
     engine::Entity& e = scene.CreateEntity(spec.name, &parent.transform());
+    // Made first, the guard looks before the lights step in the same frame, so a street
+    // green is never shown for a frame with a racer near.
+    if (spec.crossing.reach > 0.0f) CrossingGuardFor(e, spec.crossing, layout, runoff);
     auto& lights = e.AddComponent<TrafficLightGroup>();
+    if (auto* guard = e.GetComponent<CrossingGuard>()) guard->lights = engine::Ref<TrafficLightGroup>(&lights);
     lights.switchTime = spec.switchTime;
     int zoneIndex = 0;
     for (const TownLightGroup& g : spec.groups) {
@@ -531,7 +571,7 @@ void BuildTown(engine::Scene& scene, engine::Entity& root, const TrackDescriptio
   for (const core::Color& c : wallColors) wallPaints.push_back(Paint(c));
   Part(scene, parent, "Houses", houses, wallPaints, Surface("Barrier", 0.3f));
   Props(scene, parent, town);
-  TrafficLights(scene, parent, town);
+  TrafficLights(scene, parent, town, layout, runoff);
   TrafficNodes(scene, root, town);
 }
 

@@ -1,7 +1,10 @@
 // The town's traffic over minutes of a race: walkers stay on the network and on the ground,
-// never stand inside one another while driving, keep moving, and the lights cycle in order.
+// never stand inside one another while driving, keep moving, and the lights cycle in order;
+// at the circuit crossings no racer comes upon a walker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "traffic/StopZone.h"
 #include "traffic/TrafficFixture.h"
 #include "traffic/TrafficLightGroup.h"
+#include "vehicle/Mox_CarControllerV3.h"
 
 namespace {
 
@@ -27,6 +31,10 @@ constexpr double kSoakSeconds = 600.0;  // ten minutes, simulated
 // is pulled back to until it next moves.
 constexpr float kOnPath = 0.15f;  // m
 constexpr float kOverlap = 2.0f;  // two driving walkers closer than this stand in each other (m)
+// The circuit's right-hand straight, which the outer street crosses twice, out to its barriers.
+constexpr float kCircuitX = 300.0f, kBarrier = 16.2f;  // m
+constexpr float kMeeting = 20.0f;                      // a racer this close to a walker on the circuit (m)
+constexpr double kLongestWait = 90.0;                  // no walker stands still longer than this (s)
 
 TEST(TownTraffic, MinutesOfRacingKeepTheTrafficOnItsNetworkAndMoving) {
   core::LogCapture quiet;
@@ -48,6 +56,13 @@ TEST(TownTraffic, MinutesOfRacingKeepTheTrafficOnItsNetworkAndMoving) {
   std::map<const engine::Entity*, float> travelled;
   std::map<const engine::Entity*, core::Vec3> last;
   for (auto* car : cars) last[car] = car->transform().position();
+  std::vector<const engine::Entity*> racers;
+  for (auto* c : scene.FindAllOfType<game::Mox_CarControllerV3>()) {
+    if (c->GetComponent<game::PathWalker>() == nullptr) racers.push_back(&c->entity());
+  }
+  ASSERT_FALSE(racers.empty());
+  auto onCircuit = [](core::Vec3 p) { return std::abs(p.x - kCircuitX) < kBarrier; };
+  std::map<const engine::Entity*, double> movedAt, longestStill;
 
   // Which zones of every light show green, in order of change.
   const std::vector<game::TrafficLightGroup*> lights = scene.FindAllOfType<game::TrafficLightGroup>();
@@ -62,7 +77,7 @@ TEST(TownTraffic, MinutesOfRacingKeepTheTrafficOnItsNetworkAndMoving) {
     return -1;
   };
 
-  int overlaps = 0, offPath = 0, belowGround = 0;
+  int overlaps = 0, offPath = 0, belowGround = 0, meetings = 0;
   const float dt = scene.clock().fixedDeltaTime;
   while (scene.clock().timeSinceLoad < kSoakSeconds) {
     scene.Frame(dt);
@@ -70,10 +85,18 @@ TEST(TownTraffic, MinutesOfRacingKeepTheTrafficOnItsNetworkAndMoving) {
     for (auto* car : cars) {
       const core::Vec3 p = car->transform().position();
       travelled[car] += glm::length(p - last[car]);
+      const double now = scene.clock().timeSinceLoad;
+      if (glm::length(p - last[car]) > 1e-3f || movedAt.count(car) == 0) movedAt[car] = now;
       last[car] = p;
       if (p.y < -1.0f) ++belowGround;
       const PathWalkerCar* walker = car->GetComponent<PathWalkerCar>();
       if (walker == nullptr || walker->stop) continue;
+      longestStill[car] = std::max(longestStill[car], now - movedAt[car]);
+      if (onCircuit(p)) {
+        for (const auto* racer : racers) {
+          if (glm::length(racer->transform().position() - p) < kMeeting) ++meetings;
+        }
+      }
       const core::Vec3 onPath =
           walker->n->GetConnectionPoint(walker->nodeConnectionIndex, walker->t) + walker->pathOffset;
       if (walker->state != PathWalkerCar::State::CrashedContinue && glm::length(p - onPath) > kOnPath) ++offPath;
@@ -92,6 +115,16 @@ TEST(TownTraffic, MinutesOfRacingKeepTheTrafficOnItsNetworkAndMoving) {
   EXPECT_EQ(offPath, 0);
   EXPECT_EQ(belowGround, 0);
   EXPECT_EQ(overlaps, 0) << "frames where two driving walkers stood in each other";
+  // The crossings keep the street red while racers come, so no racer meets a walker on the
+  // circuit, none is wrecked there and no lane is held behind a wreck.
+  EXPECT_EQ(meetings, 0) << "frames where a racer came upon a walker on the circuit";
+  for (auto* car : cars) {
+    if (car->GetComponent<PathWalkerCar>() == nullptr) {
+      EXPECT_FALSE(onCircuit(car->transform().position())) << car->name() << " lies wrecked on the circuit";
+    } else {
+      EXPECT_LT(longestStill[car], kLongestWait) << car->name() << " stood still";
+    }
+  }
   // Every walker still on the network got somewhere: no gridlock. (A wreck left behind by a
   // hard hit stays where it lies.)
   for (auto* car : cars) {

@@ -9,6 +9,7 @@
 #include "engine/testing/TestWorld.h"
 #include "traffic/Node.h"
 #include "traffic/PathWalkerCar.h"
+#include "traffic/StopZone.h"
 
 namespace traffic_test {
 
@@ -58,6 +59,16 @@ inline void Place(game::PathWalkerCar& walker, game::Node& from, float distance,
   const core::Vec3 p = from.GetConnectionPoint(0, walker.t);
   walker.transform().SetPosition(p);
   walker.transform().SetRotation(core::Facing(from.GetDirection(0, walker.t)));
+}
+
+// A lane-sized stop zone, its trigger on.
+inline game::StopZone& MakeZone(engine::TestWorld& w, const std::string& name, core::Vec3 at) {
+  engine::Entity& e = w.Create(name);
+  e.transform().SetPosition(at);
+  auto& box = e.AddComponent<engine::BoxCollider>();
+  box.size = {3, 2, 4};
+  box.SetTrigger(true);
+  return e.AddComponent<game::StopZone>();
 }
 
 inline engine::Contact HitAt(float speed) {

@@ -19,15 +19,6 @@ using game::StopZone;
 using game::TrafficLightGroup;
 using namespace traffic_test;
 
-StopZone& MakeZone(engine::TestWorld& w, const std::string& name, core::Vec3 at) {
-  engine::Entity& e = w.Create(name);
-  e.transform().SetPosition(at);
-  auto& box = e.AddComponent<engine::BoxCollider>();
-  box.size = {3, 2, 4};
-  box.SetTrigger(true);
-  return e.AddComponent<StopZone>();
-}
-
 TEST(StopZone, ARedLightHoldsTheWalkerAndGreenReleasesIt) {
   engine::TestWorld w;
   game::Node& a = MakeNode(w, "A", {0, 0, 0});
