@@ -438,15 +438,34 @@ const TrackSample& NearestSample(const TrackLayout& layout, Vec2 at) {
   return *nearest;
 }
 
-// The circuit's centre line from `reach` metres before the crossing to a little past it, a
-// point every few metres so the strip over it follows the bends.
+// The circuit's centre line from `reach` metres before the crossing to a little past it:
+// a point every few metres where it bends, one straight run wherever the line keeps within
+// a little of it, so the strip over it follows the bends with few pieces to look through.
 std::vector<Vec3> ApproachTo(const TrackLayout& layout, float crossing, float reach) {
   constexpr float kSpacing = 10.0f;  // m
   // Past the crossing by a street's width and a car's length: a racer on the crossing holds it.
-  constexpr float kPast = 12.0f;  // m
-  std::vector<Vec3> points;
-  for (float back = reach; back > -kPast; back -= kSpacing) points.push_back(SampleAt(layout, crossing - back).center);
-  points.push_back(SampleAt(layout, crossing + kPast).center);
+  constexpr float kPast = 12.0f;         // m
+  constexpr float kStraightness = 0.5f;  // m off a straight run at most
+  std::vector<Vec3> line;
+  for (float back = reach; back > -kPast; back -= kSpacing) line.push_back(SampleAt(layout, crossing - back).center);
+  line.push_back(SampleAt(layout, crossing + kPast).center);
+  auto offRun = [&](size_t from, size_t to) {
+    for (size_t k = from + 1; k < to; ++k) {
+      const Vec3 along = glm::normalize(line[to] - line[from]);
+      const Vec3 rel = line[k] - line[from];
+      if (glm::length(rel - along * glm::dot(rel, along)) > kStraightness) return true;
+    }
+    return false;
+  };
+  std::vector<Vec3> points{line.front()};
+  size_t runStart = 0;
+  for (size_t i = 2; i < line.size(); ++i) {
+    if (offRun(runStart, i)) {
+      runStart = i - 1;
+      points.push_back(line[runStart]);
+    }
+  }
+  points.push_back(line.back());
   return points;
 }
 
