@@ -75,7 +75,8 @@ TEST_P(RaceTypes, ReportIsConsistent) {
   }
   EXPECT_EQ(traffic, c.track == 3 ? 30 : -1) << "the town's traffic is on its streets from the start";
   if (c.track == 3) {
-    EXPECT_GT(trafficHits, 0) << "racers meet the traffic where it crosses the circuit";
+    // Where the traffic crosses the circuit its lights hold it back while racers come.
+    EXPECT_EQ(trafficHits, 0) << "racers never meet the traffic where it crosses the circuit\n" << out;
   }
 }
 
