@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "traffic/StopZone.h"
@@ -42,6 +45,8 @@ struct HoldCase {
   bool racerNear;
   double elapsedAfter;
 };
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.what; }
 
 class GuardRule : public ::testing::TestWithParam<HoldCase> {};
 
@@ -99,6 +104,8 @@ struct ApproachCase {
   bool near;
 };
 
+void PrintTo(const ApproachCase& c, std::ostream* os) { *os << c.what; }
+
 class Approach : public ::testing::TestWithParam<ApproachCase> {};
 
 TEST_P(Approach, SeesRacersOnTheCircuitBeforeTheCrossing) {
@@ -139,6 +146,8 @@ struct Timeline {
   double arrives, leaves;
   std::vector<double> greenAt, redAt;
 };
+
+void PrintTo(const Timeline& c, std::ostream* os) { *os << c.what; }
 
 class CrossingLights : public ::testing::TestWithParam<Timeline> {};
 
