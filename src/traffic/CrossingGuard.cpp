@@ -1,10 +1,11 @@
 #include "traffic/CrossingGuard.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/data/Reflection.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
@@ -16,7 +17,7 @@ namespace game {
 VAROKETT_COMPONENT(CrossingGuard);
 
 void CrossingGuard::OnCreate() {
-  // A car's body is several colliders; room for a few cars' worth, so a look never allocates.
+  // Room for every car of a full grid and then some, so a look never allocates.
   found_.reserve(64);
 }
 
@@ -41,17 +42,39 @@ void CrossingGuard::Hold(TrafficLightGroup& lights, int street, bool racerNear, 
 
 bool CrossingGuard::RacerOnApproach() {
   engine::PhysicsWorld* physics = scene().GetSystem<engine::PhysicsWorld>();
-  if (physics == nullptr || racers == 0) return false;
+  if (physics == nullptr || racers == 0 || approach.size() < 2) return false;
+  // One walk of the broadphase over the whole strip's bounds, then each body's place
+  // against the strip's pieces: the pieces are many, the racers near them few.
+  core::Vec3 lo = approach.front(), hi = approach.front();
+  for (const core::Vec3& p : approach) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  const core::Vec3 margin(width, 2.0f * height, width);
+  physics->BodiesInBounds(lo - margin, hi + margin, found_, racers);
+  for (engine::Rigidbody* body : found_) {
+    engine::Transform& root = body->transform().root();
+    // Traffic cars are not racers, even on a racer's layer.
+    if (root.entity().GetComponent<PathWalker>() != nullptr) continue;
+    if (OnApproach(body->transform().position())) return true;
+  }
+  return false;
+}
+
+bool CrossingGuard::OnApproach(core::Vec3 p) const {
   for (size_t i = 1; i < approach.size(); ++i) {
     const core::Vec3 a = approach[i - 1], b = approach[i];
     const float length = glm::length(b - a);
     if (length <= 0.0f) continue;
-    const core::Vec3 center = 0.5f * (a + b) + core::kVecUp * height;
-    const core::Vec3 half(width, height, 0.5f * length);
-    physics->OverlapBox(center, half, core::Facing(b - a, core::kVecUp), found_, racers, engine::QueryTriggers::Ignore);
-    for (engine::Collider* c : found_) {
-      // Traffic cars are not racers, even on a racer's layer.
-      if (c->transform().root().entity().GetComponent<PathWalker>() == nullptr) return true;
+    // The piece's own frame: along it, across it, and up from its centre line. A car's
+    // origin may sit a little below the line, so the strip reaches as far down as up.
+    const core::Vec3 along = (b - a) / length;
+    const core::Vec3 across = glm::normalize(glm::cross(core::kVecUp, along));
+    const core::Vec3 up = glm::cross(along, across);
+    const core::Vec3 d = p - 0.5f * (a + b);
+    if (std::abs(glm::dot(d, along)) <= 0.5f * length && std::abs(glm::dot(d, across)) <= width &&
+        std::abs(glm::dot(d, up)) <= height) {
+      return true;
     }
   }
   return false;

@@ -18,7 +18,7 @@
 #include "engine/scene/Entity.h"
 
 namespace engine {
-class Collider;
+class Rigidbody;
 }
 
 namespace game {
@@ -31,7 +31,7 @@ class CrossingGuard : public engine::Component {
   int street = 0;                    // the lights' group that lets the street across
   std::vector<core::Vec3> approach;  // centre line points, from the far end of the reach to past the crossing
   float width = 17.0f;               // half width of the strip (m): the circuit out to its barriers, typical 15-20
-  float height = 3.0f;               // half height of the strip above the centre line (m)
+  float height = 3.0f;               // how far the strip reaches above and below the centre line (m)
   engine::LayerMask racers = 0;      // layers the racers' bodies are on
 
   bool racerNear = false;  // what the last look found
@@ -55,9 +55,11 @@ class CrossingGuard : public engine::Component {
 
   // Whether a racer (a body on `racers` that is not a traffic car) is on the approach.
   bool RacerOnApproach();
+  // Whether the point is within the strip.
+  bool OnApproach(core::Vec3 p) const;
 
  private:
-  std::vector<engine::Collider*> found_;
+  std::vector<engine::Rigidbody*> found_;
 };
 
 }  // namespace game

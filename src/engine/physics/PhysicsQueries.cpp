@@ -422,4 +422,24 @@ int PhysicsWorld::OverlapBox(core::Vec3 center, core::Vec3 halfExtents, core::Qu
   return FinishOverlap(out);
 }
 
+int PhysicsWorld::BodiesInBounds(core::Vec3 min, core::Vec3 max, std::vector<Rigidbody*>& out, LayerMask layerMask) {
+  out.clear();
+  impl_->Sync();
+  struct Collect final : btBroadphaseAabbCallback {
+    std::vector<Rigidbody*>& out;
+    LayerMask mask;
+    Collect(std::vector<Rigidbody*>& o, LayerMask m) : out(o), mask(m) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      if ((static_cast<LayerMask>(proxy->m_collisionFilterGroup) & mask) == 0) return true;
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      const auto* rec = static_cast<const ObjectRec*>(o->getUserPointer());
+      // A body's triggers ride on it as objects of their own: the body is its compound.
+      if (rec != nullptr && rec->body != nullptr && !rec->trigger) out.push_back(rec->body);
+      return true;
+    }
+  } collect(out, layerMask);
+  impl_->broadphase.aabbTest(ToBt(glm::min(min, max)), ToBt(glm::max(min, max)), collect);
+  return static_cast<int>(out.size());
+}
+
 }  // namespace engine

@@ -21,6 +21,7 @@ namespace engine {
 class Scene;
 class Collider;
 class Entity;
+class Rigidbody;
 namespace physics {
 class WorldImpl;
 }
@@ -80,6 +81,11 @@ class PhysicsWorld : public SceneSystem {
                     QueryTriggers triggers = QueryTriggers::UseWorldSetting);
   int OverlapBox(core::Vec3 center, core::Vec3 halfExtents, core::Quat rotation, std::vector<Collider*>& out,
                  LayerMask layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseWorldSetting);
+  // Bodies whose broadphase box (their shape's box, a little larger while they move)
+  // overlaps the box from `min` to `max`, each once, in no set order; returns the count.
+  // Clears `out` first. No shape is tested, so it costs one walk of the broadphase: for
+  // watching a wide area for bodies, whose own positions then tell where they are.
+  int BodiesInBounds(core::Vec3 min, core::Vec3 max, std::vector<Rigidbody*>& out, LayerMask layerMask = kAllLayers);
 
   // Wall time the last step spent on the wheels (rays, suspension and tyre forces), for
   // the benchmarks that weigh the wheel model against others.
