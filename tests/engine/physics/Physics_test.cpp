@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -440,6 +441,41 @@ TEST(PhysicsQueries, RaysSweepsAndOverlapsHonourMasksAndTriggers) {
 
   EXPECT_NEAR(glm::length(wallBox.ClosestPoint(Vec3(5.0f, 1.0f, 5.0f)) - Vec3(2.0f, 1.0f, 5.0f)), 0.0f, 1e-5f);
   EXPECT_NEAR(glm::length(wallBox.ClosestPoint(Vec3(0.5f, 1.2f, 5.0f)) - Vec3(0.5f, 1.2f, 5.0f)), 0.0f, 1e-5f);
+}
+
+TEST(PhysicsQueries, BodiesInBoundsFindsEachBodyOnceByItsBoxAndLayer) {
+  engine::TestWorld w;
+  PhysicsWorld& world = World(w);
+  AddGround(w);  // scenery: never a body
+  auto body = [&](const char* name, Vec3 at, int layer) -> Rigidbody& {
+    Entity& e = w.Create(name);
+    e.transform().SetPosition(at);
+    e.SetLayer(layer);
+    e.AddComponent<engine::BoxCollider>().size = Vec3(2.0f, 1.0f, 4.0f);
+    // A second part and a trigger riding on it: still one body.
+    Entity& part = w.Create("Part", &e.transform());
+    part.transform().SetLocalPosition(Vec3(0.0f, 1.0f, 0.0f));
+    part.AddComponent<engine::BoxCollider>();
+    Entity& sensor = w.Create("Sensor", &e.transform());
+    sensor.AddComponent<engine::BoxCollider>().isTrigger = true;
+    Rigidbody& rb = e.AddComponent<Rigidbody>();
+    rb.SetUseGravity(false);
+    return rb;
+  };
+  Rigidbody& near = body("Near", Vec3(0.0f, 1.0f, 0.0f), 8);
+  Rigidbody& edge = body("Edge", Vec3(11.5f, 1.0f, 0.0f), 8);  // its box reaches into the bounds
+  body("Far", Vec3(30.0f, 1.0f, 0.0f), 8);
+  body("OtherLayer", Vec3(2.0f, 1.0f, 6.0f), 9);
+  w.Advance(1, kDt);
+
+  std::vector<Rigidbody*> found;
+  ASSERT_EQ(world.BodiesInBounds(Vec3(-10.0f, 0.0f, -10.0f), Vec3(10.5f, 5.0f, 10.0f), found, engine::LayerBit(8)), 2);
+  EXPECT_NE(std::find(found.begin(), found.end(), &near), found.end());
+  EXPECT_NE(std::find(found.begin(), found.end(), &edge), found.end());
+  // Corners given the other way round name the same box; a mask of none finds nothing.
+  EXPECT_EQ(world.BodiesInBounds(Vec3(10.5f, 5.0f, 10.0f), Vec3(-10.0f, 0.0f, -10.0f), found, engine::LayerBit(8)), 2);
+  EXPECT_EQ(world.BodiesInBounds(Vec3(-10.0f, 0.0f, -10.0f), Vec3(10.5f, 5.0f, 10.0f), found, 0), 0);
+  EXPECT_EQ(world.BodiesInBounds(Vec3(-10.0f, 0.0f, -10.0f), Vec3(10.5f, 5.0f, 10.0f), found), 3);
 }
 
 TEST(PhysicsQueries, TriangleMeshGroundAndClosestPoints) {
