@@ -3,15 +3,20 @@
 nothing wears out. Run through tools/soak.sh (which builds under ASan first); see README.
 
 Every event is one run of the program on one shared data folder, so the store and the replay
-folder grow as they would for a player. While a run goes, its resident memory and open file
-descriptors are sampled from /proc. After each run:
+folder grow as they would for a player. While a run goes, its anonymous resident memory (the
+heap, stacks and the sanitizer's shadow: what a leak grows) and open file descriptors are
+sampled from /proc. The whole resident size is no measure here: most of it is pages of the
+program file (code and read-only data, some 200 MB under the sanitizers), and how many of those
+are mapped depends on what the page cache holds of the file, which other processes' reads and
+writes keep changing; the same run then peaks 20-45 MB apart while its anonymous memory stays
+within a megabyte. After each run:
   - the exit code is the one the event should give, and no sanitizer report is on stderr;
   - the report's last line is its summary (ended as the event should);
   - the store passes SQLite's integrity check;
-  - the run's resident memory after its warm-up grows by no more than a small bound, and its
+  - the run's anonymous memory after its warm-up grows by no more than a small bound, and its
     descriptors after the warm-up are the ones it had when the warm-up ended.
-Across the soak, each kind's peak memory and steady descriptor count in its last round may
-not exceed its first round by more than the same bounds.
+Across the soak, a kind's runs in its second half may not peak above those of its first half
+(the warm-up) by more than a bound, nor settle on more descriptors.
 """
 import argparse
 import glob
@@ -39,6 +44,10 @@ RSS_ROUNDS_BOUND_KB = 16 * 1024
 RSS_RUN_BOUND_KB = 32 * 1024
 RECORDING_MEMORY_PER_FILE_BYTE = 6
 WARM_UP_SECONDS = 2.5  # loading and the first frames
+# Freed blocks stay in ASan's quarantine for a while, so a short peak of the heap lasts longer
+# than this.
+SAMPLE_SECONDS = 0.02
+CLOSING_SECONDS = 0.15
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: UndefinedBehavior")
 
 # A first session from the main menu: consent, the daily gift, a video, the car screen and a
@@ -111,8 +120,8 @@ class Soak:
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        samples = []  # (seconds since the start, rss kB, fds)
-        high_water = 0  # the kernel's own peak of the resident size, which sampling cannot miss
+        samples = []  # (seconds since the start, anonymous resident kB, fds)
+        high_water = 0  # the kernel's peak of the whole resident size, file pages and all
         started = time.monotonic()
         started_wall = time.time() - 1.0  # file times are coarser than the clock
         with open(err_path, "w") as err:
@@ -120,10 +129,10 @@ class Soak:
             while proc.poll() is None:
                 sample = read_proc(proc.pid)
                 if sample:
-                    rss, fds, hwm = sample
-                    samples.append((time.monotonic() - started, rss, fds))
+                    anon, fds, hwm = sample
+                    samples.append((time.monotonic() - started, anon, fds))
                     high_water = max(high_water, hwm)
-                time.sleep(0.05)
+                time.sleep(SAMPLE_SECONDS)
         wall = time.monotonic() - started
         self.runs += 1
         code = proc.returncode
@@ -138,10 +147,11 @@ class Soak:
             recorded += os.path.getsize(plays)
         # A walk from the menu into an event loads its scene after the warm-up; only its
         # rounds are compared.
-        peak, fds = self.check_samples(kind, samples, recorded, high_water, check_growth=not loads_later)
+        peak, fds = self.check_samples(kind, samples, recorded, check_growth=not loads_later)
         self.by_kind.setdefault(kind, []).append((peak, fds))
         self.say(f"{self.runs:5d} {kind:32s} exit {code} ended {ended} {wall:6.1f} s  "
-                 f"peak {peak // 1024} MB  fds {fds}  ({len(samples)} samples)")
+                 f"peak {peak // 1024} MB (with file pages {high_water // 1024} MB)  fds {fds}  "
+                 f"({len(samples)} samples)")
         return code
 
     def check_exit(self, kind, code, expect, err_text):
@@ -196,14 +206,13 @@ class Soak:
         if result != [("ok",)]:
             self.fail(kind, f"integrity check: {result}")
 
-    def check_samples(self, kind, samples, recorded_bytes, high_water, check_growth=True):
+    def check_samples(self, kind, samples, recorded_bytes, check_growth=True):
         if not samples:
             return 0, 0
-        # A peak between two samples (a replay being written) is caught by the high-water mark;
-        # the sampled resident sizes alone vary by tens of MB from run to run.
-        peak = max(high_water, max(rss for _, rss, _ in samples))
+        peak = max(rss for _, rss, _ in samples)
         # The last samples catch the run closing down (the replay written, the scene torn down).
-        steady = [s for s in samples[:-3] if s[0] >= WARM_UP_SECONDS]
+        closing = samples[-1][0] - CLOSING_SECONDS
+        steady = [s for s in samples if WARM_UP_SECONDS <= s[0] < closing]
         if len(steady) >= 10:
             _, warm_rss, warm_fds = steady[0]
             growth = max(rss for _, rss, _ in steady) - warm_rss
@@ -286,10 +295,10 @@ class Soak:
             if len(runs) < 2:
                 continue
             # A leak that outlives a run lives in the data folder, which every round shares, so
-            # it lifts every later run. The runs' peaks also fall into a few levels from run to
-            # run (up to some 45 MB apart under the sanitizers, even for the same replay), so a
-            # kind fails when even its lowest run of the second half peaks above the highest
-            # of the first half by more than the bound; growth inside a run is checked per run.
+            # it lifts every later run. A kind fails when even its lowest run of the second half
+            # peaks above the highest of the first half (the warm-up, in which the folder fills
+            # up to the replays it keeps) by more than the bound; growth inside a run is
+            # checked per run.
             half = len(runs) // 2
             early, late = runs[:half], runs[half:]
             early_peak, late_peak = max(p for p, _ in early), min(p for p, _ in late)
@@ -332,13 +341,15 @@ def most_common(values):
 
 
 def read_proc(pid):
-    """(resident kB, open descriptors, peak resident kB so far) of a running process, or None
-    once it is gone."""
+    """(anonymous resident kB, open descriptors, peak of the whole resident size kB so far) of a
+    running process, or None once it is gone. Shared memory counts as anonymous: it is made, not
+    read from the program's files."""
     try:
         with open(f"/proc/{pid}/status", encoding="ascii", errors="replace") as f:
-            fields = {line.split(":")[0]: line.split()[1] for line in f if line.startswith(("VmRSS:", "VmHWM:"))}
+            fields = {line.split(":")[0]: int(line.split()[1]) for line in f
+                      if line.startswith(("RssAnon:", "RssShmem:", "VmHWM:"))}
         fds = len(os.listdir(f"/proc/{pid}/fd"))
-        return int(fields["VmRSS"]), fds, int(fields.get("VmHWM", fields["VmRSS"]))
+        return fields["RssAnon"] + fields["RssShmem"], fds, fields["VmHWM"]
     except (OSError, KeyError, ValueError):
         return None
 
