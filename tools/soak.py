@@ -34,9 +34,10 @@ ARENAS = 2
 RACE_TYPES = {0: "circuit", 1: "knockout", 2: "speedtrap", 3: "checkpoints", 4: "elimination", 5: "timetrial"}
 TOWN = 3
 
-# A kind's peak memory may not grow by more than this from the middle round of the soak to its
-# last: each kind runs with the same seed every round, so only the growing data folder differs.
-RSS_ROUNDS_BOUND_KB = 16 * 1024
+# A kind's peak memory may not grow by more than this from the first half of the soak to the
+# second: each kind runs with the same seed every round, so only the growing data folder differs,
+# and a kind's anonymous peaks in a 30-minute soak stay within 4 MB of each other.
+RSS_ROUNDS_BOUND_KB = 8 * 1024
 # Within a run, memory after the warm-up (loading the scene) may grow by twice that (ASan's
 # quarantine of freed blocks, 16 MB here, may still be filling) plus what the replay's
 # recording holds by design: poses and dents take about four times in memory what they take

@@ -33,11 +33,13 @@ with open(os.environ["PAGES_FILE"], "rb") as f:
     pages = mmap.mmap(f.fileno(), 0, prot=mmap.PROT_READ)
 if earlier >= 1:
     touched = sum(pages[i] for i in range(0, env("FILE_MB") * MB, 4096))
-time.sleep(0.25)
-for _ in range(10):
-    held.append(bytearray(b"x") * (env("GROW_MB") * MB // 10))
-    time.sleep(0.02)
-time.sleep(0.08)
+time.sleep(0.3)
+if env("GROW_MB"):
+    time.sleep(0.3)
+    for _ in range(10):
+        held.append(bytearray(b"x") * (env("GROW_MB") * MB // 10))
+        time.sleep(0.04)
+    time.sleep(0.25)
 with open(report, "w") as f:
     f.write('{"t":1.0,"event":"summary","ended":true}\n')
 """
@@ -58,12 +60,13 @@ class SoakVerdict(unittest.TestCase):
         for name in ("FILE_MB", "LEAK_MB", "GROW_MB"):
             os.environ.pop(name, None)
         self.saved = soak.WARM_UP_SECONDS
-        soak.WARM_UP_SECONDS = 0.2
+        soak.WARM_UP_SECONDS = 0.5  # the stand-in holds its memory well before this
         self.addCleanup(setattr, soak, "WARM_UP_SECONDS", self.saved)
         out = os.path.join(self.dir.name, "out")
         os.makedirs(out)
         self.soak = soak.Soak(binary, out, minutes=1.0)
         self.soak.say = lambda text: None
+        self.addCleanup(self.soak.log.close)
 
     def rounds(self, count, **memory):
         os.environ.update({name: str(mb) for name, mb in memory.items()})
@@ -74,11 +77,9 @@ class SoakVerdict(unittest.TestCase):
 
     def test_mapped_file_pages_that_differ_between_runs_pass(self):
         self.assertEqual(self.rounds(2, FILE_MB=40), [])
-        peaks = [peak for peak, _ in self.soak.by_kind["race circuit track 0"]]
-        self.assertLess(max(peaks) - min(peaks), 8 * 1024)
 
     def test_a_leak_that_outlives_its_run_fails(self):
-        failures = self.rounds(2, LEAK_MB=20)
+        failures = self.rounds(2, LEAK_MB=12)
         self.assertEqual(len(failures), 1, failures)
         self.assertIn("peak memory at most", failures[0])
 
