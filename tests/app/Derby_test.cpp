@@ -5,12 +5,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "data/GameSettings.h"
 #include "data/SaveKeys.h"
 #include "engine/save/SavedSettings.h"
+#include "support/ReportLines.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
 
@@ -38,19 +39,17 @@ TEST_P(Derbies, EndByThemselvesWithConsistentReports) {
   std::map<std::string, int> wrecks;
   nlohmann::json lastStandings, playerEnd, summary;
   int playerEnds = 0;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << line;
-    const std::string event = j["event"];
-    if (event == "wreck") ++wrecks[j["racer"].get<std::string>()];
-    if (event == "standings") lastStandings = j;
-    if (event == "summary") summary = j;
-    if (event == "player_end") {
-      playerEnd = j;
-      ++playerEnds;
-    }
-  }
+  const std::vector<std::string> notReport =
+      testsupport::ForEachReportLine(run.out, [&](const nlohmann::json& j, const std::string& event) {
+        if (event == "wreck") ++wrecks[j["racer"].get<std::string>()];
+        if (event == "standings") lastStandings = j;
+        if (event == "summary") summary = j;
+        if (event == "player_end") {
+          playerEnd = j;
+          ++playerEnds;
+        }
+      });
+  ASSERT_TRUE(notReport.empty()) << "not a report line: " << notReport.front();
   EXPECT_EQ(playerEnds, 1);
   EXPECT_TRUE(summary["ended"].get<bool>());
   EXPECT_LE(summary["sim_seconds"].get<double>(), 600.0);

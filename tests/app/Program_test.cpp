@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/save/SavedSettings.h"
+#include "support/ReportLines.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
 
@@ -163,16 +164,16 @@ TEST(Program, AutopilotRaceEndsByItselfAndPaysTheReward) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
   int reward = -1, coins = -1, finishes = 0;
   bool ended = false;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
-    const auto j = nlohmann::json::parse(line);
-    if (j["event"] == "player_end") {
-      reward = j["reward"].get<int>();
-      coins = j["coins"].get<int>();
-    }
-    if (j["event"] == "finish") ++finishes;
-    if (j["event"] == "summary") ended = j["ended"].get<bool>();
-  }
+  const std::vector<std::string> notReport =
+      testsupport::ForEachReportLine(r.out, [&](const nlohmann::json& j, const std::string& event) {
+        if (event == "player_end") {
+          reward = j["reward"].get<int>();
+          coins = j["coins"].get<int>();
+        }
+        if (event == "finish") ++finishes;
+        if (event == "summary") ended = j["ended"].get<bool>();
+      });
+  ASSERT_TRUE(notReport.empty()) << "not a report line: " << notReport.front();
   EXPECT_TRUE(ended);
   EXPECT_GE(reward, 0);
   EXPECT_GE(finishes, 2) << "the opponents race to the line too";

@@ -4,9 +4,10 @@
 
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/ReportLines.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
 
@@ -26,18 +27,17 @@ TEST_P(RaceHits, AreReportedForTheRacersAndNeverWreckThem) {
   std::set<std::string> racers;
   std::vector<nlohmann::json> hits;
   int wrecks = 0;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << line;
-    if (j["event"] == "standings") {
-      for (const auto& r : j["racers"]) racers.insert(r["name"].get<std::string>());
-    } else if (j["event"] == "hit") {
-      hits.push_back(j);
-    } else if (j["event"] == "wreck") {
-      ++wrecks;
-    }
-  }
+  const std::vector<std::string> notReport =
+      testsupport::ForEachReportLine(run.out, [&](const nlohmann::json& j, const std::string& event) {
+        if (event == "standings") {
+          for (const auto& r : j["racers"]) racers.insert(r["name"].get<std::string>());
+        } else if (event == "hit") {
+          hits.push_back(j);
+        } else if (event == "wreck") {
+          ++wrecks;
+        }
+      });
+  ASSERT_TRUE(notReport.empty()) << "not a report line: " << notReport.front();
   ASSERT_EQ(racers.size(), 8u) << run.out;
   ASSERT_FALSE(hits.empty()) << "eight cars on one track touch at least once";
   for (const auto& h : hits) {

@@ -4,9 +4,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/ReportLines.h"
 #include "support/RunProgram.h"
 #include "support/TempStore.h"
 
@@ -36,35 +37,33 @@ TEST_P(RaceTypes, ReportIsConsistent) {
   std::map<std::string, int> lastLap;
   std::set<int> places;
   int knockouts = 0, playerEnds = 0, traffic = -1, trafficHits = 0;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << line;
-    const std::string event = j["event"];
-    if (event == "lap") {
-      const std::string racer = j["racer"];
-      EXPECT_GE(j["lap"].get<int>(), lastLap[racer]) << "laps never decrease: " << line;
-      lastLap[racer] = j["lap"].get<int>();
-    } else if (event == "finish") {
-      EXPECT_TRUE(places.insert(j["place"].get<int>()).second) << "a place is used once: " << line;
-    } else if (event == "knockout") {
-      ++knockouts;
-    } else if (event == "traffic") {
-      traffic = j["spawned"].get<int>();
-    } else if (event == "hit") {
-      const std::string other = j["other"];
-      if (other.rfind("TrafficVehicle", 0) == 0) {
-        ++trafficHits;
-        EXPECT_LT(std::stoi(other.substr(14)), traffic) << "names one of the cars spawned: " << line;
-      }
-    } else if (event == "player_end") {
-      ++playerEnds;
-    } else if (event == "standings") {
-      std::set<int> seen;
-      for (const auto& r : j["racers"]) EXPECT_TRUE(seen.insert(r["place"].get<int>()).second) << line;
-      for (int p = 1; p <= static_cast<int>(seen.size()); ++p) EXPECT_TRUE(seen.count(p)) << "places 1..N: " << line;
-    }
-  }
+  const std::vector<std::string> notReport =
+      testsupport::ForEachReportLine(out, [&](const nlohmann::json& j, const std::string& event) {
+        if (event == "lap") {
+          const std::string racer = j["racer"];
+          EXPECT_GE(j["lap"].get<int>(), lastLap[racer]) << "laps never decrease: " << j;
+          lastLap[racer] = j["lap"].get<int>();
+        } else if (event == "finish") {
+          EXPECT_TRUE(places.insert(j["place"].get<int>()).second) << "a place is used once: " << j;
+        } else if (event == "knockout") {
+          ++knockouts;
+        } else if (event == "traffic") {
+          traffic = j["spawned"].get<int>();
+        } else if (event == "hit") {
+          const std::string other = j["other"];
+          if (other.rfind("TrafficVehicle", 0) == 0) {
+            ++trafficHits;
+            EXPECT_LT(std::stoi(other.substr(14)), traffic) << "names one of the cars spawned: " << j;
+          }
+        } else if (event == "player_end") {
+          ++playerEnds;
+        } else if (event == "standings") {
+          std::set<int> seen;
+          for (const auto& r : j["racers"]) EXPECT_TRUE(seen.insert(r["place"].get<int>()).second) << j;
+          for (int p = 1; p <= static_cast<int>(seen.size()); ++p) EXPECT_TRUE(seen.count(p)) << "places 1..N: " << j;
+        }
+      });
+  ASSERT_TRUE(notReport.empty()) << "not a report line: " << notReport.front();
   if (!c.knockouts) {
     EXPECT_EQ(knockouts, 0) << out;
   }
