@@ -50,6 +50,34 @@ void DropEmptyImageChunks(std::vector<stbi_uc>& bytes) {
   }
 }
 
+// The picture in `bytes` as a texture, or empty with the reason in `whyNot`. The header is
+// read first, so a picture claiming more than `maxSide` pixels on a side is never allocated.
+// The flip is this thread's own setting: downloads decode on a worker while files load.
+std::shared_ptr<Texture> DecodeRgba(std::vector<stbi_uc>& bytes, int maxSide, std::string& whyNot) {
+  DropEmptyImageChunks(bytes);
+  const int length = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
+  int w = 0, h = 0, n = 0;
+  if (stbi_info_from_memory(bytes.data(), length, &w, &h, &n) == 0) {
+    whyNot = std::string("not a readable picture: ") + stbi_failure_reason();
+    return nullptr;
+  }
+  if (w > maxSide || h > maxSide) {
+    whyNot = "the picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+             std::to_string(maxSide) + " on a side";
+    return nullptr;
+  }
+  stbi_set_flip_vertically_on_load_thread(1);  // our rows run bottom-up
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
+  if (data == nullptr) {
+    whyNot = std::string("not a readable picture: ") + stbi_failure_reason();
+    return nullptr;
+  }
+  auto tex = std::make_shared<Texture>(w, h);
+  std::memcpy(tex->pixels().data(), data, tex->pixels().size());
+  stbi_image_free(data);
+  return tex;
+}
+
 }  // namespace
 
 Texture::Texture(int width, int height, TextureFormat format)
@@ -81,22 +109,9 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string*
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("not a readable picture: it cannot be opened");
   std::vector<stbi_uc> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  DropEmptyImageChunks(bytes);
-  const int size = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
-  int w = 0, h = 0, n = 0;
-  // The header first, so a picture claiming a huge size is never allocated.
-  if (stbi_info_from_memory(bytes.data(), size, &w, &h, &n) == 0)
-    return fail(std::string("not a readable picture: ") + stbi_failure_reason());
-  if (w > kMaxSide || h > kMaxSide) {
-    return fail("the picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
-                std::to_string(kMaxSide) + " on a side");
-  }
-  stbi_set_flip_vertically_on_load(1);  // our rows run bottom-up
-  stbi_uc* data = stbi_load_from_memory(bytes.data(), size, &w, &h, &n, 4);
-  if (data == nullptr) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
-  auto tex = std::make_shared<Texture>(w, h);
-  std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
-  stbi_image_free(data);
+  std::string reason;
+  auto tex = DecodeRgba(bytes, kMaxSide, reason);
+  if (!tex) return fail(reason);
   tex->name = path;
   return tex;
 }
@@ -110,22 +125,9 @@ std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes, int max
   if (bytes.empty()) return fail("no picture: nothing was received");
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("the picture is too long");
   std::vector<stbi_uc> picture(bytes.begin(), bytes.end());
-  DropEmptyImageChunks(picture);
-  const int length = static_cast<int>(picture.size());
-  int w = 0, h = 0, n = 0;
-  if (stbi_info_from_memory(picture.data(), length, &w, &h, &n) == 0)
-    return fail(std::string("not a readable picture: ") + stbi_failure_reason());
-  if (w > maxSide || h > maxSide) {
-    return fail("the picture is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
-                std::to_string(maxSide) + " on a side");
-  }
-  // This thread's own setting: the global one belongs to the main thread's file loads.
-  stbi_set_flip_vertically_on_load_thread(1);
-  stbi_uc* data = stbi_load_from_memory(picture.data(), length, &w, &h, &n, 4);
-  if (data == nullptr) return fail(std::string("not a readable picture: ") + stbi_failure_reason());
-  auto tex = std::make_shared<Texture>(w, h);
-  std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
-  stbi_image_free(data);
+  std::string reason;
+  auto tex = DecodeRgba(picture, maxSide, reason);
+  if (!tex) return fail(reason);
   return tex;
 }
 
